@@ -1,0 +1,137 @@
+#include "mlg.h"
+
+#include <algorithm>
+
+#include "context.h"
+#include "platform/platform.h"
+
+// Integers are big-endian; p must have the bytes it reads within the image.
+static uint32_t ReadU16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+static uint32_t ReadU32(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+const uint32_t kHeaderSize = 8;
+const uint32_t kBlockHeaderSize = 6;
+const uint32_t kEntryHeaderSize = 6;
+
+void ReleaseStringTable(StringEntry* table, uint32_t count) {
+    if (!table) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (table[i].text) {
+            PlatformGlobalRelease(table[i].text);
+            table[i].text = nullptr;
+        }
+    }
+    PlatformGlobalRelease(table);
+}
+
+int CompareEntries(const StringEntry* a, const StringEntry* b) {
+    if (a->id == b->id) return 0;
+    return a->id < b->id ? -1 : 1;
+}
+
+static PlatformFile* OpenMlgFile(const LanguageContext* context) {
+    if (context->isUnicodePlatform == 1) return PlatformFileOpenWide(context->mlgPath);
+    // Without UTF-16 file names: the system's ANSI form, which must fit whole.
+    char ansiName[kAnsiPathCapacity];
+    int written = PlatformConvertToCodePage(kSystemCodePage, context->mlgPath, ansiName, sizeof ansiName);
+    if (written <= 0 || ansiName[written - 1] != 0) return nullptr;
+    return PlatformFileOpenAnsi(ansiName);
+}
+
+// Finds the active block in image. On success *entries is the first entry
+// and *count the block's entryCount, already known to fit the image.
+static int LocateBlock(const unsigned char* image, uint32_t size, int32_t activeLanguage,
+                       uint32_t* entriesAt, uint32_t* count) {
+    if (size < kHeaderSize || image[0] != 'K' || image[1] != 'W') return 0;
+    uint32_t language = static_cast<uint32_t>(activeLanguage);
+    if (language > ReadU16(image + 6)) return 0;
+    uint32_t tableAt = kHeaderSize + 4 * language;  // language <= 0xFFFF: no overflow
+    if (tableAt + 4 > size) return 0;
+    uint32_t blockAt = ReadU32(image + tableAt);
+    if (blockAt > size || size - blockAt < kBlockHeaderSize) return 0;
+    if (ReadU16(image + blockAt) != language) return 0;
+    uint32_t entryCount = ReadU32(image + blockAt + 2);
+    uint32_t first = blockAt + kBlockHeaderSize;
+    // Each entry takes at least six bytes: refuse counts the rest cannot hold.
+    if (entryCount > (size - first) / kEntryHeaderSize) return 0;
+    *entriesAt = first;
+    *count = entryCount;
+    return 1;
+}
+
+// Discard path: the table is emptied, then the image and the file go.
+static int Discard(LanguageContext* context, unsigned char* image, PlatformFile* file) {
+    ReleaseStringTable(context->strings, context->stringCount);
+    context->stringCount = 0;
+    context->strings = nullptr;
+    PlatformGlobalRelease(image);
+    PlatformFileClose(file);
+    return 0;
+}
+
+int LoadStringTable(LanguageContext* context) {
+    if (context->mlgPathLength <= 0) return 0;
+    PlatformFile* file = OpenMlgFile(context);
+    if (!file) return 0;
+    if (!PlatformFileSeekEnd(file)) {
+        PlatformFileClose(file);
+        return 0;
+    }
+    // A failed query (-1) is refused here too, as is any size past 32 bits.
+    long position = PlatformFilePosition(file);
+    uint32_t size = static_cast<uint32_t>(position);
+    if (position < 0 || static_cast<unsigned long>(position) >= kMaxMlgFileSize) {
+        PlatformFileClose(file);
+        return 0;
+    }
+    PlatformFileSeekStart(file);
+    unsigned char* image = static_cast<unsigned char*>(PlatformGlobalAllocate(size ? size : 1));
+    if (!image) {
+        PlatformFileClose(file);
+        return 0;
+    }
+    if (PlatformFileRead(file, image, size) < size) {
+        PlatformGlobalRelease(image);
+        PlatformFileClose(file);
+        return 0;
+    }
+
+    uint32_t at = 0;
+    uint32_t entryCount = 0;
+    if (!LocateBlock(image, size, context->activeLanguage, &at, &entryCount))
+        return Discard(context, image, file);
+
+    ReleaseStringTable(context->strings, context->stringCount);
+    context->stringCount = 0;
+    context->strings = nullptr;
+    // entryCount * 6 fits the image, so entryCount * sizeof(StringEntry) stays
+    // far below the 32-bit range.
+    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(sizeof(StringEntry) * entryCount));
+    if (!table) return Discard(context, image, file);
+    context->strings = table;
+    context->stringCount = entryCount;
+
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        if (size - at < kEntryHeaderSize) return Discard(context, image, file);
+        table[i].extra = ReadU16(image + at);
+        table[i].id = ReadU16(image + at + 2);
+        uint32_t units = ReadU16(image + at + 4);
+        at += kEntryHeaderSize;
+        if ((size - at) / 2 < units) return Discard(context, image, file);
+        ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (units + 1)));
+        if (!text) return Discard(context, image, file);
+        table[i].text = text;
+        for (uint32_t u = 0; u < units; ++u, at += 2)
+            text[u] = static_cast<ZLTchar>(image[at] | (image[at + 1] << 8));
+    }
+
+    std::sort(table, table + entryCount,
+              [](const StringEntry& a, const StringEntry& b) { return CompareEntries(&a, &b) < 0; });
+
+    PlatformGlobalRelease(image);
+    PlatformFileClose(file);
+    context->reloadPending = 0;
+    return 1;
+}

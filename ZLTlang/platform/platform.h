@@ -1,0 +1,97 @@
+// What the library needs from the operating system, in the library's own
+// words. win32.cpp forwards each call to Windows; posix.cpp implements it.
+#ifndef ZLTLANG_PLATFORM_H
+#define ZLTLANG_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ZLTlang.h"
+
+// ---- Thread-local slots -------------------------------------------------
+const uint32_t kNoSlot = 0xFFFFFFFFu;
+uint32_t PlatformSlotAllocate();                  // kNoSlot when none is free
+int PlatformSlotSet(uint32_t slot, void* value);  // 1 or 0
+void* PlatformSlotGet(uint32_t slot);             // null for kNoSlot, unknown or freed slots
+int PlatformSlotFree(uint32_t slot);              // 1 or 0
+
+// ---- Heaps: fixed, zero-initialised blocks ------------------------------
+void* PlatformLocalAllocate(size_t bytes);  // the context record
+void PlatformLocalRelease(void* block);
+void* PlatformGlobalAllocate(size_t bytes);  // everything a context owns, temporaries
+void PlatformGlobalRelease(void* block);
+// A movable, zero-initialised global block: allocate, lock for use, unlock, release.
+void* PlatformMovableAllocate(size_t bytes);
+void* PlatformMovableLock(void* handle);
+void PlatformMovableUnlock(void* handle);
+void PlatformMovableRelease(void* handle);
+
+// ---- Read-only binary files ---------------------------------------------
+struct PlatformFile;
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name);  // null when it cannot be opened
+PlatformFile* PlatformFileOpenAnsi(const char* name);
+int PlatformFileSeekEnd(PlatformFile* file);    // 1 or 0
+int PlatformFileSeekStart(PlatformFile* file);  // 1 or 0
+long PlatformFilePosition(PlatformFile* file);  // -1 on failure
+size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
+void PlatformFileClose(PlatformFile* file);
+
+// ---- Text ------------------------------------------------------------------
+const int kSystemCodePage = 0;  // the system's ANSI code page
+// Converts zero-terminated UTF-16, terminator included, to codePage. Characters
+// the code page cannot hold become its default character. Returns the bytes
+// written (terminator included), or with capacity 0 the bytes needed; 0 when
+// the code page is unknown or the result does not fit. Never writes past
+// capacity.
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
+// 1 when byte is a double-byte lead byte in the system's ANSI code page.
+int PlatformIsLeadByte(unsigned char byte);
+
+// ---- Private-profile (INI) files ----------------------------------------
+// Copies the value of key in section of file into out (at most capacity - 1
+// bytes and a terminator), or fallback when the file, section or key is
+// missing. Returns the number of bytes copied, terminator excluded.
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback,
+                             char* out, unsigned capacity, const char* file);
+// Sets key in section of file to value. 1 on success, 0 on failure.
+int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
+
+// ---- The library's own module ---------------------------------------------
+extern const char kDirectorySeparator;
+// Full file name of module (the handle the entry routine received) into out;
+// returns the length, 0 when nothing was fetched.
+unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity);
+
+// ---- Operating-system version -----------------------------------------------
+// platformId 2 is the NT family. 1 when the version could be queried.
+int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion);
+
+// ---- Diagnostics --------------------------------------------------------
+// Shows text with caption to the user and waits until it is acknowledged.
+void PlatformShowMessage(const char* text, const char* caption);
+
+// ---- Memory shared by every process that loads the library --------------
+const unsigned kOverridePathSize = 1485;
+#pragma pack(push, 1)
+struct SharedSettings {
+    int32_t overrideSet;                  // 1: overridePath is in force
+    char overridePath[kOverridePathSize];  // zero-terminated
+};
+#pragma pack(pop)
+static_assert(sizeof(SharedSettings) == 1489, "SharedSettings is two packed fields");
+SharedSettings* PlatformSharedSettings();  // never null
+// Serialises accesses to SharedSettings across threads and processes.
+void PlatformSharedSettingsLock();
+void PlatformSharedSettingsUnlock();
+
+// ---- Test builds only ---------------------------------------------------
+#ifdef ZLTLANG_TEST_HOOKS
+// The n-th allocation from now on fails (1 is the next one); 0 disarms.
+void PlatformTestFailAllocation(long n);
+// 1 while an armed failure has not happened yet.
+int PlatformTestFailurePending();
+// Blocks of all heaps that are allocated and not yet released.
+long PlatformTestBlocksAllocated();
+#endif
+
+#endif

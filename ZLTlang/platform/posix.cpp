@@ -1,0 +1,283 @@
+// Linux backend: what Windows supplies, implemented over POSIX.
+// The private-profile files are in posix_profile.cpp, code pages in
+// posix_codepage.cpp.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform.h"
+#include "alloc_hook.h"
+
+int LibraryEntry(void* module, unsigned long reason);
+
+// The loader runs this when the library is mapped. The handle recorded is an
+// address inside the library, which dladdr turns back into its file name.
+__attribute__((constructor)) static void LibraryAttach() {
+    LibraryEntry(reinterpret_cast<void*>(&LibraryAttach), 1);
+}
+
+// ---- Thread-local slots -------------------------------------------------
+// A bounded table of our own: every index is checked, so an index never handed
+// out, a freed one or kNoSlot reads as null. Each allocation gets a new
+// generation, so values that threads stored under a freed index are not seen
+// by the next owner of that index.
+namespace {
+const uint32_t kSlotCount = 1088;  // as many as Windows offers a process
+std::mutex g_slotMutex;
+std::atomic<uint32_t> g_slotGeneration[kSlotCount];  // 0: free; odd numbers are never used
+uint32_t g_nextGeneration = 2;
+
+struct SlotValue {
+    uint32_t generation;
+    void* value;
+};
+thread_local SlotValue t_slots[kSlotCount];
+}  // namespace
+
+uint32_t PlatformSlotAllocate() {
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    for (uint32_t slot = 0; slot < kSlotCount; ++slot) {
+        if (g_slotGeneration[slot].load(std::memory_order_relaxed) == 0) {
+            g_slotGeneration[slot].store(g_nextGeneration, std::memory_order_release);
+            g_nextGeneration += 2;
+            if (g_nextGeneration == 0) g_nextGeneration = 2;
+            return slot;
+        }
+    }
+    return kNoSlot;
+}
+
+int PlatformSlotSet(uint32_t slot, void* value) {
+    if (slot >= kSlotCount) return 0;
+    uint32_t generation = g_slotGeneration[slot].load(std::memory_order_acquire);
+    if (generation == 0) return 0;
+    t_slots[slot].generation = generation;
+    t_slots[slot].value = value;
+    return 1;
+}
+
+void* PlatformSlotGet(uint32_t slot) {
+    if (slot >= kSlotCount) return nullptr;
+    uint32_t generation = g_slotGeneration[slot].load(std::memory_order_acquire);
+    if (generation == 0 || t_slots[slot].generation != generation) return nullptr;
+    return t_slots[slot].value;
+}
+
+int PlatformSlotFree(uint32_t slot) {
+    if (slot >= kSlotCount) return 0;
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    if (g_slotGeneration[slot].load(std::memory_order_relaxed) == 0) return 0;
+    g_slotGeneration[slot].store(0, std::memory_order_release);
+    return 1;
+}
+
+// ---- Heaps ----------------------------------------------------------------
+static void* ZeroedBlock(size_t bytes) {
+    if (!alloc_hook::Permit()) return nullptr;
+    void* block = calloc(1, bytes ? bytes : 1);
+    alloc_hook::Allocated(block);
+    return block;
+}
+static void ReleaseBlock(void* block) {
+    alloc_hook::Released(block);
+    free(block);
+}
+
+void* PlatformLocalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void PlatformLocalRelease(void* block) { ReleaseBlock(block); }
+void* PlatformGlobalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void PlatformGlobalRelease(void* block) { ReleaseBlock(block); }
+void* PlatformMovableAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void* PlatformMovableLock(void* handle) { return handle; }
+void PlatformMovableUnlock(void*) {}
+void PlatformMovableRelease(void* handle) { ReleaseBlock(handle); }
+
+// ---- Files ------------------------------------------------------------------
+struct PlatformFile {
+    FILE* stream;
+};
+static PlatformFile* Wrap(FILE* stream) { return reinterpret_cast<PlatformFile*>(stream); }
+static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); }
+
+// UTF-16 to UTF-8, the file-system encoding. An unpaired surrogate has no
+// UTF-8 form, so such a name names no file.
+static int Utf16ToFileName(const ZLTchar* name, std::string& out) {
+    for (size_t i = 0; name[i]; ++i) {
+        uint32_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            uint32_t low = name[i + 1];
+            if (low < 0xDC00 || low > 0xDFFF) return 0;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return 0;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return 1;
+}
+
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
+    std::string utf8;
+    if (!Utf16ToFileName(name, utf8)) return nullptr;
+    return PlatformFileOpenAnsi(utf8.c_str());
+}
+PlatformFile* PlatformFileOpenAnsi(const char* name) {
+    FILE* stream = fopen(name, "rb");
+    if (!stream) return nullptr;
+    // A directory opens but cannot be read like a file.
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+        fclose(stream);
+        return nullptr;
+    }
+    return Wrap(stream);
+}
+int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
+int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
+long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
+size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
+    return fread(into, 1, bytes, Stream(file));
+}
+void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
+
+// The system's ANSI code page is UTF-8, which has no double-byte lead bytes.
+int PlatformIsLeadByte(unsigned char) { return 0; }
+
+// ---- Module -------------------------------------------------------------------
+const char kDirectorySeparator = '/';
+unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity) {
+    if (capacity == 0) return 0;
+    out[0] = 0;
+    Dl_info info;
+    if (!module || !dladdr(module, &info) || !info.dli_fname) return 0;
+    size_t length = strlen(info.dli_fname);
+    // Like GetModuleFileNameA: cut to the capacity, still terminated.
+    if (length >= capacity) length = capacity - 1;
+    memcpy(out, info.dli_fname, length);
+    out[length] = 0;
+    return static_cast<unsigned>(length);
+}
+
+// ---- Version ------------------------------------------------------------------
+// Linux opens files by their UTF-16 names (as UTF-8): report an NT-family system.
+int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion) {
+    *platformId = 2;
+    *majorVersion = 10;
+    return 1;
+}
+
+// ---- Diagnostics ----------------------------------------------------------------
+void PlatformShowMessage(const char* text, const char*) {
+    std::string line(text);
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+}
+
+// ---- Shared memory ----------------------------------------------------------------
+// One POSIX shared-memory object per user. Every attached process holds a
+// shared flock on it; a process that obtains the exclusive lock is the only one
+// attached and zeroes the block, so no override outlives its processes.
+// Accesses are serialised by an OFD lock on the object (between processes) and
+// a mutex (between threads of one process).
+namespace {
+SharedSettings g_localFallback;
+SharedSettings* g_shared = nullptr;
+int g_sharedFd = -1;
+std::once_flag g_attachOnce;
+std::mutex g_sharedMutex;
+
+void Attach() {
+    g_shared = &g_localFallback;
+    char name[64];
+    snprintf(name, sizeof name, "/ZLTlang-%u", static_cast<unsigned>(getuid()));
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+        close(fd);
+        return;
+    }
+    int alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (alone && ftruncate(fd, sizeof(SharedSettings)) != 0) {
+        close(fd);
+        return;
+    }
+    if (!alone) {
+        if (flock(fd, LOCK_SH) != 0 || fstat(fd, &info) != 0 ||
+            info.st_size < static_cast<off_t>(sizeof(SharedSettings))) {
+            close(fd);
+            return;
+        }
+    }
+    void* block = mmap(nullptr, sizeof(SharedSettings), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (block == MAP_FAILED) {
+        close(fd);
+        return;
+    }
+    if (alone) {
+        memset(block, 0, sizeof(SharedSettings));
+        flock(fd, LOCK_SH);
+    }
+    g_shared = static_cast<SharedSettings*>(block);
+    g_sharedFd = fd;
+}
+}  // namespace
+
+SharedSettings* PlatformSharedSettings() {
+    std::call_once(g_attachOnce, Attach);
+    return g_shared;
+}
+
+void PlatformSharedSettingsLock() {
+    PlatformSharedSettings();
+    g_sharedMutex.lock();
+    if (g_sharedFd >= 0) {
+        struct flock range = {};
+        range.l_type = F_WRLCK;
+        range.l_whence = SEEK_SET;
+        range.l_len = 0;
+        while (fcntl(g_sharedFd, F_OFD_SETLKW, &range) != 0 && errno == EINTR) {
+        }
+    }
+}
+
+void PlatformSharedSettingsUnlock() {
+    if (g_sharedFd >= 0) {
+        struct flock range = {};
+        range.l_type = F_UNLCK;
+        range.l_whence = SEEK_SET;
+        range.l_len = 0;
+        fcntl(g_sharedFd, F_OFD_SETLK, &range);
+    }
+    g_sharedMutex.unlock();
+}

@@ -1,0 +1,137 @@
+// Windows backend: each call forwards to the Windows API.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include "platform.h"
+#include "alloc_hook.h"
+
+int LibraryEntry(void* module, unsigned long reason);
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+    return LibraryEntry(module, reason) ? TRUE : FALSE;
+}
+
+// ---- Thread-local slots -------------------------------------------------
+uint32_t PlatformSlotAllocate() { return TlsAlloc(); }
+int PlatformSlotSet(uint32_t slot, void* value) { return TlsSetValue(slot, value) ? 1 : 0; }
+void* PlatformSlotGet(uint32_t slot) { return TlsGetValue(slot); }
+int PlatformSlotFree(uint32_t slot) { return TlsFree(slot) ? 1 : 0; }
+
+// ---- Heaps ----------------------------------------------------------------
+void* PlatformLocalAllocate(size_t bytes) {
+    if (!alloc_hook::Permit()) return nullptr;
+    void* block = LocalAlloc(LPTR, bytes);
+    alloc_hook::Allocated(block);
+    return block;
+}
+void PlatformLocalRelease(void* block) {
+    alloc_hook::Released(block);
+    if (block) LocalFree(block);
+}
+void* PlatformGlobalAllocate(size_t bytes) {
+    if (!alloc_hook::Permit()) return nullptr;
+    void* block = GlobalAlloc(GPTR, bytes);
+    alloc_hook::Allocated(block);
+    return block;
+}
+void PlatformGlobalRelease(void* block) {
+    alloc_hook::Released(block);
+    if (block) GlobalFree(block);
+}
+void* PlatformMovableAllocate(size_t bytes) {
+    if (!alloc_hook::Permit()) return nullptr;
+    HGLOBAL handle = GlobalAlloc(GHND, bytes);
+    alloc_hook::Allocated(handle);
+    return handle;
+}
+void* PlatformMovableLock(void* handle) { return GlobalLock(handle); }
+void PlatformMovableUnlock(void* handle) { GlobalUnlock(handle); }
+void PlatformMovableRelease(void* handle) {
+    alloc_hook::Released(handle);
+    if (handle) GlobalFree(handle);
+}
+
+// ---- Files ------------------------------------------------------------------
+struct PlatformFile {
+    FILE* stream;
+};
+static PlatformFile* Wrap(FILE* stream) { return reinterpret_cast<PlatformFile*>(stream); }
+static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); }
+
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name) { return Wrap(_wfopen(name, L"rb")); }
+PlatformFile* PlatformFileOpenAnsi(const char* name) { return Wrap(fopen(name, "rb")); }
+int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
+int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
+long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
+size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
+    return fread(into, 1, bytes, Stream(file));
+}
+void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
+
+// ---- Text -------------------------------------------------------------------
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
+}
+int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
+
+// ---- Private-profile files ------------------------------------------------
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
+                             unsigned capacity, const char* file) {
+    return GetPrivateProfileStringA(section, key, fallback, out, capacity, file);
+}
+int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
+    return WritePrivateProfileStringA(section, key, value, file) ? 1 : 0;
+}
+
+// ---- Module -------------------------------------------------------------------
+const char kDirectorySeparator = '\\';
+unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity) {
+    return GetModuleFileNameA(static_cast<HMODULE>(module), out, capacity);
+}
+
+// ---- Version --------------------------------------------------------------------
+int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion) {
+    OSVERSIONINFOA info;
+    ZeroMemory(&info, sizeof info);
+    info.dwOSVersionInfoSize = sizeof info;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (!GetVersionExA(&info)) return 0;
+#pragma GCC diagnostic pop
+    *platformId = info.dwPlatformId;
+    *majorVersion = info.dwMajorVersion;
+    return 1;
+}
+
+// ---- Diagnostics --------------------------------------------------------------
+void PlatformShowMessage(const char* text, const char* caption) { MessageBoxA(nullptr, text, caption, MB_OK); }
+
+// ---- Shared memory ----------------------------------------------------------
+// The loader maps one copy of this section into every process that loads the
+// DLL. It must be initialised to land in a data section.
+__attribute__((section("Shared"), shared)) static SharedSettings g_shared = {0, {0}};
+
+SharedSettings* PlatformSharedSettings() { return &g_shared; }
+
+static HANDLE SharedSettingsMutex() {
+    static HANDLE mutex = nullptr;
+    HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&mutex, nullptr, nullptr));
+    if (current) return current;
+    HANDLE created = CreateMutexA(nullptr, FALSE, "Local\\ZLTlang.SharedSettings");
+    if (!created) return nullptr;
+    current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&mutex, created, nullptr));
+    if (current) {
+        CloseHandle(created);
+        return current;
+    }
+    return created;
+}
+void PlatformSharedSettingsLock() {
+    HANDLE mutex = SharedSettingsMutex();
+    if (mutex) WaitForSingleObject(mutex, INFINITE);
+}
+void PlatformSharedSettingsUnlock() {
+    HANDLE mutex = SharedSettingsMutex();
+    if (mutex) ReleaseMutex(mutex);
+}

@@ -1,0 +1,69 @@
+/* ZLTlang: per-thread user-interface texts from one MLG catalogue.
+ *
+ * A thread creates a language context with InitializeZLTlagTls and passes the
+ * returned TLS index to every other per-thread call. Calls that report an
+ * outcome return 1 for success and 0 for failure.
+ */
+#ifndef ZLTLANG_H
+#define ZLTLANG_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define ZLTAPI __stdcall
+#  if defined(ZLTLANG_BUILD) || defined(ZLTLANG_STATIC)
+#    define ZLTLANG_EXPORT
+#  else
+#    define ZLTLANG_EXPORT __declspec(dllimport)
+#  endif
+typedef wchar_t ZLTchar; /* one UTF-16 code unit */
+#else
+#  include <uchar.h>
+#  define ZLTAPI
+#  if defined(ZLTLANG_BUILD)
+#    define ZLTLANG_EXPORT __attribute__((visibility("default")))
+#  else
+#    define ZLTLANG_EXPORT
+#  endif
+typedef char16_t ZLTchar; /* one UTF-16 code unit */
+#endif
+
+/* Returned by InitializeZLTlagTls when no context could be created. */
+#define ZLTLANG_NO_INDEX 0xFFFFFFFFu
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* 1 when a context exists for index (the active language's ID is stored when there is one), else 0. */
+ZLTLANG_EXPORT int ZLTAPI GetActiveLanguage(uint32_t index, uint32_t* languageIdOut);
+
+/* 1 when stringId was found (text converted to the active language's code page, at most bufferSize bytes), else 0. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t stringId, char* buffer, int bufferSize);
+
+/* 1 when stringId was found (at most maxChars units plus a terminator written), else 0 and buffer untouched. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer, int maxChars);
+
+/* The TLS index of a new context for the calling thread, or ZLTLANG_NO_INDEX. */
+ZLTLANG_EXPORT uint32_t ZLTAPI InitializeZLTlagTls(void);
+
+/* 1 when a language with languageId exists (it becomes active and the new default), else 0. */
+ZLTLANG_EXPORT int ZLTAPI SetActiveLanguage(uint32_t index, uint32_t languageId);
+
+/* 1 when the catalogue was loaded from the settings file path (now used by every process), else 0. */
+ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path);
+
+/* 1 when the context names the MLG file path (read at the next lookup), else 0. */
+ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path);
+
+/* Always 1; shows the settings-file override in force (empty when none). */
+ZLTLANG_EXPORT int ZLTAPI ShowZLTlagIniFile(void);
+
+/* Releases the calling thread's context for index; does nothing when there is none. */
+ZLTLANG_EXPORT void ZLTAPI UnInitializeZLTlagTls(uint32_t index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZLTLANG_H */

@@ -1,0 +1,151 @@
+#include "test_support.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+TempDir::TempDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path() /
+                             ("zlt-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+        if (fs::create_directory(candidate)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary directory");
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return (path_ / name).string(); }
+
+void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file);
+}
+
+void WriteText(const std::string& file, const std::string& text) {
+    WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+WString W(const std::u16string& units) { return WString(units.begin(), units.end()); }
+
+WString W(const std::string& utf8) {
+    WString out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        uint32_t cp;
+        size_t n;
+        if (c < 0x80) {
+            cp = c;
+            n = 1;
+        } else if ((c >> 5) == 6) {
+            cp = c & 0x1F;
+            n = 2;
+        } else if ((c >> 4) == 14) {
+            cp = c & 0x0F;
+            n = 3;
+        } else {
+            cp = c & 0x07;
+            n = 4;
+        }
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<ZLTchar>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<ZLTchar>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<ZLTchar>(cp));
+        }
+    }
+    return out;
+}
+
+std::string Utf8(const std::u16string& units) { return Utf8(W(units)); }
+
+std::string Utf8(const WString& units) {
+    std::string out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        uint32_t cp = static_cast<uint16_t>(units[i]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size()) {
+            uint32_t low = static_cast<uint16_t>(units[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+void ResetSharedSettings() {
+    SharedSettings* shared = PlatformSharedSettings();
+    PlatformSharedSettingsLock();
+    shared->overrideSet = 0;
+    shared->overridePath[0] = 0;
+    PlatformSharedSettingsUnlock();
+}
+
+std::string SettingsText(const std::vector<Language>& languages, const std::string& defaultLanguage) {
+    std::string text = "[main]\nNumberLangs=" + std::to_string(languages.size()) + "\nDefaultLanguage=" +
+                       defaultLanguage + "\n";
+    for (size_t k = 0; k < languages.size(); ++k) {
+        char section[32];
+        snprintf(section, sizeof section, "Lang%03zu", k);
+        text += std::string("[") + section + "]\nNAME=" + languages[k].name + "\nID=" + languages[k].id +
+                "\nACP=" + languages[k].acp + "\n";
+    }
+    return text;
+}
+
+std::string NativePath(const std::string& unixPath) {
+#ifdef _WIN32
+    if (!unixPath.empty() && unixPath[0] == '/') {
+        std::string path = "Z:" + unixPath;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+        return path;
+    }
+#endif
+    return unixPath;
+}
+
+std::string ShippedLibraryPath() {
+    const char* path = std::getenv("ZLT_TEST_LIBRARY");
+    return path ? NativePath(path) : std::string();
+}

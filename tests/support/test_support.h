@@ -1,0 +1,63 @@
+// Helpers shared by the test programs.
+#ifndef ZLTLANG_TEST_SUPPORT_H
+#define ZLTLANG_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ZLTlang.h"
+#include "context.h"
+#include "mlg.h"
+#include "mlgfile.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+using WString = std::basic_string<ZLTchar>;
+
+// A fresh directory, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    // name inside the directory, as the library takes it (ANSI / native).
+    std::string File(const std::string& name) const;
+
+private:
+    fs::path path_;
+};
+
+void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes);
+void WriteText(const std::string& file, const std::string& text);
+std::string ReadText(const std::string& file);
+
+// UTF-8 to the library's UTF-16 unit type and back.
+WString W(const std::string& utf8);
+WString W(const std::u16string& units);
+std::string Utf8(const WString& units);
+std::string Utf8(const std::u16string& units);
+
+// The calling thread's context behind index (null when there is none).
+inline LanguageContext* ContextOf(uint32_t index) { return FindContext(index); }
+
+// The no-override state every test starts from and leaves behind.
+void ResetSharedSettings();
+
+// A settings file text with one section per language {name, id, acp}.
+struct Language {
+    std::string name;
+    std::string id;
+    std::string acp;
+};
+std::string SettingsText(const std::vector<Language>& languages, const std::string& defaultLanguage = "0");
+
+// Path of the shipped library (ZLTlang.dll / libZLTlang.so), as the platform takes it.
+std::string ShippedLibraryPath();
+// A Unix path as this platform's programs name it (Z:\... under Wine).
+std::string NativePath(const std::string& unixPath);
+
+#endif

@@ -1,0 +1,97 @@
+#include "mlgfile.h"
+
+namespace mlg {
+
+void PutU16(std::vector<uint8_t>& bytes, size_t at, uint16_t value) {
+    bytes.at(at) = static_cast<uint8_t>(value >> 8);
+    bytes.at(at + 1) = static_cast<uint8_t>(value);
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    PutU16(bytes, at, static_cast<uint16_t>(value >> 16));
+    PutU16(bytes, at + 2, static_cast<uint16_t>(value));
+}
+
+uint16_t GetU16(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint16_t>((bytes.at(at) << 8) | bytes.at(at + 1));
+}
+
+uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
+    return (uint32_t(GetU16(bytes, at)) << 16) | GetU16(bytes, at + 2);
+}
+
+Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved) {
+    Image image;
+    std::vector<uint8_t>& b = image.bytes;
+    b = {'K', 'W', 0, 0, 0, 0, 0, 0};
+    PutU32(b, 2, reserved);
+    PutU16(b, 6, static_cast<uint16_t>(maxLanguage < 0 ? (blocks.empty() ? 0 : blocks.size() - 1) : maxLanguage));
+    b.resize(8 + 4 * blocks.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        uint32_t at = static_cast<uint32_t>(b.size());
+        image.blockAt.push_back(at);
+        PutU32(b, 8 + 4 * k, at);
+        b.resize(at + 6);
+        PutU16(b, at, blocks[k].language);
+        PutU32(b, at + 2, static_cast<uint32_t>(blocks[k].entries.size()));
+        for (const Entry& e : blocks[k].entries) {
+            size_t from = b.size();
+            b.resize(from + 6);
+            PutU16(b, from, e.extra);
+            PutU16(b, from + 2, e.id);
+            PutU16(b, from + 4, static_cast<uint16_t>(e.text.size()));
+            for (char16_t unit : e.text) {
+                b.push_back(static_cast<uint8_t>(unit & 0xFF));
+                b.push_back(static_cast<uint8_t>(unit >> 8));
+            }
+        }
+    }
+    return image;
+}
+
+BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
+    BlockReading r;
+    const uint64_t size = bytes.size();
+    auto fail = [&](uint64_t offset, std::string what) {
+        r.problem = {offset, std::move(what)};
+        return r;
+    };
+    if (size >= 0x20000000u) return fail(0, "file of 512 MiB or more");
+    if (size < 2 || bytes[0] != 'K' || bytes[1] != 'W') return fail(0, "signature is not \"KW\"");
+    if (size < 8) return fail(size, "header cut short (8 bytes needed)");
+    uint16_t maxLanguage = GetU16(bytes, 6);
+    if (language > maxLanguage)
+        return fail(6, "language " + std::to_string(language) + " is above maxLanguage " + std::to_string(maxLanguage));
+    uint64_t tableAt = 8 + 4ull * language;
+    if (tableAt + 4 > size) return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
+    uint32_t blockAt = GetU32(bytes, tableAt);
+    if (blockAt > size || size - blockAt < 6)
+        return fail(tableAt, "block offset " + std::to_string(blockAt) + " of language " + std::to_string(language) +
+                                 " lies past the end");
+    uint16_t blockLanguage = GetU16(bytes, blockAt);
+    if (blockLanguage != language)
+        return fail(blockAt, "block reached through entry " + std::to_string(language) + " says it is language " +
+                                 std::to_string(blockLanguage));
+    uint32_t count = GetU32(bytes, blockAt + 2);
+    uint64_t at = blockAt + 6ull;
+    if (count > (size - at) / 6)
+        return fail(blockAt + 2, "entryCount " + std::to_string(count) + " cannot fit in the bytes that remain");
+    r.block.language = blockLanguage;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < 6) return fail(at, "entry " + std::to_string(i) + " reaches past the end");
+        Entry e;
+        e.extra = GetU16(bytes, at);
+        e.id = GetU16(bytes, at + 2);
+        uint16_t units = GetU16(bytes, at + 4);
+        if ((size - at - 6) / 2 < units)
+            return fail(at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
+        at += 6;
+        for (uint16_t u = 0; u < units; ++u, at += 2)
+            e.text.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
+        r.block.entries.push_back(std::move(e));
+    }
+    r.ok = true;
+    return r;
+}
+
+}  // namespace mlg
