@@ -1,0 +1,287 @@
+// Linux backend: UTF-16 to Windows code pages.
+//
+// UTF-8 is encoded directly. Every other code page is served from a reverse
+// table built the first time the code page is used: each byte sequence of the
+// code page is decoded once through iconv, and the table records, for every
+// UTF-16 unit, the bytes that stand for it. After that a conversion is a
+// lookup in a table that no longer changes, so threads share it without locks.
+// There are no best-fit mappings: a unit the code page does not hold becomes
+// the default character '?'.
+#include <iconv.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform.h"
+
+namespace {
+
+struct CodePageName {
+    int codePage;
+    const char* iconvName;
+    int doubleByte;  // 1: lead and trail bytes (932, 936, 949, 950)
+};
+
+const CodePageName kCodePages[] = {
+    {437, "IBM437", 0},        {737, "CP737", 0},       {775, "IBM775", 0},
+    {850, "IBM850", 0},        {852, "IBM852", 0},      {855, "IBM855", 0},
+    {857, "IBM857", 0},        {860, "IBM860", 0},      {861, "IBM861", 0},
+    {862, "IBM862", 0},        {863, "IBM863", 0},      {865, "IBM865", 0},
+    {866, "IBM866", 0},        {869, "IBM869", 0},      {874, "CP874", 0},
+    {932, "CP932", 1},         {936, "CP936", 1},       {949, "CP949", 1},
+    {950, "CP950", 1},         {1250, "CP1250", 0},     {1251, "CP1251", 0},
+    {1252, "CP1252", 0},       {1253, "CP1253", 0},     {1254, "CP1254", 0},
+    {1255, "CP1255", 0},       {1256, "CP1256", 0},     {1257, "CP1257", 0},
+    {1258, "CP1258", 0},       {20127, "ASCII", 0},     {20866, "KOI8-R", 0},
+    {21866, "KOI8-U", 0},      {28591, "ISO-8859-1", 0}, {28592, "ISO-8859-2", 0},
+    {28593, "ISO-8859-3", 0},  {28594, "ISO-8859-4", 0}, {28595, "ISO-8859-5", 0},
+    {28596, "ISO-8859-6", 0},  {28597, "ISO-8859-7", 0}, {28598, "ISO-8859-8", 0},
+    {28599, "ISO-8859-9", 0},  {28603, "ISO-8859-13", 0}, {28605, "ISO-8859-15", 0},
+};
+const int kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
+
+const int kUtf8 = 65001;
+const int kThreadAnsiCodePage = 3;  // CP_THREAD_ACP
+const int kOemCodePage = 1;         // CP_OEMCP; Linux has no separate OEM code page
+const unsigned char kDefaultChar = '?';
+const size_t kUnitCount = 0x10000;
+
+// One table per code page. entries[unit]: 0 when the code page does not hold
+// the unit, a single byte b as b, a lead and trail byte as lead << 8 | trail
+// (lead bytes are 0x81 or above, so the two forms never collide). Unit 0 is
+// the terminator and is never looked up.
+struct ReverseTable {
+    std::atomic<const uint16_t*> entries;
+    std::atomic<int> unavailable;  // 1 when iconv has no converter for it
+};
+ReverseTable g_tables[kCodePageCount];
+// Held while a table is built. One lock for all code pages: iconv_open and
+// iconv_close load and unload glibc's converter modules, and the loader's own
+// locking is invisible to ThreadSanitizer.
+std::mutex g_building;
+
+int FindCodePage(int codePage) {
+    for (int i = 0; i < kCodePageCount; ++i) {
+        if (kCodePages[i].codePage == codePage) return i;
+    }
+    return -1;
+}
+
+// Decodes length bytes; 1 with the single UTF-16 unit they stand for.
+int DecodeOne(iconv_t converter, const unsigned char* bytes, size_t length, uint16_t* unit) {
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    char in[2];
+    memcpy(in, bytes, length);
+    unsigned char out[16];
+    char* inPointer = in;
+    size_t inLeft = length;
+    char* outPointer = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1)) return 0;
+    // Flush: some converters hold a base letter back until they know whether
+    // a combining mark follows.
+    if (iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<size_t>(-1)) return 0;
+    if (inLeft != 0 || sizeof out - outLeft != 4) return 0;
+    const uint32_t codePoint = out[0] | out[1] << 8 | static_cast<uint32_t>(out[2]) << 16 |
+                               static_cast<uint32_t>(out[3]) << 24;
+    if (codePoint == 0 || codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    *unit = static_cast<uint16_t>(codePoint);
+    return 1;
+}
+
+void Record(uint16_t* entries, uint16_t unit, uint16_t bytes) {
+    if (entries[unit] == 0) entries[unit] = bytes;
+}
+
+// Single bytes first, each decoded alone; undecoded receives the bytes that
+// do not decode alone.
+void FillSingleBytes(iconv_t converter, uint16_t* entries, int* undecoded) {
+    for (int value = 0x01; value <= 0xFF; ++value) {
+        const unsigned char byte = static_cast<unsigned char>(value);
+        uint16_t unit;
+        if (DecodeOne(converter, &byte, 1, &unit)) {
+            Record(entries, unit, byte);
+        } else {
+            undecoded[value] = 1;
+        }
+    }
+}
+
+// Sequences are visited in ascending order and the first one that decodes to
+// a unit is kept, which is mostly the choice Windows makes where several
+// sequences decode alike. In 932 the IBM extensions (lead bytes 0xFA to 0xFC)
+// win over the NEC-selected copies of them (0xED, 0xEE), so those two rows are
+// visited last; the exceptions in 950 are corrections below.
+void FillDoubleBytes(iconv_t converter, int codePage, uint16_t* entries, const int* undecoded) {
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            if (!undecoded[lead]) continue;
+            const int late = codePage == 932 && (lead == 0xED || lead == 0xEE);
+            if (late != pass) continue;
+            for (int trail = 0x01; trail <= 0xFF; ++trail) {
+                const unsigned char pair[2] = {static_cast<unsigned char>(lead),
+                                               static_cast<unsigned char>(trail)};
+                uint16_t unit;
+                if (DecodeOne(converter, pair, 2, &unit)) {
+                    Record(entries, unit, static_cast<uint16_t>(lead << 8 | trail));
+                }
+            }
+        }
+    }
+}
+
+// Where glibc's tables and Windows' disagree (every unit of every code page
+// here was compared with Wine's WideCharToMultiByte); bytes 0: Windows does
+// not hold the unit.
+struct Correction {
+    int codePage;
+    uint16_t unit;
+    uint16_t bytes;
+};
+const Correction kCorrections[] = {
+    {950, 0x2550, 0xF9F9}, {950, 0x255E, 0xF9E9}, {950, 0x2561, 0xF9EB}, {950, 0x256A, 0xF9EA},
+    {950, 0x5341, 0xA451}, {950, 0x5345, 0xA4CA},
+    {1255, 0x05BA, 0xCA},
+    // Windows has the Belarusian short U at 0xAE and 0xBE, not box drawing.
+    {21866, 0x045E, 0xAE}, {21866, 0x040E, 0xBE}, {21866, 0x255D, 0}, {21866, 0x256C, 0},
+    // Windows keeps the 1987 edition of ISO 8859-7.
+    {28597, 0x02BD, 0xA1}, {28597, 0x02BC, 0xA2}, {28597, 0x2018, 0}, {28597, 0x2019, 0},
+    {28597, 0x20AC, 0}, {28597, 0x20AF, 0}, {28597, 0x037A, 0},
+    {28598, 0x203E, 0xAF}, {28598, 0x00AF, 0}, {28598, 0x200E, 0}, {28598, 0x200F, 0},
+};
+
+void Fill(iconv_t converter, int codePage, int doubleByte, uint16_t* entries) {
+    int undecoded[256] = {0};
+    FillSingleBytes(converter, entries, undecoded);
+    if (doubleByte) FillDoubleBytes(converter, codePage, entries, undecoded);
+    // Windows maps a byte from 0x80 to 0x9F that the code page leaves
+    // undefined to the C1 control of the same value. In the double-byte code
+    // pages 0x81 to 0x9F are all lead bytes, and 7-bit ASCII has no such bytes.
+    const int last = doubleByte ? 0x80 : codePage == 20127 ? 0x7F : 0x9F;
+    for (int value = 0x80; value <= last; ++value) {
+        if (undecoded[value]) Record(entries, static_cast<uint16_t>(value), static_cast<uint16_t>(value));
+    }
+    for (const Correction& correction : kCorrections) {
+        if (correction.codePage == codePage) entries[correction.unit] = correction.bytes;
+    }
+}
+
+// The table of kCodePages[index], built on first use; null when it cannot be had.
+const uint16_t* TableFor(int index) {
+    ReverseTable& table = g_tables[index];
+    const uint16_t* entries = table.entries.load(std::memory_order_acquire);
+    if (entries) return entries;
+    if (table.unavailable.load(std::memory_order_acquire)) return nullptr;
+
+    std::lock_guard<std::mutex> hold(g_building);
+    entries = table.entries.load(std::memory_order_acquire);
+    if (entries || table.unavailable.load(std::memory_order_acquire)) return entries;
+
+    iconv_t converter = iconv_open("UCS-4LE", kCodePages[index].iconvName);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        table.unavailable.store(1, std::memory_order_release);
+        return nullptr;
+    }
+    uint16_t* built = static_cast<uint16_t*>(calloc(kUnitCount, sizeof(uint16_t)));
+    if (built) {
+        Fill(converter, kCodePages[index].codePage, kCodePages[index].doubleByte, built);
+        table.entries.store(built, std::memory_order_release);
+    }
+    iconv_close(converter);
+    return built;
+}
+
+// Appends length bytes at *used unless they would pass capacity (0: only
+// count). 0 when they do not fit.
+int Emit(const unsigned char* bytes, int length, char* into, int capacity, long long* used) {
+    if (capacity == 0) {
+        *used += length;
+        return *used <= INT_MAX;
+    }
+    if (*used + length > capacity) return 0;
+    memcpy(into + *used, bytes, static_cast<size_t>(length));
+    *used += length;
+    return 1;
+}
+
+int IsHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+int IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+int ConvertUtf8(const ZLTchar* text, char* into, int capacity) {
+    long long used = 0;
+    for (size_t i = 0;; ++i) {
+        const uint16_t unit = static_cast<uint16_t>(text[i]);
+        uint32_t codePoint = unit;
+        if (IsHighSurrogate(unit) && IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
+            codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00u);
+            ++i;
+        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            codePoint = 0xFFFD;  // unpaired
+        }
+        unsigned char bytes[4];
+        int length;
+        if (codePoint < 0x80) {
+            bytes[0] = static_cast<unsigned char>(codePoint);
+            length = 1;
+        } else if (codePoint < 0x800) {
+            bytes[0] = static_cast<unsigned char>(0xC0 | codePoint >> 6);
+            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            length = 2;
+        } else if (codePoint < 0x10000) {
+            bytes[0] = static_cast<unsigned char>(0xE0 | codePoint >> 12);
+            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint >> 6 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            length = 3;
+        } else {
+            bytes[0] = static_cast<unsigned char>(0xF0 | codePoint >> 18);
+            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint >> 12 & 0x3F));
+            bytes[2] = static_cast<unsigned char>(0x80 | (codePoint >> 6 & 0x3F));
+            bytes[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
+            length = 4;
+        }
+        if (!Emit(bytes, length, into, capacity, &used)) return 0;
+        if (codePoint == 0) return static_cast<int>(used);
+    }
+}
+
+// Surrogates are looked up one unit at a time like any other unit, and no
+// table holds them, so each becomes the default character.
+int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, int capacity) {
+    long long used = 0;
+    for (size_t i = 0;; ++i) {
+        const uint16_t unit = static_cast<uint16_t>(text[i]);
+        const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
+        unsigned char bytes[2];
+        int length;
+        if (mapped > 0xFF) {
+            bytes[0] = static_cast<unsigned char>(mapped >> 8);
+            bytes[1] = static_cast<unsigned char>(mapped & 0xFF);
+            length = 2;
+        } else {
+            bytes[0] = static_cast<unsigned char>(mapped);
+            length = 1;
+        }
+        if (!Emit(bytes, length, into, capacity, &used)) return 0;
+        if (unit == 0) return static_cast<int>(used);
+    }
+}
+
+}  // namespace
+
+// Like WideCharToMultiByte with flags 0 and a source length of -1. When the
+// result does not fit, the characters that fit whole are left in into.
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    if (!text || capacity < 0 || (capacity > 0 && !into)) return 0;
+    if (codePage == kSystemCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
+        codePage == kUtf8) {
+        return ConvertUtf8(text, into, capacity);
+    }
+    const int index = FindCodePage(codePage);
+    if (index < 0) return 0;
+    const uint16_t* entries = TableFor(index);
+    if (!entries) return 0;
+    return ConvertWithTable(entries, text, into, capacity);
+}

@@ -1,0 +1,198 @@
+// Conversion from UTF-16 to code pages. The shared table holds what Windows'
+// WideCharToMultiByte produces; under Wine the table checks that call, natively
+// it checks our own converter against the same bytes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+const unsigned char kUntouched = 0xCC;
+const int kDestinationSize = 32;
+
+struct ConversionCase {
+    const char* name;
+    int codePage;
+    std::u16string text;
+    int capacity;
+    int expected;                // the result
+    std::vector<uint8_t> bytes;  // the destination's first bytes afterwards; the rest stays untouched
+};
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ConversionCase>& SharedCases() {
+    static const std::vector<ConversionCase> cases = {
+        // Characters the code page holds.
+        {"Ascii1252", 1252, u"Hello", 16, 6, {'H', 'e', 'l', 'l', 'o', 0}},
+        {"EAcute1252", 1252, u"\u00E9", 8, 2, {0xE9, 0}},
+        {"Latin1252", 1252, u"\u00C4\u00D6\u00DC\u00DF\u00F1\u00A9", 16, 7, {0xC4, 0xD6, 0xDC, 0xDF, 0xF1, 0xA9, 0}},
+        {"WindowsOnly1252", 1252, u"\u20AC\u0152\u2122", 8, 4, {0x80, 0x8C, 0x99, 0}},
+        {"UndefinedByte1252", 1252, u"\u0081\u009D", 8, 3, {0x81, 0x9D, 0}},
+        {"Cyrillic1251", 1251, u"\u041F\u0440\u0438\u0432\u0435\u0442", 16, 7, {0xCF, 0xF0, 0xE8, 0xE2, 0xE5, 0xF2, 0}},
+        {"Cyrillic866", 866, u"\u041F\u0440\u0438\u0432\u0435\u0442", 16, 7, {0x8F, 0xE0, 0xA8, 0xA2, 0xA5, 0xE2, 0}},
+        {"Cyrillic20866", 20866, u"\u041F\u0440\u0438\u0432\u0435\u0442", 16, 7, {0xF0, 0xD2, 0xC9, 0xD7, 0xC5, 0xD4, 0}},
+        {"Ukrainian21866", 21866, u"\u045E\u0456\u0404", 8, 4, {0xAE, 0xA6, 0xB4, 0}},
+        {"Greek1253", 1253, u"\u0395\u03BB\u03BB\u03AC\u03B4\u03B1", 16, 7, {0xC5, 0xEB, 0xEB, 0xDC, 0xE4, 0xE1, 0}},
+        {"Hebrew1255", 1255, u"\u05E9\u05DC\u05D5\u05DD\u05BA", 16, 6, {0xF9, 0xEC, 0xE5, 0xED, 0xCA, 0}},
+        {"Greek28597Edition1987", 28597, u"\u02BD\u02BC\u20AC", 8, 4, {0xA1, 0xA2, '?', 0}},
+        {"Overline28598", 28598, u"\u203E\u00AF", 8, 3, {0xAF, '?', 0}},
+        {"Thai874", 874, u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", 16, 8, {0xC0, 0xD2, 0xC9, 0xD2, 0xE4, 0xB7, 0xC2, 0}},
+        {"HalfWidthKatakana932", 932, u"\uFF76\uFF80\uFF76\uFF85", 8, 5, {0xB6, 0xC0, 0xB6, 0xC5, 0}},
+        {"Kanji932", 932, u"A\u65E5\u672C\u8A9E", 16, 8, {'A', 0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0}},
+        // Characters with two byte sequences: the one Windows picks.
+        {"Duplicates932", 932, u"\u2252\u7E8A\u2170\\", 16, 8, {0x81, 0xE0, 0xFA, 0x5C, 0xFA, 0x40, 0x5C, 0}},
+        {"Chinese936", 936, u"\u4E2D\u6587\u20AC", 16, 6, {0xD6, 0xD0, 0xCE, 0xC4, 0x80, 0}},
+        {"Chinese950", 950, u"\u4E2D\u6587", 16, 5, {0xA4, 0xA4, 0xA4, 0xE5, 0}},
+        {"Duplicates950", 950, u"\u5341\u2550\u256D", 16, 7, {0xA4, 0x51, 0xF9, 0xF9, 0xA2, 0x7E, 0}},
+        {"Korean949", 949, u"\uD55C\uAD6D\uC5B4", 16, 7, {0xC7, 0xD1, 0xB1, 0xB9, 0xBE, 0xEE, 0}},
+        {"Utf8", 65001, u"\u00E9\u20AC\U0001F600", 16, 10, {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0}},
+        {"AsciiSystemCodePage", 0, u"Hello", 8, 6, {'H', 'e', 'l', 'l', 'o', 0}},
+
+        // Characters without a mapping become the default character.
+        {"Cjk1252", 1252, u"\u4E2D", 8, 2, {'?', 0}},
+        {"CyrillicAmongLatin1252", 1252, u"\u4E2D\u0416A", 8, 4, {'?', '?', 'A', 0}},
+        {"Euro437", 437, u"\u20AC", 8, 2, {'?', 0}},
+        {"PairIn1252", 1252, u"\U0001F600", 8, 3, {'?', '?', 0}},
+        {"PairIn932", 932, u"\U0001F600", 8, 3, {'?', '?', 0}},
+        {"UnpairedHigh1252", 1252, u"\xD83D" u"A", 8, 3, {'?', 'A', 0}},
+        {"UnpairedLow1252", 1252, u"\xDE00" u"A", 8, 3, {'?', 'A', 0}},
+        {"UnpairedHighUtf8", 65001, u"A\xD83D", 8, 5, {'A', 0xEF, 0xBF, 0xBD, 0}},
+        {"UnpairedHighBeforeLetterUtf8", 65001, u"\xD83D" u"A", 8, 5, {0xEF, 0xBF, 0xBD, 'A', 0}},
+        {"UnpairedLowUtf8", 65001, u"\xDE00", 8, 4, {0xEF, 0xBF, 0xBD, 0}},
+        {"SwappedPairUtf8", 65001, u"\xDE00\xD83D", 8, 7, {0xEF, 0xBF, 0xBD, 0xEF, 0xBF, 0xBD, 0}},
+
+        // Destinations: exactly fitting, too small (whole characters that fit
+        // stay), and capacity 0, which only measures.
+        {"Fits1252", 1252, u"abc", 4, 4, {'a', 'b', 'c', 0}},
+        {"OneShort1252", 1252, u"abc", 3, 0, {'a', 'b', 'c'}},
+        {"CapacityOne1252", 1252, u"abc", 1, 0, {'a'}},
+        {"Measure1252", 1252, u"abc", 0, 4, {}},
+        {"MeasureDefaultChars1252", 1252, u"\u4E2D\u4E2D", 0, 3, {}},
+        {"Fits932", 932, u"A\u65E5", 4, 4, {'A', 0x93, 0xFA, 0}},
+        {"OneShort932", 932, u"A\u65E5", 3, 0, {'A', 0x93, 0xFA}},
+        {"HalfACharacter932", 932, u"A\u65E5", 2, 0, {'A'}},
+        {"Measure932", 932, u"A\u65E5\uFF76", 0, 5, {}},
+        {"FitsUtf8", 65001, u"A\u20AC", 5, 5, {'A', 0xE2, 0x82, 0xAC, 0}},
+        {"OneShortUtf8", 65001, u"A\u20AC", 4, 0, {'A', 0xE2, 0x82, 0xAC}},
+        {"PartOfACharacterUtf8", 65001, u"A\u20AC", 3, 0, {'A'}},
+        {"PartOfAPairUtf8", 65001, u"\U0001F600A", 5, 0, {0xF0, 0x9F, 0x98, 0x80, 'A'}},
+        {"MeasureUtf8", 65001, u"\U0001F600", 0, 5, {}},
+        {"NegativeCapacity", 1252, u"abc", -1, 0, {}},
+
+        // Code pages the conversion does not know.
+        {"Unknown12345", 12345, u"abc", 8, 0, {}},
+        {"MeasureUnknown", 12345, u"abc", 0, 0, {}},
+        {"NoCodePage28604", 28604, u"abc", 8, 0, {}},
+
+        // The empty text still has its terminator.
+        {"Empty1252", 1252, u"", 1, 1, {0}},
+        {"EmptyMeasure1252", 1252, u"", 0, 1, {}},
+        {"Empty932", 932, u"", 4, 1, {0}},
+        {"EmptyUtf8", 65001, u"", 1, 1, {0}},
+    };
+    return cases;
+}
+
+// Converts c into a destination of kDestinationSize bytes prefilled with
+// kUntouched; returns the result and leaves the destination in out.
+int Convert(const ConversionCase& c, std::vector<uint8_t>* out) {
+    out->assign(kDestinationSize, kUntouched);
+    WString text = W(c.text);
+    return PlatformConvertToCodePage(c.codePage, text.c_str(), reinterpret_cast<char*>(out->data()), c.capacity);
+}
+
+std::vector<uint8_t> Expected(const ConversionCase& c) {
+    std::vector<uint8_t> expected(kDestinationSize, kUntouched);
+    std::copy(c.bytes.begin(), c.bytes.end(), expected.begin());
+    return expected;
+}
+
+// First in the file, so that the code pages are first used here, by 16
+// threads at once.
+TEST(CodePageConcurrency, SixteenThreadsConvertAlike) {
+    const std::vector<ConversionCase>& cases = SharedCases();
+    std::atomic<int> start{0};
+    std::vector<std::vector<std::string>> failures(16);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            while (!start.load()) std::this_thread::yield();
+            for (int round = 0; round < 50; ++round) {
+                for (size_t i = 0; i < cases.size(); ++i) {
+                    const ConversionCase& c = cases[(i + t * 7) % cases.size()];
+                    std::vector<uint8_t> out;
+                    int result = Convert(c, &out);
+                    if (result != c.expected || out != Expected(c)) failures[t].push_back(c.name);
+                }
+            }
+        });
+    }
+    start = 1;
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < 16; ++t) {
+        if (failures[t].empty()) continue;
+        ADD_FAILURE() << "thread " << t << ": " << failures[t].size() << " wrong conversions, first "
+                      << failures[t].front();
+    }
+}
+
+class SharedConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(SharedConversion, GivesWhatWindowsGives) {
+    const ConversionCase& c = GetParam();
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Convert(c, &out), c.expected);
+    EXPECT_EQ(out, Expected(c));
+    if (c.capacity == 0) {
+        // Measuring needs no destination at all.
+        WString text = W(c.text);
+        EXPECT_EQ(PlatformConvertToCodePage(c.codePage, text.c_str(), nullptr, 0), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SharedConversion, ::testing::ValuesIn(SharedCases()),
+                         [](const ::testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+#ifndef _WIN32
+// Where our converter knowingly differs from Windows.
+const std::vector<ConversionCase>& NativeCases() {
+    static const std::vector<ConversionCase> cases = {
+        // No best-fit mappings: Windows gives 'A', 'A' and 'e'.
+        {"MacronA1252", 1252, u"\u0100", 8, 2, {'?', 0}},
+        {"FullWidthA1252", 1252, u"\uFF21", 8, 2, {'?', 0}},
+        {"EAcute1251", 1251, u"\u00E9", 8, 2, {'?', 0}},
+        // No private-use characters: Windows gives 0xAA 0xA1 (user-defined area).
+        {"PrivateUse936", 936, u"\uE000", 8, 2, {'?', 0}},
+        // The system code pages are UTF-8.
+        {"SystemCodePageIsUtf8", 0, u"\u00E9", 8, 3, {0xC3, 0xA9, 0}},
+        {"OemCodePageIsUtf8", 1, u"\u00E9", 8, 3, {0xC3, 0xA9, 0}},
+        {"ThreadCodePageIsUtf8", 3, u"\u00E9", 8, 3, {0xC3, 0xA9, 0}},
+    };
+    return cases;
+}
+
+class NativeConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(NativeConversion, DiffersFromWindowsAsDocumented) {
+    const ConversionCase& c = GetParam();
+    std::vector<uint8_t> out;
+    EXPECT_EQ(Convert(c, &out), c.expected);
+    EXPECT_EQ(out, Expected(c));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NativeConversion, ::testing::ValuesIn(NativeCases()),
+                         [](const ::testing::TestParamInfo<ConversionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+#endif
+
+}  // namespace
