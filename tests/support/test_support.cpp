@@ -48,6 +48,9 @@ std::string ReadText(const std::string& file) {
 }
 
 WString W(const std::u16string& units) { return WString(units.begin(), units.end()); }
+#ifdef _WIN32
+std::string Utf8(const std::u16string& units) { return Utf8(W(units)); }
+#endif
 
 WString W(const std::string& utf8) {
     WString out;
@@ -80,8 +83,6 @@ WString W(const std::string& utf8) {
     }
     return out;
 }
-
-std::string Utf8(const std::u16string& units) { return Utf8(W(units)); }
 
 std::string Utf8(const WString& units) {
     std::string out;

@@ -39,7 +39,10 @@ std::string ReadText(const std::string& file);
 WString W(const std::string& utf8);
 WString W(const std::u16string& units);
 std::string Utf8(const WString& units);
+#ifdef _WIN32
+// wchar_t and char16_t strings are distinct types only on Windows.
 std::string Utf8(const std::u16string& units);
+#endif
 
 // The calling thread's context behind index (null when there is none).
 inline LanguageContext* ContextOf(uint32_t index) { return FindContext(index); }
