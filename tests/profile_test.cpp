@@ -298,8 +298,10 @@ struct ExactWriteCase {
 };
 
 const ExactWriteCase kExactWriteCases[] = {
-    {"comments, spacing and blank lines stay", "; top\n\n[s]  ; c\n  k = old // cmt  \n\n  j=x\n",
-     "s", "k", "new", "; top\n\n[s]  ; c\n  k = new  \n\n  j=x\n"},
+    {"comments, indentation and blank lines stay", "; top\n\n[s]  ; c\n  k = old // cmt  \n\n  j=x\n",
+     "s", "k", "new", "; top\n\n[s]  ; c\n  k =new\n\n  j=x\n"},
+    {"the whole rest of the line goes", "[main]\nDefaultLanguage= 1 // again \t\n", "main", "DefaultLanguage",
+     "0", "[main]\nDefaultLanguage=0\n"},
     {"CRLF stays", "[s]\r\nk=old\r\nj=x\r\n", "s", "k", "new", "[s]\r\nk=new\r\nj=x\r\n"},
     {"CR stays", "[s]\rk=old\rj=x\r", "s", "k", "new", "[s]\rk=new\rj=x\r"},
     {"no line break at the end", "[s]\nk=old", "s", "k", "new", "[s]\nk=new"},
@@ -307,8 +309,8 @@ const ExactWriteCase kExactWriteCases[] = {
      "[Main]\nDefaultLanguage=2\n"},
     {"quotes and NULs of the old value go", "[s]\nk=\"a\0b\"\nj=1\n"s, "s", "k", "v", "[s]\nk=v\nj=1\n"},
     {"empty value", "[s]\nk=\n", "s", "k", "v", "[s]\nk=v\n"},
-    {"empty value with blanks", "[s]\nk =  \n", "s", "k", "v", "[s]\nk =v  \n"},
-    {"key without '='", "[s]\n  k  \n", "s", "k", "v", "[s]\n  k=v  \n"},
+    {"empty value with blanks", "[s]\nk =  \n", "s", "k", "v", "[s]\nk =v\n"},
+    {"key without '='", "[s]\n  k  \n", "s", "k", "v", "[s]\n  k=v\n"},
     {"first of duplicates", "[s]\nk=1\nk=2\n[s]\nk=3\n", "s", "k", "v", "[s]\nk=v\nk=2\n[s]\nk=3\n"},
     {"byte-order mark stays", "\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
 

@@ -19,8 +19,8 @@
 // key other meanings, which the library never uses). Files are taken as bytes:
 // UTF-16 files are not understood, and files over 64 MiB are not read.
 //
-// Writing replaces the value of the first such key and keeps every other byte
-// of the file; the value goes in as given. A missing key goes after the last
+// Writing replaces the rest of the line after the '=' of the first such key
+// and keeps every other byte of the file; the value goes in as given. A missing key goes after the last
 // non-blank line of its section, a missing section goes to the end, a missing
 // file is created; new lines carry the names without surrounding blanks and
 // end as the file's first line does (LF in a new file). The result goes
@@ -133,10 +133,12 @@ size_t SkipByteOrderMark(const ProfileBytes& bytes) {
 
 struct ProfileLine {
     Span whole;    // the line with its line break (CR LF, LF or CR)
+    size_t lineBreak;  // where the line break starts (whole.end when there is none)
     Span content;  // without surrounding blanks; empty for a blank line
     int isSection;
     Span name;     // section name or key name, blanks trimmed, cut at NUL
     int hasValue;  // keys: 1 when there is a '='
+    size_t equals;  // keys with a value: where the '=' is
     Span value;    // keys with a value: blanks trimmed, not cut at NUL; empty at the line's end
 };
 
@@ -151,9 +153,11 @@ int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line)
     *position = end;
 
     line->whole = Span{begin, end};
+    line->lineBreak = contentEnd;
     line->content = Trim(text, Span{begin, contentEnd});
     line->isSection = 0;
     line->hasValue = 0;
+    line->equals = 0;
     line->name = line->content;
     line->value = Span{line->content.end, line->content.end};
     const Span c = line->content;
@@ -172,6 +176,7 @@ int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line)
     if (equals) {
         size_t at = size_t(static_cast<const char*>(equals) - text);
         line->hasValue = 1;
+        line->equals = at;
         line->name = Trim(text, Span{c.begin, at});
         line->value = Trim(text, Span{at + 1, c.end});
     }
@@ -325,14 +330,11 @@ int WriteUpdated(int fd, const ProfileBytes& bytes, const KeyLocation& where, co
     const Span keyName = TrimmedName(key);
     if (where.keyFound) {
         const ProfileLine& line = where.key;
-        if (line.hasValue) {
-            // The value runs from the first non-blank byte after '=' to the
-            // end of the line's content; blanks before and after it stay.
-            return WriteSpan(fd, text, Span{0, line.value.begin}) && WriteText(fd, value) &&
-                   WriteSpan(fd, text, Span{line.content.end, bytes.size});
-        }
-        return WriteSpan(fd, text, Span{0, line.content.end}) && WriteText(fd, "=") && WriteText(fd, value) &&
-               WriteSpan(fd, text, Span{line.content.end, bytes.size});
+        // Everything after the '=' (or after the name) up to the line break
+        // is the old value.
+        size_t keep = line.hasValue ? line.equals + 1 : line.content.end;
+        return WriteSpan(fd, text, Span{0, keep}) && (line.hasValue || WriteText(fd, "=")) &&
+               WriteText(fd, value) && WriteSpan(fd, text, Span{line.lineBreak, bytes.size});
     }
     size_t at = where.sectionFound ? where.sectionTail : bytes.size;
     if (!WriteSpan(fd, text, Span{0, at})) return 0;
