@@ -1,0 +1,350 @@
+// Loading the active language's block of an MLG file into the StringTable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "mlg_fixture.h"
+
+namespace {
+
+// The two-language sample, written out by hand.
+const std::vector<uint8_t> kSample = {
+    0x4B, 0x57, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,  // "KW", 4 unread bytes, maxLanguage 1
+    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x2C,  // blocks at 16 and 44
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x02,              // block 0, 2 entries
+    0x00, 0x07, 0x00, 0x14, 0x00, 0x02, 0x4E, 0x00, 0x6F, 0x00,              // extra 7, id 20, "No"
+    0x00, 0x00, 0x00, 0x0A, 0x00, 0x03, 0x59, 0x00, 0x65, 0x00, 0x73, 0x00,  // extra 0, id 10, "Yes"
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01,                                      // block 1, 1 entry
+    0x00, 0x00, 0x00, 0x0A, 0x00, 0x03, 0x4F, 0x00, 0x75, 0x00, 0x69, 0x00,  // extra 0, id 10, "Oui"
+};
+const std::vector<Row> kBlock0 = {{10, 0, u"Yes"}, {20, 7, u"No"}};
+const std::vector<Row> kBlock1 = {{10, 0, u"Oui"}};
+
+std::vector<uint8_t> With16(std::vector<uint8_t> bytes, size_t at, uint16_t value) {
+    mlg::PutU16(bytes, at, value);
+    return bytes;
+}
+std::vector<uint8_t> With32(std::vector<uint8_t> bytes, size_t at, uint32_t value) {
+    mlg::PutU32(bytes, at, value);
+    return bytes;
+}
+std::vector<uint8_t> WithByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+    bytes.at(at) = value;
+    return bytes;
+}
+
+// The sample with block 1 stored first and the table pointing accordingly.
+std::vector<uint8_t> ReversedBlocks() {
+    std::vector<uint8_t> b = mlg::Build({{1, {{10, 0, u"Oui"}}}, {0, {{20, 7, u"No"}, {10, 0, u"Yes"}}}}).bytes;
+    uint32_t first = mlg::GetU32(b, 8);
+    mlg::PutU32(b, 8, mlg::GetU32(b, 12));
+    mlg::PutU32(b, 12, first);
+    return b;
+}
+
+// A file of size bytes of which only the last one is written, so that it
+// takes no room where the file system keeps holes.
+void WriteSparse(const fs::path& path, uint64_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.seekp(static_cast<std::streamoff>(size - 1));
+    out.put(0);
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << path;
+    ASSERT_EQ(fs::file_size(path), size);
+}
+
+using Loader = MlgFixture;
+
+TEST(MlgImage, BuilderWritesTheSampleByteForByte) { EXPECT_EQ(SampleImage().bytes, kSample); }
+
+TEST_F(Loader, BlocksLoadSortedWithTheirOwnTexts) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t language;
+        bool loads;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {
+        {"block 0", kSample, 0, true, kBlock0},
+        {"block 1, equal to maxLanguage", kSample, 1, true, kBlock1},
+        {"index above maxLanguage", kSample, 2, false, {}},
+        {"negative index", kSample, -1, false, {}},
+        {"index 0x10000", kSample, 0x10000, false, {}},
+        {"maxLanguage 0 admits 0", With16(kSample, 6, 0), 0, true, kBlock0},
+        {"maxLanguage 0 refuses 1", With16(kSample, 6, 0), 1, false, {}},
+        {"bytes 2 to 5 unread", With32(kSample, 2, 0xFFFFFFFF), 0, true, kBlock0},
+        {"block 0 says language 1", With16(kSample, 16, 1), 0, false, {}},
+        {"block 1 of that file", With16(kSample, 16, 1), 1, true, kBlock1},
+        {"blocks stored in reverse, 0", ReversedBlocks(), 0, true, kBlock0},
+        {"blocks stored in reverse, 1", ReversedBlocks(), 1, true, kBlock1},
+        {"ids 30 10 20", mlg::Build({{0, {{30, 3, u"c"}, {10, 1, u"a"}, {20, 2, u"b"}}}}).bytes, 0, true,
+         {{10, 1, u"a"}, {20, 2, u"b"}, {30, 3, u"c"}}},
+        {"ids 65535 and 0", mlg::Build({{0, {{65535, 0, u"last"}, {0, 0, u"first"}}}}).bytes, 0, true,
+         {{0, 0, u"first"}, {65535, 0, u"last"}}},
+        {"id 10 twice", WithByte(kSample, 25, 0x0A), 0, true, {{10, 0, u"Yes"}, {10, 7, u"No"}}},
+        {"empty text", mlg::Build({{0, {{5, 0, u""}}}}).bytes, 0, true, {{5, 0, u""}}},
+        {"units kept as stored", mlg::Build({{0, {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}}}).bytes, 0, true,
+         {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}},
+        {"no entries", mlg::Build({{0, {}}}).bytes, 0, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(Load(Put("case.mlg", k.bytes), k.language), k.loads ? 1 : 0);
+        EXPECT_EQ(c->reloadPending, k.loads ? 0 : 1);
+        EXPECT_EQ(c->stringCount, k.rows.size());
+        if (!k.loads) {
+            EXPECT_EQ(c->strings, nullptr);
+        }
+        std::vector<Row> rows = RowsOf(c);
+        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                                   [](const Row& a, const Row& b) { return std::get<0>(a) < std::get<0>(b); }));
+        // Equal ids may come in either order.
+        std::vector<Row> expected = k.rows;
+        std::sort(rows.begin(), rows.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected);
+        for (uint32_t i = 0; i < c->stringCount; ++i) EXPECT_NE(c->strings[i].text, nullptr);
+    }
+}
+
+TEST_F(Loader, StoredZeroUnitsAreCopiedAndTerminated) {
+    ASSERT_EQ(Load(Put("zero.mlg", mlg::Build({{0, {{1, 0, std::u16string(u"ab\0cd", 5)}}}}).bytes), 0), 1);
+    ASSERT_EQ(c->stringCount, 1u);
+    const ZLTchar* text = c->strings[0].text;
+    const ZLTchar expected[] = {'a', 'b', 0, 'c', 'd', 0};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(text[i], expected[i]) << i;
+}
+
+// Each way a load can fail, after a good load: the result, reloadPending,
+// whether the previous table survives, and that nothing leaks.
+TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
+    const WString good = Put("good.mlg", kSample);
+    const WString missing = Wide(PathOf("missing.mlg"));
+    const WString directory = Wide(dir.path());
+    const WString badSignature = Put("sig.mlg", WithByte(kSample, 0, 'X'));
+    const WString lowerCaseSignature = Put("sig2.mlg", WithByte(kSample, 1, 'w'));
+    const WString wrongBlock = Put("block.mlg", With16(kSample, 16, 7));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        long failAllocation;  // the n-th allocation of the load fails; 0: none
+        bool keeps;
+    };
+    const Case cases[] = {
+        {"no name recorded", [&] { c->mlgPathLength = 0; }, 0, true},
+        {"negative name length", [&] { c->mlgPathLength = -1; }, 0, true},
+        {"file missing", [&] { Name(missing); }, 0, true},
+        {"a directory", [&] { Name(directory); }, 0, true},
+        {"image allocation fails", [] {}, 1, true},
+        {"signature not KW", [&] { Name(badSignature); }, 0, false},
+        {"signature Kw", [&] { Name(lowerCaseSignature); }, 0, false},
+        {"index above maxLanguage", [&] { c->activeLanguage = 2; }, 0, false},
+        {"index -1", [&] { c->activeLanguage = -1; }, 0, false},
+        {"blockLanguage differs", [&] { Name(wrongBlock); }, 0, false},
+        {"array allocation fails", [] {}, 2, false},
+        {"first text allocation fails", [] {}, 3, false},
+        {"second text allocation fails", [] {}, 4, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(Load(good, 0), 1);
+        const StringEntry* before = c->strings;
+        const long blocks = PlatformTestBlocksAllocated();
+        k.arrange();
+        c->reloadPending = 1;
+        PlatformTestFailAllocation(k.failAllocation);
+        EXPECT_EQ(LoadStringTable(c), 0);
+        EXPECT_FALSE(PlatformTestFailurePending());
+        PlatformTestFailAllocation(0);
+        EXPECT_EQ(c->reloadPending, 1);
+        if (k.keeps) {
+            EXPECT_EQ(c->strings, before);
+            EXPECT_EQ(RowsOf(c), kBlock0);
+            EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+        } else {
+            EXPECT_EQ(c->strings, nullptr);
+            EXPECT_EQ(c->stringCount, 0u);
+            // The array and its two texts went.
+            EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 3);
+        }
+    }
+}
+
+// Seek and position failures cannot be provoked through real files on both
+// platforms; the size test can, with sparse files.
+TEST_F(Loader, SizeLimitIsTestedBeforeTheImageIsAllocated) {
+    struct Case {
+        uint64_t size;
+        bool passes;  // reaches the image allocation
+    };
+    const Case cases[] = {
+        {0x20000000u, false},
+        {0x20000001u, false},
+        {0x1FFFFFFFu, true},
+    };
+    ASSERT_EQ(Load(Put("good.mlg", kSample), 0), 1);
+    const StringEntry* before = c->strings;
+    const long blocks = PlatformTestBlocksAllocated();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.size);
+        fs::path big = PathOf("big" + std::to_string(k.size) + ".mlg");
+        ASSERT_NO_FATAL_FAILURE(WriteSparse(big, k.size));
+        Name(Wide(big));
+        // A passing size fails at the image instead of taking 512 MiB.
+        PlatformTestFailAllocation(1);
+        EXPECT_EQ(LoadStringTable(c), 0);
+        EXPECT_EQ(PlatformTestFailurePending(), k.passes ? 0 : 1);
+        PlatformTestFailAllocation(0);
+        EXPECT_EQ(c->reloadPending, 1);
+        EXPECT_EQ(c->strings, before);
+        EXPECT_EQ(RowsOf(c), kBlock0);
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+        fs::remove(big);
+    }
+}
+
+// A size past 32 bits must not be taken for its low 32 bits.
+TEST_F(Loader, SizesPastThirtyTwoBitsAreRefusedUnread) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the CRT's ftell gives the low 32 bits of such positions; "
+                    "PlatformFilePosition must report them as a failure";
+#endif
+    ASSERT_EQ(Load(Put("good.mlg", kSample), 0), 1);
+    const fs::path big = PathOf("big.mlg");
+    ASSERT_NO_FATAL_FAILURE(WriteSparse(big, 0x100000010ull));
+    Name(Wide(big));
+    PlatformTestFailAllocation(1);
+    EXPECT_EQ(LoadStringTable(c), 0);
+    EXPECT_TRUE(PlatformTestFailurePending()) << "the image was allocated";
+    PlatformTestFailAllocation(0);
+    EXPECT_EQ(RowsOf(c), kBlock0);
+    fs::remove(big);
+}
+
+// Language 0 reads the first 44 bytes of the sample, language 1 all 62: any
+// shorter file is refused, however it is cut.
+TEST_F(Loader, EveryPrefixIsRefusedWhileItCutsWhatIsRead) {
+    struct Case {
+        int32_t language;
+        size_t needed;
+        std::vector<Row> rows;
+    };
+    const Case cases[] = {{0, 44, kBlock0}, {1, 62, kBlock1}};
+    for (const Case& k : cases) {
+        for (size_t n = 0; n <= kSample.size(); ++n) {
+            SCOPED_TRACE("language " + std::to_string(k.language) + ", " + std::to_string(n) + " bytes");
+            std::vector<uint8_t> prefix(kSample.begin(), kSample.begin() + static_cast<std::ptrdiff_t>(n));
+            const bool loads = n >= k.needed;
+            EXPECT_EQ(Load(Put("prefix.mlg", prefix), k.language), loads ? 1 : 0);
+            EXPECT_EQ(RowsOf(c), loads ? k.rows : std::vector<Row>());
+            if (!loads) {
+                EXPECT_EQ(c->strings, nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t language;
+        bool arrayAllocated;  // the refusal comes while the entries are read
+    };
+    const Case cases[] = {
+        {"blockOffset at the end", With32(kSample, 8, 62), 0, false},
+        {"block header cut by the end", With32(kSample, 8, 57), 0, false},
+        {"blockOffset 0xFFFFFFFF", With32(kSample, 8, 0xFFFFFFFF), 0, false},
+        {"blockOffset 0xFFFFFFFC", With32(kSample, 8, 0xFFFFFFFC), 0, false},
+        {"entryCount 0xFFFFFFFF", With32(kSample, 18, 0xFFFFFFFF), 0, false},
+        {"entryCount 0x80000000", With32(kSample, 18, 0x80000000), 0, false},
+        {"entryCount 0x2AAAAAAB", With32(kSample, 18, 0x2AAAAAAB), 0, false},
+        {"entryCount one more than six-byte entries fit", With32(kSample, 46, 3), 1, false},
+        {"entryCount runs past the last entry", With32(kSample, 46, 2), 1, true},
+        {"unitCount past the end by one unit", With16(kSample, 54, 4), 1, true},
+        {"unitCount 0xFFFF", With16(kSample, 54, 0xFFFF), 1, true},
+        {"unitCount of block 0 past the end", With16(kSample, 36, 0x8000), 0, true},
+        {"table entry of maxLanguage past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 4).bytes, 4, false},
+        {"table entry of index 65535 past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 0xFFFF).bytes, 0xFFFF, false},
+    };
+    const WString good = Put("good.mlg", kSample);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(Load(good, 0), 1);
+        Name(Put(std::string(k.name) + ".mlg", k.bytes));
+        c->activeLanguage = k.language;
+        const long blocks = PlatformTestBlocksAllocated();
+        // The image is the first allocation; the array would be the second.
+        if (!k.arrayAllocated) PlatformTestFailAllocation(2);
+        EXPECT_EQ(LoadStringTable(c), 0);
+        if (!k.arrayAllocated) {
+            EXPECT_TRUE(PlatformTestFailurePending()) << "an array was allocated";
+        }
+        PlatformTestFailAllocation(0);
+        EXPECT_EQ(c->reloadPending, 1);
+        EXPECT_EQ(c->strings, nullptr);
+        EXPECT_EQ(c->stringCount, 0u);
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 3);
+    }
+}
+
+// 1 when the system's ANSI code page holds every character of text.
+bool SystemCodePageHolds(const WString& text) {
+    char ansi[4096];
+    int written = PlatformConvertToCodePage(kSystemCodePage, text.c_str(), ansi, sizeof ansi);
+    return written > 0 && std::string(ansi).find('?') == std::string::npos;
+}
+
+// Without UTF-16 file names the loader opens the name converted to the
+// system's ANSI code page, which must hold it.
+TEST_F(Loader, AnsiNamesOpenWhatTheSystemCodePageHolds) {
+    const char* const names[] = {"plain.mlg", "caf\xC3\xA9.mlg", "\xE4\xB8\xAD.mlg"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const WString file = Put(name, kSample);
+        c->isUnicodePlatform = 1;
+        EXPECT_EQ(Load(file, 1), 1);
+        c->isUnicodePlatform = 0;
+        const int opens = SystemCodePageHolds(file) ? 1 : 0;
+        EXPECT_EQ(Load(file, 0), opens);
+        EXPECT_EQ(RowsOf(c), opens ? kBlock0 : kBlock1);
+    }
+    // é is in the system code page natively (UTF-8) and under Wine (1252).
+    EXPECT_TRUE(SystemCodePageHolds(W("caf\xC3\xA9")));
+}
+
+TEST_F(Loader, AnsiNamesMustFitWholeWithTheirTerminator) {
+    const WString separator = Wide(fs::path("/").make_preferred());
+    const WString base = Wide(dir.path()) + separator;
+    ASSERT_TRUE(SystemCodePageHolds(base));  // an ASCII directory: one byte per unit
+    // file, reached through "./" components so that the name has units units.
+    auto nameOf = [&](const std::string& file, size_t units) {
+        WString padded = base;
+        while (padded.size() + file.size() + 1 < units) padded += W(".") + separator;
+        if (padded.size() + file.size() < units) padded += separator;
+        return padded + W(file);
+    };
+    // A name cut to 2047 bytes would open a.mlg instead of a.mlg2.
+    Put("a.mlg", kSample);
+    Put("a.mlg2", SampleImage().bytes);
+    struct Case {
+        const char* file;
+        size_t units;
+        int opens;
+    };
+    const Case cases[] = {{"a.mlg", 2047, 1}, {"a.mlg2", 2048, 0}, {"a.mlg2", 2600, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.units);
+        const WString name = nameOf(k.file, k.units);
+        ASSERT_EQ(name.size(), k.units);
+        c->isUnicodePlatform = 1;
+        ASSERT_EQ(Load(name, 1), 1) << "the long name does not reach the file";
+        c->isUnicodePlatform = 0;
+        EXPECT_EQ(Load(name, 0), k.opens);
+        EXPECT_EQ(RowsOf(c), k.opens ? kBlock0 : kBlock1);
+    }
+}
+
+}  // namespace
