@@ -1,0 +1,401 @@
+// Naming the MLG file of a context and fetching texts by id.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "mlg_fixture.h"
+
+namespace {
+
+const ZLTchar kUnitUntouched = 0x5A5A;
+const unsigned char kByteUntouched = 0xCC;
+
+// Languages 0 and 1 in code page 1252, language 2 in one that no converter knows.
+const uint32_t kEnglish = 0x0409;
+const uint32_t kFrench = 0x040C;
+const uint32_t kUnknownCodePage = 0x0401;
+
+mlg::Image Texts() {
+    return mlg::Build({
+        {0,
+         {{1, 0, u"Hello"},
+          {2, 0, u""},
+          {3, 0, std::u16string(u"ab\0cd", 5)},
+          {4, 0, u"\u00E9"},
+          {0, 0, u"zero"},
+          {65535, 0, u"max"}}},
+        {1, {{1, 0, u"Bonjour"}}},
+        {2, {{1, 0, u"Hello"}}},
+    });
+}
+
+class Lookup : public MlgFixture {
+protected:
+    void SetUp() override {
+        MlgFixture::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string ini = dir.File("ZLTlang.ini");
+        WriteText(ini, SettingsText({{"English", "0x0409", "1252"},
+                                     {"Francais", "0x040C", "1252"},
+                                     {"Nowhere", "0x0401", "99999"}}));
+        ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
+        texts = Put("texts.mlg", Texts().bytes);
+        ASSERT_EQ(Name(texts), 1);
+    }
+
+    // The text of id as GetLanguageStringW gives it, "<absent>" when it does not.
+    std::string Wide(uint32_t id) {
+        ZLTchar buffer[64];
+        if (GetLanguageStringW(index, id, buffer, 63) != 1) return "<absent>";
+        return Utf8(WString(buffer));
+    }
+    using MlgFixture::Wide;
+
+    WString texts;
+};
+
+TEST_F(Lookup, WideCopiesAtMostMaxCharsAndATerminator) {
+    struct Case {
+        int maxChars;
+        size_t units;  // of "Hello" before the terminator
+    };
+    const Case cases[] = {{10, 5}, {6, 5}, {5, 5}, {4, 4}, {3, 3}, {1, 1}, {0, 0}, {-1, 0}, {INT_MIN, 0}};
+    const WString hello = W("Hello");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.maxChars);
+        ZLTchar buffer[16];
+        std::fill(std::begin(buffer), std::end(buffer), kUnitUntouched);
+        ASSERT_EQ(GetLanguageStringW(index, 1, buffer, k.maxChars), 1);
+        for (size_t i = 0; i < 16; ++i) {
+            ZLTchar expected = i < k.units ? hello[i] : i == k.units ? 0 : kUnitUntouched;
+            EXPECT_EQ(buffer[i], expected) << "unit " << i;
+        }
+    }
+}
+
+TEST_F(Lookup, WideTextsEndAtTheirFirstZeroUnit) {
+    struct Case {
+        uint32_t id;
+        const char* text;
+    };
+    const Case cases[] = {{2, ""}, {3, "ab"}, {4, "\xC3\xA9"}, {0, "zero"}, {65535, "max"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        EXPECT_EQ(Wide(k.id), k.text);
+    }
+    ZLTchar buffer[4] = {kUnitUntouched, kUnitUntouched, kUnitUntouched, kUnitUntouched};
+    ASSERT_EQ(GetLanguageStringW(index, 2, buffer, 3), 1);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[1], kUnitUntouched);
+}
+
+TEST_F(Lookup, AbsentIdsLeaveTheBufferAlone) {
+    // Ids above 0xFFFF must not match by their low 16 bits.
+    const uint32_t ids[] = {5, 65534, 0x10000, 0x10001, 0x1FFFF, 0x80000000, 0xFFFF0001, 0xFFFFFFFF};
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        ZLTchar wide[8];
+        std::fill(std::begin(wide), std::end(wide), kUnitUntouched);
+        char ansi[8];
+        std::memset(ansi, kByteUntouched, sizeof ansi);
+        EXPECT_EQ(GetLanguageStringW(index, id, wide, 7), 0);
+        EXPECT_EQ(GetLanguageStringA(index, id, ansi, 8), 0);
+        EXPECT_EQ(GetLanguageStringA(index, id, nullptr, 0), 0);
+        for (ZLTchar unit : wide) EXPECT_EQ(unit, kUnitUntouched);
+        for (char byte : ansi) EXPECT_EQ(static_cast<unsigned char>(byte), kByteUntouched);
+    }
+}
+
+TEST_F(Lookup, AnsiBufferSizes) {
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int bufferSize;
+        int result;
+        bool converted;              // else the conversion failed: an empty text
+        std::vector<uint8_t> bytes;  // written when converted
+    };
+    const Case cases[] = {
+        {"Hello in 8", 1, 8, 1, true, {'H', 'e', 'l', 'l', 'o', 0}},
+        {"Hello in 6", 1, 6, 1, true, {'H', 'e', 'l', 'l', 'o', 0}},
+        {"Hello in 5", 1, 5, 1, false, {}},
+        {"Hello in 1", 1, 1, 1, false, {}},
+        {"Hello in 0", 1, 0, 1, true, {}},
+        {"empty text in 1", 2, 1, 1, true, {0}},
+        {"zero unit inside", 3, 8, 1, true, {'a', 'b', 0}},
+        {"e acute in 1252", 4, 8, 1, true, {0xE9, 0}},
+        {"e acute in 1", 4, 1, 1, false, {}},
+        {"negative size", 1, -1, 0, true, {}},
+        {"size past a 32-bit block", 1, INT_MAX, 0, true, {}},
+    };
+    ASSERT_EQ(Wide(1), "Hello");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        char buffer[16];
+        std::memset(buffer, kByteUntouched, sizeof buffer);
+        const long blocks = PlatformTestBlocksAllocated();
+        ASSERT_EQ(GetLanguageStringA(index, k.id, buffer, k.bufferSize), k.result);
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+        size_t from = 0;
+        if (k.converted) {
+            for (; from < k.bytes.size(); ++from)
+                EXPECT_EQ(static_cast<unsigned char>(buffer[from]), k.bytes[from]) << "byte " << from;
+        } else {
+            EXPECT_EQ(buffer[0], 0);
+            // Between the terminator and bufferSize anything may be left.
+            from = static_cast<size_t>(k.bufferSize);
+        }
+        for (size_t i = from; i < sizeof buffer; ++i)
+            EXPECT_EQ(static_cast<unsigned char>(buffer[i]), kByteUntouched) << "byte " << i;
+    }
+    // Measuring only: no buffer is needed.
+    EXPECT_EQ(GetLanguageStringA(index, 1, nullptr, 0), 1);
+}
+
+TEST_F(Lookup, AnsiWithAnUnknownCodePageGivesAnEmptyText) {
+    ASSERT_EQ(SetActiveLanguage(index, kUnknownCodePage), 1);
+    char buffer[16];
+    std::memset(buffer, kByteUntouched, sizeof buffer);
+    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 1);
+    EXPECT_EQ(buffer[0], 0);
+    for (size_t i = 8; i < sizeof buffer; ++i) EXPECT_EQ(static_cast<unsigned char>(buffer[i]), kByteUntouched);
+    // The lookup itself did load that language's block.
+    EXPECT_EQ(c->reloadPending, 0);
+    EXPECT_EQ(Wide(1), "Hello");
+    EXPECT_EQ(Wide(2), "<absent>");
+}
+
+TEST_F(Lookup, AnsiWithoutItsTemporaryBlockFindsNothing) {
+    ASSERT_EQ(Wide(1), "Hello");
+    char buffer[8];
+    std::memset(buffer, kByteUntouched, sizeof buffer);
+    PlatformTestFailAllocation(1);
+    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
+    EXPECT_FALSE(PlatformTestFailurePending());
+    for (char byte : buffer) EXPECT_EQ(static_cast<unsigned char>(byte), kByteUntouched);
+}
+
+TEST_F(Lookup, AnsiNeedsAnActiveLanguageFromTheCatalogue) {
+    const std::string ini = dir.File("seven.ini");
+    WriteText(ini, SettingsText({{"English", "0x0409", "1252"}, {"Francais", "0x040C", "1252"}}, "7"));
+    ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
+    ASSERT_EQ(c->activeLanguage, 7);
+    // A file that has a block 7, so that a load would succeed.
+    std::vector<mlg::Block> blocks;
+    for (uint16_t k = 0; k <= 7; ++k) blocks.push_back({k, {{1, 0, u"Hello"}}});
+    ASSERT_EQ(Name(Put("eight.mlg", mlg::Build(blocks).bytes)), 1);
+    char buffer[8] = {0x11};
+    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 0x11);
+    // Nothing was loaded.
+    EXPECT_EQ(c->reloadPending, 1);
+    EXPECT_EQ(c->strings, nullptr);
+}
+
+TEST_F(Lookup, WithoutACatalogueOnlyTheWideLookupAnswers) {
+    ASSERT_EQ(SetInitZLTlagIniFile(index, dir.File("absent.ini").c_str()), 0);
+    ASSERT_EQ(c->languages, nullptr);
+    ASSERT_EQ(c->activeLanguage, 0);
+    ASSERT_EQ(Name(texts), 1);
+    char buffer[8] = {0x11};
+    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 0x11);
+    EXPECT_EQ(c->strings, nullptr);
+    EXPECT_EQ(Wide(1), "Hello");
+    EXPECT_EQ(Wide(4), "\xC3\xA9");
+    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
+    EXPECT_EQ(buffer[0], 0x11);
+}
+
+TEST_F(Lookup, SortedAndDuplicateIds) {
+    ASSERT_EQ(Name(Put("order.mlg", mlg::Build({{0,
+                                                  {{30, 0, u"thirty"},
+                                                   {10, 0, u"ten"},
+                                                   {20, 0, u"twenty"},
+                                                   {20, 0, u"vingt"},
+                                                   {65535, 0, u"last"},
+                                                   {0, 0, u"first"}}}})
+                                         .bytes)),
+              1);
+    EXPECT_EQ(Wide(10), "ten");
+    EXPECT_EQ(Wide(30), "thirty");
+    EXPECT_EQ(Wide(0), "first");
+    EXPECT_EQ(Wide(65535), "last");
+    const std::string twenty = Wide(20);
+    EXPECT_TRUE(twenty == "twenty" || twenty == "vingt") << twenty;
+    for (uint32_t absent : {1u, 15u, 25u, 40u, 65534u}) EXPECT_EQ(Wide(absent), "<absent>") << absent;
+}
+
+TEST_F(Lookup, AnEmptyBlockLoadsOnceAndFindsNothing) {
+    const WString empty = Put("empty.mlg", mlg::Build({{0, {}}}).bytes);
+    ASSERT_EQ(Name(empty), 1);
+    EXPECT_EQ(Wide(1), "<absent>");
+    EXPECT_EQ(c->reloadPending, 0);
+    EXPECT_EQ(c->stringCount, 0u);
+    // Loaded: a file with texts under the same name is not read.
+    Put("empty.mlg", Texts().bytes);
+    EXPECT_EQ(Wide(1), "<absent>");
+}
+
+TEST_F(Lookup, TheSameNameAgainReadsNothing) {
+    ASSERT_EQ(Wide(1), "Hello");
+    const StringEntry* table = c->strings;
+    const ZLTchar* name = c->mlgPath;
+    fs::remove(PathOf("texts.mlg"));
+    EXPECT_EQ(Name(texts), 1);
+    EXPECT_EQ(c->reloadPending, 0);
+    EXPECT_EQ(c->mlgPath, name);
+    EXPECT_EQ(Wide(1), "Hello");
+    Put("texts.mlg", mlg::Build({{0, {{1, 0, u"changed"}}}}).bytes);
+    EXPECT_EQ(Name(texts), 1);
+    EXPECT_EQ(Wide(1), "Hello");
+    EXPECT_EQ(c->strings, table);
+}
+
+TEST_F(Lookup, AFailedLoadIsRetriedByEveryLookup) {
+    ASSERT_EQ(Wide(1), "Hello");
+    const std::string later = "later.mlg";
+    ASSERT_EQ(Name(Wide(PathOf(later))), 1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(Wide(1), "Hello");
+        EXPECT_EQ(c->reloadPending, 1);
+    }
+    Put(later, mlg::Build({{0, {{1, 0, u"at last"}}}}).bytes);
+    EXPECT_EQ(Wide(1), "at last");
+    EXPECT_EQ(c->reloadPending, 0);
+}
+
+TEST_F(Lookup, ABadSignatureAfterAGoodLoadEmptiesTheTable) {
+    ASSERT_EQ(Wide(1), "Hello");
+    std::vector<uint8_t> bad = Texts().bytes;
+    bad[0] = 'M';
+    ASSERT_EQ(Name(Put("bad.mlg", bad)), 1);
+    EXPECT_EQ(Wide(1), "<absent>");
+    EXPECT_EQ(c->strings, nullptr);
+    EXPECT_EQ(c->reloadPending, 1);
+}
+
+TEST_F(Lookup, ACatalogueLoadForgetsTheName) {
+    ASSERT_EQ(Wide(1), "Hello");
+    ASSERT_EQ(SetInitZLTlagIniFile(index, dir.File("ZLTlang.ini").c_str()), 1);
+    EXPECT_EQ(c->mlgPathLength, 0);
+    EXPECT_EQ(c->mlgPath, nullptr);
+    EXPECT_EQ(c->strings, nullptr);
+    EXPECT_EQ(c->reloadPending, 1);
+    EXPECT_EQ(Wide(1), "<absent>");
+    // The same name as before is a change now.
+    ASSERT_EQ(Name(texts), 1);
+    EXPECT_EQ(c->reloadPending, 1);
+    EXPECT_EQ(Wide(1), "Hello");
+}
+
+TEST_F(Lookup, SwitchingLanguageLoadsTheOtherBlock) {
+    char ansi[16];
+    ASSERT_EQ(GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
+    EXPECT_STREQ(ansi, "Hello");
+    ASSERT_EQ(SetActiveLanguage(index, kFrench), 1);
+    EXPECT_EQ(c->reloadPending, 1);
+    ASSERT_EQ(GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
+    EXPECT_STREQ(ansi, "Bonjour");
+    EXPECT_EQ(Wide(2), "<absent>");
+    // The language already active: no reload.
+    ASSERT_EQ(SetActiveLanguage(index, kFrench), 1);
+    EXPECT_EQ(c->reloadPending, 0);
+    ASSERT_EQ(SetActiveLanguage(index, kEnglish), 1);
+    EXPECT_EQ(Wide(1), "Hello");
+}
+
+TEST_F(Lookup, ANameThatDoesNotExistKeepsThePreviousTexts) {
+    ASSERT_EQ(SetActiveLanguage(index, kFrench), 1);
+    ASSERT_EQ(Wide(1), "Bonjour");
+    ASSERT_EQ(Name(Wide(PathOf("nowhere.mlg"))), 1);
+    ASSERT_EQ(SetActiveLanguage(index, kEnglish), 1);
+    // Neither the name nor the language change what is answered.
+    EXPECT_EQ(Wide(1), "Bonjour");
+    char ansi[16];
+    ASSERT_EQ(GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
+    EXPECT_STREQ(ansi, "Bonjour");
+}
+
+// ---- SetMLGFile -------------------------------------------------------------
+
+using MlgFile = MlgFixture;
+
+TEST_F(MlgFile, RecordsAPrivateTerminatedCopy) {
+    WString name = W("abcdefghij0123456789");
+    ASSERT_EQ(Name(name), 1);
+    EXPECT_EQ(c->mlgPathLength, 20);
+    ASSERT_NE(c->mlgPath, nullptr);
+    EXPECT_NE(c->mlgPath, name.c_str());
+    EXPECT_EQ(WString(c->mlgPath, 21), name + ZLTchar(0));
+    EXPECT_EQ(c->reloadPending, 1);
+    name[0] = 'X';
+    EXPECT_EQ(c->mlgPath[0], 'a');
+}
+
+TEST_F(MlgFile, EveryOtherSpellingIsAChange) {
+    const WString loaded = Put("Texts.mlg", SampleImage().bytes);
+    const WString base = Wide(PathOf(""));
+    const WString others[] = {
+        base + W("texts.mlg"),      // letter case
+        base + W("Texts.mlh"),      // one unit at equal length
+        base + W("Texts.mlg.bak"),  // longer, same beginning
+        base + W("Texts.ml"),       // shorter
+        base + W("./Texts.mlg"),    // another spelling of the same file
+    };
+    for (const WString& other : others) {
+        SCOPED_TRACE(Utf8(other));
+        ASSERT_EQ(Name(loaded), 1);
+        ASSERT_EQ(GetLanguageStringW(index, 10, std::vector<ZLTchar>(8).data(), 7), 1);
+        ASSERT_EQ(c->reloadPending, 0);
+        const long blocks = PlatformTestBlocksAllocated();
+        EXPECT_EQ(Name(other), 1);
+        EXPECT_EQ(c->reloadPending, 1);
+        EXPECT_EQ(c->mlgPathLength, static_cast<int32_t>(other.size()));
+        EXPECT_EQ(WString(c->mlgPath), other);
+        // The old copy went, the new one came; the table stays until a lookup.
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+        EXPECT_EQ(RowsOf(c).size(), 2u);
+    }
+}
+
+TEST_F(MlgFile, EmptyOrNullNamesChangeNothing) {
+    const WString file = Put("t.mlg", SampleImage().bytes);
+    ASSERT_EQ(Name(file), 1);
+    for (int pending : {1, 0}) {
+        c->reloadPending = pending;
+        const ZLTchar* recorded = c->mlgPath;
+        EXPECT_EQ(Name(WString()), 0);
+        EXPECT_EQ(SetMLGFile(index, nullptr), 0);
+        EXPECT_EQ(c->mlgPath, recorded);
+        EXPECT_EQ(WString(c->mlgPath), file);
+        EXPECT_EQ(c->reloadPending, pending);
+    }
+}
+
+TEST_F(MlgFile, AFailedCopyNamesNoFileButKeepsTheTexts) {
+    const WString first = Put("first.mlg", SampleImage().bytes);
+    const WString second = Put("second.mlg", mlg::Build({{0, {{10, 0, u"second"}}}}).bytes);
+    ASSERT_EQ(Name(first), 1);
+    ZLTchar buffer[16];
+    ASSERT_EQ(GetLanguageStringW(index, 10, buffer, 15), 1);
+    PlatformTestFailAllocation(1);
+    EXPECT_EQ(Name(second), 0);
+    EXPECT_FALSE(PlatformTestFailurePending());
+    EXPECT_EQ(c->mlgPathLength, 0);
+    EXPECT_EQ(c->mlgPath, nullptr);
+    EXPECT_EQ(c->reloadPending, 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_EQ(GetLanguageStringW(index, 10, buffer, 15), 1);
+        EXPECT_EQ(Utf8(WString(buffer)), "Yes");
+        EXPECT_EQ(c->reloadPending, 1);
+    }
+    // The next name, whatever it is, counts as a change.
+    ASSERT_EQ(Name(second), 1);
+    EXPECT_EQ(c->reloadPending, 1);
+    ASSERT_EQ(GetLanguageStringW(index, 10, buffer, 15), 1);
+    EXPECT_EQ(Utf8(WString(buffer)), "second");
+}
+
+}  // namespace
