@@ -207,10 +207,6 @@ TEST_F(Loader, SizeLimitIsTestedBeforeTheImageIsAllocated) {
 
 // A size past 32 bits must not be taken for its low 32 bits.
 TEST_F(Loader, SizesPastThirtyTwoBitsAreRefusedUnread) {
-#ifdef _WIN32
-    GTEST_SKIP() << "the CRT's ftell gives the low 32 bits of such positions; "
-                    "PlatformFilePosition must report them as a failure";
-#endif
     ASSERT_EQ(Load(Put("good.mlg", kSample), 0), 1);
     const fs::path big = PathOf("big.mlg");
     ASSERT_NO_FATAL_FAILURE(WriteSparse(big, 0x100000010ull));

@@ -61,9 +61,13 @@ static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); 
 
 PlatformFile* PlatformFileOpenWide(const ZLTchar* name) { return Wrap(_wfopen(name, L"rb")); }
 PlatformFile* PlatformFileOpenAnsi(const char* name) { return Wrap(fopen(name, "rb")); }
-int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
+int PlatformFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
 int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
-long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
+// ftell would cut positions past 32 bits to the low bits.
+long PlatformFilePosition(PlatformFile* file) {
+    __int64 position = _ftelli64(Stream(file));
+    return position < 0 || position > LONG_MAX ? -1 : static_cast<long>(position);
+}
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
     return fread(into, 1, bytes, Stream(file));
 }
