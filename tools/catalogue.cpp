@@ -1,0 +1,287 @@
+#include "catalogue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace catalogue {
+
+namespace {
+
+std::string LanguageLabel(size_t k) {
+    char label[32];
+    std::snprintf(label, sizeof label, "Lang%03zu", k);
+    return label;
+}
+
+std::string N(uint64_t value) { return std::to_string(value); }
+
+const size_t kMaxReported = 50;  // of each kind of finding
+
+}  // namespace
+
+std::u16string Visible(const std::u16string& text) {
+    const size_t end = text.find(u'\0');
+    return end == std::u16string::npos ? text : text.substr(0, end);
+}
+
+std::vector<mlg::Block> BlocksOf(const table::Table& table) {
+    std::vector<const table::Row*> rows;
+    for (const table::Row& row : table.rows) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const table::Row* a, const table::Row* b) { return a->id < b->id; });
+    std::vector<mlg::Block> blocks(table.labels.size());
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        blocks[k].language = static_cast<uint16_t>(k);
+        for (const table::Row* row : rows) {
+            mlg::Entry entry;
+            entry.id = row->id;
+            entry.extra = row->extra;
+            if (k < row->texts.size()) entry.text = row->texts[k];
+            blocks[k].entries.push_back(std::move(entry));
+        }
+    }
+    return blocks;
+}
+
+bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string& error) {
+    if (table.labels.empty() || table.labels.size() > table::kMaxLanguages) {
+        error = "a table needs 1 to 65536 language columns";
+        return false;
+    }
+    uint64_t size = 8 + 4ull * table.labels.size() + 6ull * table.labels.size();
+    for (const table::Row& row : table.rows) {
+        for (size_t k = 0; k < table.labels.size(); ++k) {
+            const uint64_t units = k < row.texts.size() ? row.texts[k].size() : 0;
+            if (units > table::kMaxTextUnits) {
+                error = "the text of id " + N(row.id) + " in language " + N(k) + " is longer than 65535 units";
+                return false;
+            }
+            size += 6 + 2 * units;
+        }
+    }
+    if (size >= kMaxFileSize) {
+        error = "the MLG file would take " + N(size) + " bytes; the library refuses files of 512 MiB or more";
+        return false;
+    }
+    image = mlg::Build(BlocksOf(table)).bytes;
+    return true;
+}
+
+bool FileReading::HasErrors() const {
+    for (const Finding& f : findings)
+        if (f.error) return true;
+    return false;
+}
+
+FileReading Read(const std::vector<uint8_t>& bytes) {
+    FileReading file;
+    const uint64_t size = bytes.size();
+    // The loader's header tests, in its order and with mlg::ReadBlock's words.
+    if (size >= kMaxFileSize) {
+        file.findings.push_back({true, true, 0, "file of 512 MiB or more"});
+        return file;
+    }
+    if (size < 2 || bytes[0] != 'K' || bytes[1] != 'W') {
+        file.findings.push_back({true, true, 0, "signature is not \"KW\""});
+        return file;
+    }
+    if (size < 8) {
+        file.findings.push_back({true, true, size, "header cut short (8 bytes needed)"});
+        return file;
+    }
+    file.headerRead = true;
+    file.maxLanguage = mlg::GetU16(bytes, 6);
+    file.reserved = mlg::GetU32(bytes, 2);
+    const size_t count = size_t(file.maxLanguage) + 1;
+    file.blocks.resize(count);
+    file.blockAt.assign(count, 0);
+
+    struct Failure {
+        size_t language;
+        mlg::Problem problem;
+    };
+    std::vector<Failure> failures;
+    uint64_t tableEnd = size;  // the first byte of the lowest block
+    for (size_t k = 0; k < count; ++k) {
+        mlg::BlockReading r = mlg::ReadBlock(bytes, static_cast<uint32_t>(k));
+        if (!r.ok) {
+            failures.push_back({k, r.problem});
+            continue;
+        }
+        file.blockAt[k] = mlg::GetU32(bytes, 8 + 4 * k);
+        tableEnd = std::min<uint64_t>(tableEnd, file.blockAt[k]);
+        file.blocks[k] = std::move(r.block);
+    }
+    while (file.present < count && file.blocks[file.present]) ++file.present;
+
+    // Table entries from `present` on that lie beyond the offset table are no
+    // damage but a maxLanguage above the last block: a file with blocks 0 to
+    // n - 1 may store n (the loader then takes language n's "table entry"
+    // from whatever follows the table).
+    bool tailOnly = file.present >= 1 && failures.size() == count - file.present;
+    for (const Failure& f : failures)
+        if (8 + 4ull * f.language + 4 <= tableEnd) tailOnly = false;
+    if (!failures.empty() && tailOnly) {
+        const size_t extra = count - file.present;
+        const uint64_t entryAt = 8 + 4ull * file.present;
+        std::string where = entryAt + 4 > size ? "past the end of the file" : "among the bytes of the blocks";
+        if (extra == 1) {
+            file.findings.push_back({false, true, 6,
+                                     "maxLanguage " + N(file.maxLanguage) + " admits language " + N(file.present) +
+                                         ", which has no block: its table entry at offset " + N(entryAt) + " lies " +
+                                         where + " (compile stores the last block's index, " + N(file.present - 1) +
+                                         ")"});
+        } else {
+            file.findings.push_back({true, true, 6,
+                                     "maxLanguage " + N(file.maxLanguage) + " admits the languages " + N(file.present) +
+                                         " to " + N(file.maxLanguage) + ", which have no blocks: the offset table ends " +
+                                         where + " at offset " + N(entryAt)});
+        }
+    } else {
+        size_t reported = 0;
+        for (const Failure& f : failures) {
+            if (reported++ == kMaxReported) {
+                file.findings.push_back({true, false, 0, "and " + N(failures.size() - kMaxReported) +
+                                                             " more languages whose blocks cannot be read"});
+                break;
+            }
+            file.findings.push_back({true, true, f.problem.offset, "language " + N(f.language) + ": " + f.problem.what});
+        }
+    }
+
+    // Blocks behind maxLanguage that the table still leads to.
+    if (file.present == count && 8 + 4ull * count + 4 <= tableEnd) {
+        std::vector<uint8_t> unlimited = bytes;
+        mlg::PutU16(unlimited, 6, 0xFFFF);
+        for (uint64_t k = count; k <= 0xFFFF && 8 + 4 * k + 4 <= tableEnd; ++k) {
+            if (!mlg::ReadBlock(unlimited, static_cast<uint32_t>(k)).ok) break;
+            file.findings.push_back({false, true, 8 + 4 * k,
+                                     "table entry " + N(k) + " leads to a block of language " + N(k) +
+                                         ", but maxLanguage " + N(file.maxLanguage) +
+                                         " makes the library refuse that language"});
+        }
+    }
+
+    // Repeated ids: the library keeps them all and a lookup finds one.
+    size_t repeats = 0;
+    for (size_t k = 0; k < count; ++k) {
+        if (!file.blocks[k]) continue;
+        std::set<uint16_t> ids;
+        uint64_t at = file.blockAt[k] + 6ull;
+        for (const mlg::Entry& e : file.blocks[k]->entries) {
+            if (!ids.insert(e.id).second && repeats++ < kMaxReported) {
+                file.findings.push_back({false, true, at,
+                                         "block " + N(k) + " holds id " + N(e.id) +
+                                             " more than once; a lookup finds one of them, which one is not defined"});
+            }
+            at += 6 + 2ull * e.text.size();
+        }
+    }
+    if (repeats > kMaxReported)
+        file.findings.push_back({false, false, 0, "and " + N(repeats - kMaxReported) + " more repeated ids"});
+    return file;
+}
+
+table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes, std::vector<std::string>& lost) {
+    table::Table t;
+    const size_t n = file.present;
+    for (size_t k = 0; k < n; ++k) t.labels.push_back(LanguageLabel(k));
+    struct Gathered {
+        table::Row row;
+        std::vector<bool> present;
+        size_t extraFrom = 0;
+    };
+    std::map<uint16_t, Gathered> rows;
+    for (size_t k = 0; k < n; ++k) {
+        std::set<uint16_t> here;
+        bool sorted = true;
+        const std::vector<mlg::Entry>& entries = file.blocks[k]->entries;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const mlg::Entry& e = entries[i];
+            if (i > 0 && entries[i - 1].id >= e.id) sorted = false;
+            if (!here.insert(e.id).second) {
+                lost.push_back("block " + N(k) + " holds id " + N(e.id) + " more than once; the dump keeps the first");
+                continue;
+            }
+            auto [it, added] = rows.try_emplace(e.id);
+            Gathered& g = it->second;
+            if (added) {
+                g.row.id = e.id;
+                g.row.extra = e.extra;
+                g.row.texts.resize(n);
+                g.present.assign(n, false);
+                g.extraFrom = k;
+            } else if (g.row.extra != e.extra) {
+                lost.push_back("id " + N(e.id) + " has the extra value " + N(g.row.extra) + " in block " +
+                               N(g.extraFrom) + " but " + N(e.extra) + " in block " + N(k) + "; the dump keeps " +
+                               N(g.row.extra));
+            }
+            g.row.texts[k] = e.text;
+            g.present[k] = true;
+        }
+        if (!sorted) lost.push_back("the entries of block " + N(k) + " are not in ascending order of id");
+    }
+    for (auto& [id, g] : rows) {
+        for (size_t k = 0; k < n; ++k)
+            if (!g.present[k])
+                lost.push_back("id " + N(id) + " is missing from block " + N(k) + "; the dump gives it an empty text there");
+        if (g.row.extra != 0) t.hasExtra = true;
+        t.rows.push_back(std::move(g.row));
+    }
+
+    if (file.reserved != 0) lost.push_back("bytes 2 to 5 are not zero");
+    if (file.maxLanguage + 1u != n)
+        lost.push_back("maxLanguage is " + N(file.maxLanguage) + "; compile stores " + N(n - 1) + ", the last block's index");
+    uint64_t expected = 8 + 4ull * n;
+    bool placed = true;
+    for (size_t k = 0; k < n; ++k) {
+        if (file.blockAt[k] != expected) placed = false;
+        expected += 6;
+        for (const mlg::Entry& e : file.blocks[k]->entries) expected += 6 + 2ull * e.text.size();
+    }
+    if (!placed || expected != bytes.size())
+        lost.push_back("the blocks are not stored one after the other right behind the offset table, "
+                       "or the file holds bytes that no block uses");
+    if (lost.empty()) {
+        std::vector<uint8_t> again;
+        std::string error;
+        if (!Compile(t, again, error) || again != bytes) lost.push_back("compiling the dump does not give this file back");
+    }
+    return t;
+}
+
+std::vector<Coverage> Cover(const FileReading& file) {
+    std::vector<Coverage> result;
+    if (file.present == 0) return result;
+    auto texts = [](const mlg::Block& block) {
+        std::map<uint16_t, bool> nonEmpty;  // first entry of each id
+        for (const mlg::Entry& e : block.entries) nonEmpty.emplace(e.id, !e.text.empty() && e.text[0] != 0);
+        return nonEmpty;
+    };
+    const std::map<uint16_t, bool> base = texts(*file.blocks[0]);
+    for (size_t k = 1; k < file.present; ++k) {
+        Coverage c;
+        c.language = k;
+        const std::map<uint16_t, bool> here = texts(*file.blocks[k]);
+        for (const auto& [id, filled] : base) {
+            if (!filled) continue;
+            auto it = here.find(id);
+            if (it == here.end())
+                c.missing.push_back(id);
+            else if (!it->second)
+                c.empty.push_back(id);
+            else
+                ++c.translated;
+        }
+        for (const auto& [id, filled] : here) {
+            if (!filled) continue;
+            auto it = base.find(id);
+            if (it == base.end() || !it->second) c.notInBase.push_back(id);
+        }
+        result.push_back(std::move(c));
+    }
+    return result;
+}
+
+}  // namespace catalogue

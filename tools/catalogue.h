@@ -1,0 +1,76 @@
+// Between text tables and MLG files: compiling, reading every block of a
+// file with the loader's checks, dumping, and translation coverage.
+#ifndef ZLTLANG_TOOLS_CATALOGUE_H
+#define ZLTLANG_TOOLS_CATALOGUE_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mlgfile.h"
+#include "table.h"
+
+namespace catalogue {
+
+// The loader refuses files of this size or more.
+const uint64_t kMaxFileSize = 0x20000000u;
+
+// One block per language column, block k holding language index k, every
+// row in every block, entries sorted by id.
+std::vector<mlg::Block> BlocksOf(const table::Table& table);
+
+// The MLG file of table: maxLanguage = blocks - 1, bytes 2 to 5 zero, blocks
+// in order behind the offset table. False with a reason when it would reach
+// the loader's size limit.
+bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string& error);
+
+struct Finding {
+    bool error = true;  // false: a warning, the library still works with it
+    bool hasOffset = true;
+    uint64_t offset = 0;
+    std::string what;
+};
+
+struct FileReading {
+    bool headerRead = false;  // signature, size and maxLanguage passed
+    uint16_t maxLanguage = 0;
+    uint32_t reserved = 0;  // bytes 2 to 5
+    // Index = language; a block for every table entry 0 to maxLanguage that
+    // reads as the loader reads it.
+    std::vector<std::optional<mlg::Block>> blocks;
+    std::vector<uint32_t> blockAt;  // offset of each block that was read
+    size_t present = 0;             // blocks 0 to present - 1 all read
+    std::vector<Finding> findings;
+
+    bool HasErrors() const;
+};
+
+// Every block reachable through the offset table, read with mlg::ReadBlock.
+// Problems are findings with their offsets: errors for what makes a language
+// fail to load, warnings for what the library copes with.
+FileReading Read(const std::vector<uint8_t>& bytes);
+
+// The table of a file without errors: the ids of every block, each with the
+// extra value and text it has in each block. What the table cannot hold (so
+// that compiling it would not give the same bytes) is listed in lost.
+table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes, std::vector<std::string>& lost);
+
+// Translation coverage of one block against block 0. A text counts as empty
+// when its first unit is 0 (lookups return it as an empty text).
+struct Coverage {
+    size_t language = 0;
+    size_t translated = 0;           // non-empty here and in block 0
+    std::vector<uint16_t> missing;   // non-empty in block 0, absent here
+    std::vector<uint16_t> empty;     // non-empty in block 0, empty here
+    std::vector<uint16_t> notInBase; // non-empty here, absent or empty in block 0
+};
+// One entry per block 1 to present - 1; needs block 0.
+std::vector<Coverage> Cover(const FileReading& file);
+
+// The text as lookups see it: up to the first zero unit.
+std::u16string Visible(const std::u16string& text);
+
+}  // namespace catalogue
+
+#endif

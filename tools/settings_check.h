@@ -1,0 +1,59 @@
+// The settings file as the library reads it, checked: zltlang check --ini.
+//
+// Values come from the library's own profile reader and value parsing
+// (PlatformProfileRead, CompareText, CutComment, ParseNumber), so the tool
+// sees exactly what a context loading the file would see. Line numbers in
+// findings come from a separate scan and serve only the report.
+#ifndef ZLTLANG_TOOLS_SETTINGS_CHECK_H
+#define ZLTLANG_TOOLS_SETTINGS_CHECK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace settings {
+
+struct Finding {
+    bool error = true;
+    unsigned line = 0;  // 0: the problem has no place in the file (a missing key)
+    unsigned column = 0;
+    std::string what;
+};
+
+struct Language {
+    size_t index = 0;
+    std::string section;  // "Lang000"
+    bool complete = false;  // NAME, ID and ACP present
+    std::string name;       // after CutComment
+    uint32_t id = 0;
+    int32_t codePage = 0;
+    bool codePageKnown = false;
+};
+
+struct Report {
+    bool readable = false;
+    bool loads = false;  // the library would load the catalogue
+    int32_t numberLangs = 0;
+    int32_t defaultLanguage = 0;
+    std::vector<Language> languages;  // the sections that were looked at
+    std::vector<Finding> findings;
+};
+
+// Reads path the way a context loads its catalogue and reports what would
+// fail a load or a later lookup: a missing or non-positive "NumberLangs",
+// a missing or out-of-range "DefaultLanguage", incomplete sections, IDs
+// used twice, code pages the converter does not know.
+Report Check(const std::string& path);
+
+// 1 when GetLanguageStringA can convert to codePage.
+bool CodePageKnown(int32_t codePage);
+
+// Characters of text (up to its first zero unit) that codePage cannot hold
+// and that a conversion turns into the default character. Each one found is
+// appended to found (a surrogate pair is one character).
+size_t CountUnrepresentable(int32_t codePage, const std::u16string& text, std::vector<char32_t>* found = nullptr);
+
+}  // namespace settings
+
+#endif

@@ -1,0 +1,290 @@
+#include "table.h"
+
+#include <cstdio>
+#include <map>
+
+#include "text.h"
+
+namespace table {
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Shows a cell in a message, shortened.
+std::string Quoted(std::string_view cell) {
+    std::string shown;
+    size_t at = 0;
+    size_t characters = 0;
+    while (at < cell.size() && characters < 24) {
+        char32_t c;
+        if (!text::DecodeUtf8(cell, at, c)) {
+            ++at;
+            shown += '?';
+        } else if (!text::IsVisible(c)) {
+            shown += '?';
+        } else {
+            text::AppendUtf8(shown, c);
+        }
+        ++characters;
+    }
+    if (at < cell.size()) shown += "...";
+    return "\"" + shown + "\"";
+}
+
+struct Reader {
+    std::string_view bytes;
+    std::vector<Diagnostic>& errors;
+    bool full = false;
+
+    void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
+        if (full) return;
+        if (errors.size() + 1 >= kMaxDiagnostics) {
+            errors.push_back({line, text::ColumnOf(bytes, lineStart, at), "too many errors; reading stopped here"});
+            full = true;
+            return;
+        }
+        errors.push_back({line, text::ColumnOf(bytes, lineStart, at), std::move(message)});
+    }
+};
+
+}  // namespace
+
+bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::string& why) {
+    out.clear();
+    size_t at = 0;
+    while (at < cell.size()) {
+        if (cell[at] != '\\') {
+            char32_t c;
+            if (!text::DecodeUtf8(cell, at, c)) {
+                badAt = at;
+                why = "invalid UTF-8";
+                return false;
+            }
+            text::AppendUtf16(out, c);
+            continue;
+        }
+        if (at + 1 >= cell.size()) {
+            badAt = at;
+            why = "a backslash ends the cell (write \\\\ for a backslash)";
+            return false;
+        }
+        const char next = cell[at + 1];
+        switch (next) {
+            case 't': out.push_back(u'\t'); at += 2; continue;
+            case 'n': out.push_back(u'\n'); at += 2; continue;
+            case 'r': out.push_back(u'\r'); at += 2; continue;
+            case '\\': out.push_back(u'\\'); at += 2; continue;
+            case 'u': {
+                unsigned value = 0;
+                for (size_t k = 0; k < 4; ++k) {
+                    const int digit = at + 2 + k < cell.size() ? HexValue(cell[at + 2 + k]) : -1;
+                    if (digit < 0) {
+                        badAt = at;
+                        why = "\\u must be followed by four hexadecimal digits";
+                        return false;
+                    }
+                    value = value * 16 + static_cast<unsigned>(digit);
+                }
+                out.push_back(static_cast<char16_t>(value));
+                at += 6;
+                continue;
+            }
+            default: {
+                badAt = at;
+                std::string shown(1, next);
+                if (static_cast<unsigned char>(next) < 0x20 || static_cast<unsigned char>(next) >= 0x7F) shown = "?";
+                why = "\\" + shown + " is not an escape (the escapes are \\t, \\n, \\r, \\\\ and \\uXXXX)";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string Escape(std::u16string_view units) {
+    std::string out;
+    for (size_t at = 0; at < units.size();) {
+        size_t length;
+        const char32_t c = text::CharacterAt(units, at, length);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (!text::IsVisible(c)) {
+            for (size_t k = 0; k < length; ++k) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(units[at + k]));
+                out += escape;
+            }
+        } else {
+            text::AppendUtf8(out, c);
+        }
+        at += length;
+    }
+    return out;
+}
+
+bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
+    out = Table();
+    errors.clear();
+    Reader reader{bytes, errors};
+    std::map<uint16_t, unsigned> seen;  // id -> line
+    size_t at = 0;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+    bool haveHeader = false;
+    size_t expectedCells = 0;
+    unsigned line = 0;
+
+    while (at < bytes.size() && !reader.full) {
+        ++line;
+        const size_t lineStart = at;
+        size_t lineEnd = bytes.find('\n', at);
+        if (lineEnd == std::string_view::npos) lineEnd = bytes.size();
+        at = lineEnd < bytes.size() ? lineEnd + 1 : lineEnd;
+        size_t contentEnd = lineEnd;
+        if (contentEnd > lineStart && bytes[contentEnd - 1] == '\r') --contentEnd;
+        if (contentEnd == lineStart) continue;
+
+        const std::string_view content = bytes.substr(lineStart, contentEnd - lineStart);
+        const size_t carriage = content.find('\r');
+        if (carriage != std::string_view::npos) {
+            reader.Report(line, lineStart, lineStart + carriage, "a carriage return inside a line (write \\r in a text)");
+            continue;
+        }
+        std::vector<Span> cells;
+        for (size_t from = lineStart;;) {
+            size_t tab = bytes.find('\t', from);
+            if (tab == std::string_view::npos || tab > contentEnd) tab = contentEnd;
+            cells.push_back({from, tab});
+            if (tab == contentEnd) break;
+            from = tab + 1;
+        }
+        auto cell = [&](size_t i) { return bytes.substr(cells[i].begin, cells[i].end - cells[i].begin); };
+
+        if (!haveHeader) {
+            haveHeader = true;
+            if (cell(0) != "id") {
+                reader.Report(line, lineStart, lineStart, "the header must start with the column \"id\", not " + Quoted(cell(0)));
+                return false;
+            }
+            size_t first = 1;
+            if (cells.size() > 1 && cell(1) == "extra") {
+                out.hasExtra = true;
+                first = 2;
+            }
+            if (cells.size() <= first) {
+                reader.Report(line, lineStart, contentEnd, "the header names no language column");
+                return false;
+            }
+            if (cells.size() - first > kMaxLanguages) {
+                reader.Report(line, lineStart, cells[first + kMaxLanguages].begin,
+                              "more than 65536 language columns (an MLG file holds language indexes 0 to 65535)");
+                return false;
+            }
+            for (size_t i = first; i < cells.size(); ++i) {
+                std::u16string ignored;
+                size_t badAt = 0;
+                if (!text::Utf8ToUtf16(cell(i), ignored, &badAt)) {
+                    reader.Report(line, lineStart, cells[i].begin + badAt, "invalid UTF-8 in a language label");
+                    return false;
+                }
+                out.labels.emplace_back(cell(i));
+            }
+            expectedCells = cells.size();
+            continue;
+        }
+
+        if (cells.size() != expectedCells) {
+            reader.Report(line, lineStart, lineStart,
+                          "the row has " + std::to_string(cells.size()) + " cells, the header has " +
+                              std::to_string(expectedCells));
+            continue;
+        }
+        Row row;
+        row.line = line;
+        bool good = true;
+        uint32_t value = 0;
+        if (!text::ParseUnsigned(cell(0), 65535, value)) {
+            reader.Report(line, lineStart, cells[0].begin,
+                          "the id " + Quoted(cell(0)) + " is not a number from 0 to 65535 (decimal or 0x hexadecimal)");
+            good = false;
+        } else {
+            row.id = static_cast<uint16_t>(value);
+            auto earlier = seen.find(row.id);
+            if (earlier != seen.end()) {
+                reader.Report(line, lineStart, cells[0].begin,
+                              "the id " + std::to_string(row.id) + " is repeated (first given on line " +
+                                  std::to_string(earlier->second) + ")");
+                good = false;
+            }
+        }
+        size_t first = 1;
+        if (out.hasExtra) {
+            first = 2;
+            if (cell(1).empty()) {
+                row.extra = 0;
+            } else if (!text::ParseUnsigned(cell(1), 65535, value)) {
+                reader.Report(line, lineStart, cells[1].begin,
+                              "the extra value " + Quoted(cell(1)) + " is not a number from 0 to 65535");
+                good = false;
+            } else {
+                row.extra = static_cast<uint16_t>(value);
+            }
+        }
+        for (size_t i = first; i < cells.size(); ++i) {
+            std::u16string units;
+            size_t badAt = 0;
+            std::string why;
+            if (!Unescape(cell(i), units, badAt, why)) {
+                reader.Report(line, lineStart, cells[i].begin + badAt, why);
+                good = false;
+            } else if (units.size() > kMaxTextUnits) {
+                reader.Report(line, lineStart, cells[i].begin,
+                              "the text has " + std::to_string(units.size()) +
+                                  " UTF-16 units; an MLG text holds at most 65535");
+                good = false;
+            }
+            row.texts.push_back(std::move(units));
+            row.cells.push_back(cells[i]);
+        }
+        if (!good) continue;
+        seen.emplace(row.id, line);
+        out.rows.push_back(std::move(row));
+    }
+    if (!haveHeader && !reader.full) reader.Report(line ? line : 1, at, at, "the table is empty: the first line must be the header");
+    return errors.empty();
+}
+
+std::string Write(const Table& table) {
+    auto label = [](const std::string& text) {
+        std::string clean = text;
+        for (char& c : clean)
+            if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+        return clean;
+    };
+    std::string out = table.hasExtra ? "id\textra" : "id";
+    for (const std::string& l : table.labels) out += "\t" + label(l);
+    out += "\n";
+    for (const Row& row : table.rows) {
+        out += std::to_string(row.id);
+        if (table.hasExtra) out += "\t" + std::to_string(row.extra);
+        for (size_t k = 0; k < table.labels.size(); ++k) {
+            out += "\t";
+            if (k < row.texts.size()) out += Escape(row.texts[k]);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace table

@@ -1,0 +1,73 @@
+// The text table that zltlang compiles into an MLG file and dumps from one.
+//
+// UTF-8, one row a line (LF or CR LF), cells separated by tabs. The first
+// line is the header: "id", optionally "extra", then one label per language
+// index in order. Each further line holds an id (0 to 65535, decimal or 0x
+// hexadecimal), its extra value when the header has that column (empty for
+// 0), and its text in each language. In texts \t, \n, \r, \\ and \uXXXX (one
+// UTF-16 unit, so unpaired surrogates can be written) are escapes; every other
+// character stands for itself. Empty lines are skipped; a byte-order mark at
+// the start is ignored. There is no quoting: a double quote is a character.
+//
+// Read takes any bytes and never throws on their account: whatever is wrong
+// comes back as diagnostics with line and column.
+#ifndef ZLTLANG_TOOLS_TABLE_H
+#define ZLTLANG_TOOLS_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace table {
+
+struct Diagnostic {
+    unsigned line = 0;    // 1-based
+    unsigned column = 0;  // 1-based, in characters
+    std::string message;
+};
+
+// Byte range of a cell in the text that was read.
+struct Span {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+struct Row {
+    uint16_t id = 0;
+    uint16_t extra = 0;
+    std::vector<std::u16string> texts;  // one per language column
+    unsigned line = 0;
+    std::vector<Span> cells;  // where each language cell stands in the source
+};
+
+struct Table {
+    bool hasExtra = false;
+    std::vector<std::string> labels;  // one per language column
+    std::vector<Row> rows;            // in the order read
+};
+
+const size_t kMaxDiagnostics = 100;
+const size_t kMaxTextUnits = 65535;
+const size_t kMaxLanguages = 65536;
+
+// False when anything is wrong; errors then lists it (at most
+// kMaxDiagnostics entries) and out holds the rows that were good.
+bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors);
+
+// One cell's text: escapes resolved, UTF-8 turned into UTF-16. On failure
+// sets badAt to the offending byte offset within cell and why.
+bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::string& why);
+
+// A cell that Unescape turns back into text. Backslash, tab, LF and CR become
+// \\, \t, \n, \r; unpaired surrogates and characters that are not visible on
+// their own become \uXXXX; everything else is written as UTF-8.
+std::string Escape(std::u16string_view text);
+
+// The table in the format Read takes, rows in their order.
+std::string Write(const Table& table);
+
+}  // namespace table
+
+#endif
