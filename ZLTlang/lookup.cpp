@@ -39,20 +39,33 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
     return 1;
 }
 
+// Binary search that narrows the range without branching on each comparison:
+// base ends on the last entry whose id is not above stringId, if there is one.
 static const StringEntry* FindEntry(const LanguageContext* context, uint32_t stringId) {
-    if (!context->strings) return nullptr;
-    uint32_t low = 0;
-    uint32_t high = context->stringCount;
-    while (low < high) {
-        uint32_t middle = low + (high - low) / 2;
-        int order = CompareIdToEntry(&stringId, &context->strings[middle]);
-        if (order == 0) return &context->strings[middle];
-        if (order < 0)
-            high = middle;
-        else
-            low = middle + 1;
+    if (!context->strings || context->stringCount == 0) return nullptr;
+    const StringEntry* base = context->strings;
+    uint32_t length = context->stringCount;
+    while (length > 1) {
+        uint32_t half = length / 2;
+        base = CompareIdToEntry(&stringId, &base[half]) >= 0 ? base + half : base;
+        length -= half;
     }
-    return nullptr;
+    return CompareIdToEntry(&stringId, base) == 0 ? base : nullptr;
+}
+
+// Copies text up to its first zero unit or maxChars units, then a zero unit.
+static void CopyText(const ZLTchar* text, ZLTchar* buffer, int maxChars) {
+    int i = 0;
+    // Four units a round while four more fit: fewer tests than one at a time.
+    while (maxChars - i >= 4) {
+        if (!(buffer[i] = text[i])) return;
+        if (!(buffer[i + 1] = text[i + 1])) return;
+        if (!(buffer[i + 2] = text[i + 2])) return;
+        if (!(buffer[i + 3] = text[i + 3])) return;
+        i += 4;
+    }
+    while (i < maxChars && (buffer[i] = text[i])) ++i;
+    buffer[i] = 0;
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
@@ -62,12 +75,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     if (context->reloadPending == 1) LoadStringTable(context);
     const StringEntry* entry = FindEntry(context, stringId);
     if (!entry) return 0;
-    int i = 0;
-    while (i < maxChars && entry->text[i]) {
-        buffer[i] = entry->text[i];
-        ++i;
-    }
-    buffer[i] = 0;
+    CopyText(entry->text, buffer, maxChars);
     return 1;
 }
 
