@@ -1,0 +1,28 @@
+# cmake --install: the header, the library (on Windows the DLL, its MinGW
+# import library and the .def for MSVC's lib /def:), a CMake package giving
+# ZLTlang::ZLTlang, a pkg-config file on Linux, and the zltlang tool (from
+# tools/CMakeLists.txt, Linux only).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS ZLTlang EXPORT ZLTlangTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/ZLTlang.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+
+set(ZLTLANG_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZLTlang)
+install(EXPORT ZLTlangTargets NAMESPACE ZLTlang:: DESTINATION ${ZLTLANG_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZLTlangConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/ZLTlangConfig.cmake INSTALL_DESTINATION ${ZLTLANG_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZLTlangConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/ZLTlangConfig.cmake ${CMAKE_BINARY_DIR}/ZLTlangConfigVersion.cmake
+    DESTINATION ${ZLTLANG_CMAKE_DIR})
+
+if(NOT WIN32)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/zltlang.pc.in ${CMAKE_BINARY_DIR}/zltlang.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/zltlang.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
