@@ -56,6 +56,10 @@ std::string Hex4(uint32_t value) {
     return text;
 }
 
+std::string Count(size_t n, const std::string& thing) {
+    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
 std::string IdList(const std::vector<uint16_t>& ids) {
     std::string out;
     for (size_t i = 0; i < ids.size() && i < kMaxListed; ++i) out += (i ? ", " : "") + std::to_string(ids[i]);
@@ -354,14 +358,14 @@ int RunCheck(const Arguments& a) {
                     }
                     shown += (listed > 1 ? ", " : "") + text::CodePointName(c) + " (id " + std::to_string(id) + ")";
                 }
-                std::printf("%s: warning: %s (%s, code page %d): %zu characters in %zu texts cannot be represented and "
+                std::printf("%s: warning: %s (%s, code page %d): %s in %s cannot be represented and "
                             "become the default character in GetLanguageStringA: %s\n",
-                            ini->c_str(), l.section.c_str(), l.name.c_str(), static_cast<int>(l.codePage), count, texts,
-                            shown.c_str());
+                            ini->c_str(), l.section.c_str(), l.name.c_str(), static_cast<int>(l.codePage),
+                            Count(count, "character").c_str(), Count(texts, "text").c_str(), shown.c_str());
             }
         }
     }
-    std::printf("%zu errors, %zu warnings\n", errors, warnings);
+    std::printf("%s, %s\n", Count(errors, "error").c_str(), Count(warnings, "warning").c_str());
     return errors ? kProblem : kOk;
 }
 
