@@ -258,6 +258,18 @@ SharedSettings* PlatformSharedSettings() {
     return g_shared;
 }
 
+// Unloading gives back the descriptor and the mapping, so that a host that
+// loads and unloads the library again and again keeps neither.
+__attribute__((destructor)) static void LibraryDetach() {
+    std::lock_guard<std::mutex> hold(g_sharedMutex);
+    if (g_sharedFd < 0) return;
+    SharedSettings* block = g_shared;
+    g_shared = &g_localFallback;
+    munmap(block, sizeof(SharedSettings));
+    close(g_sharedFd);
+    g_sharedFd = -1;
+}
+
 void PlatformSharedSettingsLock() {
     PlatformSharedSettings();
     g_sharedMutex.lock();

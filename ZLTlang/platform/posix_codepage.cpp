@@ -58,6 +58,10 @@ struct ReverseTable {
     std::atomic<int> unavailable;  // 1 when iconv has no converter for it
 };
 ReverseTable g_tables[kCodePageCount];
+// The tables' storage lives in the library image, so it goes when the library
+// is unloaded instead of staying behind on the heap; untouched pages of it are
+// never backed by memory.
+uint16_t g_tableStorage[kCodePageCount][kUnitCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -185,11 +189,9 @@ const uint16_t* TableFor(int index) {
         table.unavailable.store(1, std::memory_order_release);
         return nullptr;
     }
-    uint16_t* built = static_cast<uint16_t*>(calloc(kUnitCount, sizeof(uint16_t)));
-    if (built) {
-        Fill(converter, kCodePages[index].codePage, kCodePages[index].doubleByte, built);
-        table.entries.store(built, std::memory_order_release);
-    }
+    uint16_t* built = g_tableStorage[index];
+    Fill(converter, kCodePages[index].codePage, kCodePages[index].doubleByte, built);
+    table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
     return built;
 }

@@ -8,7 +8,16 @@
 
 int LibraryEntry(void* module, unsigned long reason);
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+// The mutex that serialises SharedSettings, opened at the first access.
+static HANDLE g_sharedMutex = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    // Unloaded by FreeLibrary rather than at process end: the handle goes
+    // too, so that a host that loads the library again and again keeps none.
+    if (reason == DLL_PROCESS_DETACH && !reserved && g_sharedMutex) {
+        CloseHandle(g_sharedMutex);
+        g_sharedMutex = nullptr;
+    }
     return LibraryEntry(module, reason) ? TRUE : FALSE;
 }
 
@@ -119,12 +128,11 @@ __attribute__((section("Shared"), shared)) static SharedSettings g_shared = {0, 
 SharedSettings* PlatformSharedSettings() { return &g_shared; }
 
 static HANDLE SharedSettingsMutex() {
-    static HANDLE mutex = nullptr;
-    HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&mutex, nullptr, nullptr));
+    HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, nullptr, nullptr));
     if (current) return current;
     HANDLE created = CreateMutexA(nullptr, FALSE, "Local\\ZLTlang.SharedSettings");
     if (!created) return nullptr;
-    current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&mutex, created, nullptr));
+    current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, created, nullptr));
     if (current) {
         CloseHandle(created);
         return current;
