@@ -203,7 +203,7 @@ Report Check(const std::string& path) {
     if (report.numberLangs <= 0) {
         read.Add(true, "main", "NumberLangs",
                  "NumberLangs \"" + value + "\" reads as " + std::to_string(report.numberLangs) +
-                     "; it must be 1 or more");
+                     "; it must be 1 or more: the library refuses the file");
         return report;
     }
 

@@ -1,0 +1,15 @@
+# The zltlang tool and its readers (Linux only: the tool is not built for
+# Windows). The tool test runs the built program; it creates contexts and
+# sets the settings override, so it takes turns with the other such tests.
+if(NOT WIN32)
+  add_executable(tool_test ${CMAKE_CURRENT_SOURCE_DIR}/tool/tool_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/readers_test.cpp)
+  target_link_libraries(tool_test PRIVATE zlt_test_support zlt_tool_readers)
+  add_test(NAME tool_test COMMAND tool_test)
+  set_tests_properties(tool_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK shared_settings
+      ENVIRONMENT "ZLT_TOOL=$<TARGET_FILE:zltlang>")
+
+  # The tool's exports must come from the shipped library, not from a copy
+  # of the library's sources linked into it.
+  add_test(NAME tool_links_shipped_library
+      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool/exports-from-library.sh $<TARGET_FILE:zltlang>)
+endif()
