@@ -1,0 +1,279 @@
+// Where the settings file is: beside the library's own file unless an override
+// is in force; the override's size limit; the shipped library end to end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+#include "shipped_library.h"
+#include "test_support.h"
+
+namespace {
+
+const char kSeparator[] = {kDirectorySeparator, 0};
+
+std::string BinaryDir() {
+    const char* dir = std::getenv("ZLT_TEST_BINARY_DIR");
+    return dir ? dir : "";
+}
+
+std::string Resolved() {
+    char out[kPathCapacity];
+    std::memset(out, 'q', sizeof out);
+    ResolveSettingsPath(out);
+    return std::string(out, strnlen(out, sizeof out));
+}
+
+// Files by native name, also past the classic Windows path limit.
+#ifdef _WIN32
+std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
+bool MakeDirectory(const std::string& path) { return CreateDirectoryW(Long(path).c_str(), nullptr) != 0; }
+bool CopyTo(const std::string& from, const std::string& to) {
+    return CopyFileW(Long(from).c_str(), Long(to).c_str(), FALSE) != 0;
+}
+std::string ReadFrom(const std::string& file) {
+    std::string text;
+    if (FILE* in = _wfopen(Long(file).c_str(), L"rb")) {
+        char chunk[512];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
+        fclose(in);
+    }
+    return text;
+}
+void WriteTo(const std::string& file, const std::string& text) {
+    FILE* out = _wfopen(Long(file).c_str(), L"wb");
+    ASSERT_NE(out, nullptr) << file;
+    fwrite(text.data(), 1, text.size(), out);
+    fclose(out);
+}
+void RemoveFile(const std::string& file) { DeleteFileW(Long(file).c_str()); }
+void RemoveDir(const std::string& dir) { RemoveDirectoryW(Long(dir).c_str()); }
+#else
+bool MakeDirectory(const std::string& path) { return fs::create_directory(path); }
+bool CopyTo(const std::string& from, const std::string& to) {
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+std::string ReadFrom(const std::string& file) { return ReadText(file); }
+void WriteTo(const std::string& file, const std::string& text) { WriteText(file, text); }
+void RemoveFile(const std::string& file) { std::remove(file.c_str()); }
+void RemoveDir(const std::string& dir) { fs::remove(dir); }
+#endif
+
+std::string Leaf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+// The two-language settings, English the default.
+std::string TwoLanguages() {
+    return SettingsText({{"English", "0x0409", "1252"}, {"Deutsch // German", "0x0407", "1252"}}, "0");
+}
+
+class LocationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetSharedSettings(); }
+    void TearDown() override {
+        PlatformTestFailAllocation(0);
+        ResetSharedSettings();
+    }
+};
+
+// "ZLTlang.ini" beside the test program, removed again however the test ends.
+struct SettingsBesideProgram {
+    SettingsBesideProgram() : file(BinaryDir() + "/tests/ZLTlang.ini") { WriteText(file, TwoLanguages()); }
+    ~SettingsBesideProgram() { std::remove(file.c_str()); }
+    std::string file;
+};
+
+TEST_F(LocationTest, WithoutOverrideTheFileBesideTheModuleIsUsed) {
+    ASSERT_FALSE(BinaryDir().empty()) << "ZLT_TEST_BINARY_DIR is not set";
+    SettingsBesideProgram beside;
+    std::string expected = NativePath(beside.file);
+    std::string other = NativePath(TempDir().File("other.ini"));
+
+    // Only 1 puts the override in force.
+    for (int32_t flag : {0, 2, -1, 0x100}) {
+        SCOPED_TRACE(flag);
+        SharedSettings* shared = PlatformSharedSettings();
+        shared->overrideSet = flag;
+        std::memcpy(shared->overridePath, other.c_str(), other.size() + 1);
+        EXPECT_EQ(Resolved(), expected);
+        uint32_t index = InitializeZLTlagTls();
+        ASSERT_NE(index, ZLTLANG_NO_INDEX);
+        EXPECT_EQ(ContextOf(index)->languageCount, 2);
+        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);
+        EXPECT_EQ(SetActiveLanguage(index, 0x0407), 1);
+        EXPECT_NE(ReadText(beside.file).find("DefaultLanguage=1"), std::string::npos);
+        EXPECT_EQ(SetActiveLanguage(index, 0x0409), 1);
+        UnInitializeZLTlagTls(index);
+    }
+
+    // With the flag at 1 the stored path is used as it stands, file or not.
+    PlatformSharedSettings()->overrideSet = 1;
+    EXPECT_EQ(Resolved(), other);
+    uint32_t index = InitializeZLTlagTls();
+    EXPECT_EQ(ContextOf(index)->languageCount, 0);
+    UnInitializeZLTlagTls(index);
+}
+
+TEST_F(LocationTest, ModulePathWithAnotherName) {
+    char out[kPathCapacity];
+    ASSERT_EQ(BuildModulePath(out, "other.txt"), 1);
+    EXPECT_EQ(std::string(out), NativePath(BinaryDir() + "/tests/other.txt"));
+}
+
+TEST_F(LocationTest, NoTemporaryBlockForTheModulePath) {
+    char out[kPathCapacity] = "kept";
+    PlatformTestFailAllocation(1);
+    EXPECT_EQ(BuildModulePath(out, "ZLTlang.ini"), 0);
+    EXPECT_STREQ(out, "kept");
+    PlatformTestFailAllocation(1);
+    EXPECT_EQ(Resolved(), "") << "still a terminated text";
+}
+
+// file in dir, padded with "./" to at least `length` characters.
+std::string PathOfLength(const TempDir& dir, const std::string& file, size_t length) {
+    std::string start = NativePath(dir.path().string()) + kSeparator;
+    std::string path = start;
+    while (path.size() + file.size() < length) path += std::string(".") + kSeparator;
+    return path + file;
+}
+
+TEST_F(LocationTest, OverridePathsUpTo1484Characters) {
+    TempDir dir;
+    // Files whose padded names come out even and odd.
+    for (const char* name : {"s.ini", "st.ini"}) WriteText(dir.File(name), TwoLanguages());
+    auto Path = [&](size_t length) {
+        std::string path = PathOfLength(dir, "s.ini", length);
+        if (path.size() != length) path = PathOfLength(dir, "st.ini", length);
+        EXPECT_EQ(path.size(), length);
+        return path;
+    };
+    uint32_t index = InitializeZLTlagTls();
+    ASSERT_NE(index, ZLTLANG_NO_INDEX);
+
+    std::string longest = Path(1484);
+    ASSERT_EQ(SetInitZLTlagIniFile(index, longest.c_str()), 1);
+    SharedSettings* shared = PlatformSharedSettings();
+    EXPECT_EQ(shared->overrideSet, 1);
+    EXPECT_EQ(std::string(shared->overridePath), longest);
+    EXPECT_EQ(ContextOf(index)->languageCount, 2);
+
+    std::vector<char> before(shared->overridePath, shared->overridePath + sizeof shared->overridePath);
+    for (size_t length : {1485u, 1486u, 4000u}) {
+        SCOPED_TRACE(length);
+        std::string tooLong = Path(length);
+        EXPECT_EQ(SetInitZLTlagIniFile(index, tooLong.c_str()), 0);
+        EXPECT_EQ(shared->overrideSet, 1);
+        EXPECT_EQ(std::vector<char>(shared->overridePath, shared->overridePath + sizeof shared->overridePath), before);
+        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);
+    }
+    UnInitializeZLTlagTls(index);
+}
+
+// The shipped library in a directory of its own, with its settings beside it.
+class ShippedLocationTest : public LocationTest {
+protected:
+    void SetUp() override {
+        LocationTest::SetUp();
+        library = ShippedLibraryPath();
+        ASSERT_FALSE(library.empty()) << "ZLT_TEST_LIBRARY is not set";
+        mlgFile = NativePath(dir.File("texts.mlg"));
+        WriteBytes(dir.File("texts.mlg"),
+                   mlg::Build({{0, {{1, 0, u"Size"}, {2, 0, u"Close"}}}, {1, {{1, 0, u"Größe"}, {2, 0, u"Schließen"}}}})
+                       .bytes);
+    }
+
+    TempDir dir;
+    std::string library;
+    std::string mlgFile;
+};
+
+TEST_F(ShippedLocationTest, SettingsBesideTheLibraryEndToEnd) {
+    std::string home = NativePath(dir.path().string()) + kSeparator;
+    ASSERT_TRUE(CopyTo(library, home + Leaf(library)));
+    WriteText(dir.File("ZLTlang.ini"), TwoLanguages());
+
+    ShippedLibrary zlt(home + Leaf(library));
+    ASSERT_TRUE(zlt.Complete()) << home + Leaf(library);
+    uint32_t index = zlt.Initialize();
+    ASSERT_NE(index, ZLTLANG_NO_INDEX);
+    uint32_t id = 0;
+    EXPECT_EQ(zlt.GetActive(index, &id), 1);
+    EXPECT_EQ(id, 0x0409u);
+
+    ASSERT_EQ(zlt.SetMlg(index, W(mlgFile).c_str()), 1);
+    ZLTchar wide[16];
+    char ansi[16];
+    ASSERT_EQ(zlt.GetStringW(index, 1, wide, 15), 1);
+    EXPECT_EQ(Utf8(WString(wide)), "Size");
+    ASSERT_EQ(zlt.GetStringA(index, 2, ansi, sizeof ansi), 1);
+    EXPECT_STREQ(ansi, "Close");
+
+    ASSERT_EQ(zlt.SetActive(index, 0x0407), 1);
+    EXPECT_NE(ReadText(dir.File("ZLTlang.ini")).find("DefaultLanguage=1"), std::string::npos);
+    ASSERT_EQ(zlt.GetStringW(index, 1, wide, 15), 1);
+    EXPECT_EQ(Utf8(WString(wide)), "Größe");
+    ASSERT_EQ(zlt.GetStringA(index, 1, ansi, sizeof ansi), 1);
+    EXPECT_STREQ(ansi, "Gr\xF6\xDF" "e") << "code page 1252";
+
+    uint32_t later = zlt.Initialize();
+    ASSERT_NE(later, ZLTLANG_NO_INDEX);
+    id = 0;
+    EXPECT_EQ(zlt.GetActive(later, &id), 1);
+    EXPECT_EQ(id, 0x0407u) << "a new context starts in the new default";
+    zlt.UnInitialize(later);
+    zlt.UnInitialize(index);
+}
+
+// A library whose directory and "/ZLTlang.ini" need more than the 2048 bytes of
+// the path buffer resolves to an empty path: nothing is read, nothing written,
+// and no shortened name (here "ZLTlang.in") is used instead.
+TEST_F(ShippedLocationTest, ModulePathTooLongForThePathBuffer) {
+    struct Row {
+        size_t directoryLength;
+        bool read;
+    };
+#ifdef _WIN32
+    const bool readable = false;  // the profile functions take no path past MAX_PATH
+#else
+    const bool readable = true;
+#endif
+    for (Row row : {Row{2035, readable}, Row{2036, false}}) {
+        SCOPED_TRACE(row.directoryLength);
+        TempDir top;
+        std::vector<std::string> levels = {NativePath(top.path().string())};
+        while (levels.back().size() + 201 < row.directoryLength)
+            levels.push_back(levels.back() + kSeparator + std::string(200, 'd'));
+        levels.push_back(levels.back() + kSeparator +
+                         std::string(row.directoryLength - levels.back().size() - 1, 'e'));
+        for (size_t k = 1; k < levels.size(); ++k) ASSERT_TRUE(MakeDirectory(levels[k])) << k;
+        std::string deep = levels.back() + kSeparator;
+        ASSERT_EQ(deep.size() + std::strlen("ZLTlang.ini"), row.directoryLength + 12);
+        ASSERT_TRUE(CopyTo(library, deep + Leaf(library)));
+        WriteTo(deep + "ZLTlang.ini", TwoLanguages());
+        WriteTo(deep + "ZLTlang.in", TwoLanguages());
+
+        {
+            ShippedLibrary zlt(deep + Leaf(library));
+            ASSERT_TRUE(zlt.Complete());
+            uint32_t index = zlt.Initialize();
+            ASSERT_NE(index, ZLTLANG_NO_INDEX);
+            uint32_t id = 0xDEAD;
+            EXPECT_EQ(zlt.GetActive(index, &id), 1);
+            EXPECT_EQ(id, row.read ? 0x0409u : 0xDEADu);
+            EXPECT_EQ(zlt.SetActive(index, 0x0407), row.read ? 1 : 0);
+            zlt.UnInitialize(index);
+        }
+        EXPECT_EQ(ReadFrom(deep + "ZLTlang.ini").find("DefaultLanguage=1") != std::string::npos, row.read);
+        EXPECT_EQ(ReadFrom(deep + "ZLTlang.in"), TwoLanguages());
+
+        for (const char* name : {"ZLTlang.ini", "ZLTlang.in"}) RemoveFile(deep + name);
+        RemoveFile(deep + Leaf(library));
+        for (size_t k = levels.size() - 1; k > 0; --k) RemoveDir(levels[k]);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+// The settings-file override is shared by every process that has the library
+// loaded. The test program starts copies of itself (with --process) that load
+// the shipped library, follow a short script and report what they saw; the
+// test itself never loads the library, so when its children have ended no
+// process has it loaded.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shipped_library.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace {
+
+// ---- The second process -------------------------------------------------------
+// Arguments: library, report file, then steps, each "name" or "name:value":
+//   init          a new context, used by the steps after it
+//   set:PATH      SetInitZLTlagIniFile, reports "set R"
+//   active        GetActiveLanguage, reports "active ID" or "active none"
+//   select:ID     SetActiveLanguage with a decimal ID, reports "select R"
+//   signal:FILE   creates FILE
+//   wait:FILE     waits until FILE exists
+// Exit status 0 when every step ran, 2 when the library is not usable, 3 when
+// a wait ran out of time.
+int RunSteps(int argc, char** argv) {
+    if (argc < 2) return 2;
+    ShippedLibrary zlt(argv[0]);
+    if (!zlt.Complete()) return 2;
+    std::ofstream report(argv[1], std::ios::binary);
+    std::vector<uint32_t> contexts;
+    for (int i = 2; i < argc; ++i) {
+        std::string step = argv[i];
+        size_t colon = step.find(':');
+        std::string name = step.substr(0, colon);
+        std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
+        uint32_t index = contexts.empty() ? ZLTLANG_NO_INDEX : contexts.back();
+        if (name == "init") {
+            contexts.push_back(zlt.Initialize());
+        } else if (name == "set") {
+            report << "set " << zlt.SetIniFile(index, value.c_str()) << "\n";
+        } else if (name == "active") {
+            uint32_t id = 0xDEAD;
+            zlt.GetActive(index, &id);
+            report << "active " << (id == 0xDEAD ? std::string("none") : std::to_string(id)) << "\n";
+        } else if (name == "select") {
+            report << "select " << zlt.SetActive(index, static_cast<uint32_t>(std::stoul(value))) << "\n";
+        } else if (name == "signal") {
+            std::ofstream(value, std::ios::binary) << "go";
+        } else if (name == "wait") {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!std::ifstream(value).good()) {
+                if (std::chrono::steady_clock::now() > deadline) return 3;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else {
+            return 2;
+        }
+        report.flush();
+    }
+    for (uint32_t index : contexts) zlt.UnInitialize(index);
+    return 0;
+}
+
+// ---- Starting processes ---------------------------------------------------------
+#ifdef _WIN32
+struct Process {
+    HANDLE handle = nullptr;
+};
+
+Process Start(const std::vector<std::string>& args) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string line = std::string("\"") + self + "\" --process";
+    for (const std::string& arg : args) line += " \"" + arg + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back(0);
+    Process process;
+    if (CreateProcessA(self, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        CloseHandle(info.hThread);
+        process.handle = info.hProcess;
+    }
+    return process;
+}
+
+int Wait(Process& process) {
+    if (!process.handle) return -1;
+    WaitForSingleObject(process.handle, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.handle, &status);
+    CloseHandle(process.handle);
+    process.handle = nullptr;
+    return static_cast<int>(status);
+}
+#else
+struct Process {
+    pid_t pid = -1;
+};
+
+Process Start(const std::vector<std::string>& args) {
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> all = {self, "--process"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    Process process;
+    if (posix_spawn(&process.pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) process.pid = -1;
+    return process;
+}
+
+int Wait(Process& process) {
+    if (process.pid < 0) return -1;
+    int status = 0;
+    waitpid(process.pid, &status, 0);
+    process.pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+// ---- The tests ----------------------------------------------------------------
+const std::vector<Language> kLanguages = {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}};
+
+class ProcessesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string shipped = ShippedLibraryPath();
+        ASSERT_FALSE(shipped.empty()) << "ZLT_TEST_LIBRARY is not set";
+        std::string leaf = shipped.substr(shipped.find_last_of("/\\") + 1);
+        library = NativePath(dir.File(leaf));
+        ASSERT_TRUE(fs::copy_file(shipped, dir.path() / leaf));
+        // The default file beside the library starts in English, the other one in German.
+        WriteText(dir.File("ZLTlang.ini"), SettingsText(kLanguages, "0x00 // home"));
+        WriteText(dir.File("other.ini"), SettingsText(kLanguages, "0x01 // other"));
+    }
+
+    std::string Native(const std::string& name) { return NativePath(dir.File(name)); }
+
+    // Runs the scripts at the same time; each must finish.
+    std::vector<std::string> Run(const std::vector<std::vector<std::string>>& scripts) {
+        std::vector<Process> processes;
+        std::vector<std::string> reports;
+        for (size_t k = 0; k < scripts.size(); ++k) {
+            reports.push_back("report" + std::to_string(k) + "-" + std::to_string(runs));
+            std::vector<std::string> args = {library, Native(reports.back())};
+            args.insert(args.end(), scripts[k].begin(), scripts[k].end());
+            processes.push_back(Start(args));
+        }
+        ++runs;
+        std::vector<std::string> texts;
+        for (size_t k = 0; k < processes.size(); ++k) {
+            EXPECT_EQ(Wait(processes[k]), 0) << "process " << k;
+            texts.push_back(ReadText(dir.File(reports[k])));
+        }
+        return texts;
+    }
+
+    std::string DefaultLine(const std::string& name) {
+        std::string text = ReadText(dir.File(name));
+        size_t at = text.find("DefaultLanguage");
+        return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
+    }
+
+    TempDir dir;
+    std::string library;
+    int runs = 0;
+};
+
+TEST_F(ProcessesTest, AnOverrideIsUsedByTheOtherProcessAtItsNextAccess) {
+    auto reports = Run({
+        {"wait:" + Native("b-ready"), "init", "set:" + Native("other.ini"), "signal:" + Native("a-set"),
+         "wait:" + Native("b-done")},
+        {"init", "active", "signal:" + Native("b-ready"), "wait:" + Native("a-set"), "select:1031", "init", "active",
+         "signal:" + Native("b-done")},
+    });
+    EXPECT_EQ(reports[0], "set 1\n");
+    // Loaded from the default file, then its choice goes to the other one.
+    EXPECT_EQ(reports[1], "active 1033\nselect 1\nactive 1031\n");
+    EXPECT_EQ(DefaultLine("other.ini"), "DefaultLanguage=1");
+    EXPECT_EQ(DefaultLine("ZLTlang.ini"), "DefaultLanguage=0x00 // home");
+}
+
+TEST_F(ProcessesTest, AFailedSetInitZLTlagIniFileWithdrawsTheOverrideForBoth) {
+    auto reports = Run({
+        {"init", "set:" + Native("other.ini"), "signal:" + Native("a-set"), "wait:" + Native("b-failed"),
+         "select:1031"},
+        {"wait:" + Native("a-set"), "init", "active", "set:" + Native("missing.ini"), "init", "active",
+         "signal:" + Native("b-failed")},
+    });
+    EXPECT_EQ(reports[0], "set 1\nselect 1\n");
+    EXPECT_EQ(reports[1], "active 1031\nset 0\nactive 1033\n");
+    EXPECT_EQ(DefaultLine("ZLTlang.ini"), "DefaultLanguage=1");
+    EXPECT_EQ(DefaultLine("other.ini"), "DefaultLanguage=0x01 // other");
+}
+
+// On Linux the block is shared by all processes of the user, so a test run of
+// another build may keep it alive for a while: try again before failing.
+TEST_F(ProcessesTest, AProcessStartedAfterAllOthersEndedSeesNoOverride) {
+    std::string seen;
+    for (int attempt = 0; attempt < 20 && seen != "active 1033\n"; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto first = Run({{"init", "set:" + Native("other.ini"), "active"}});
+        ASSERT_EQ(first[0], "set 1\nactive 1031\n");
+        seen = Run({{"init", "active"}})[0];
+    }
+    EXPECT_EQ(seen, "active 1033\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--process") return RunSteps(argc - 2, argv + 2);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
