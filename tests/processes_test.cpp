@@ -18,7 +18,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -209,17 +212,40 @@ TEST_F(ProcessesTest, AFailedSetInitZLTlagIniFileWithdrawsTheOverrideForBoth) {
     EXPECT_EQ(DefaultLine("other.ini"), "DefaultLanguage=0x01 // other");
 }
 
-// On Linux the block is shared by all processes of the user, so a test run of
-// another build may keep it alive for a while: try again before failing.
+// Whether a process outside this test has the shared block: on Linux it is
+// one per user (every attached process holds a shared lock on it), so a
+// program of another build, a benchmark for instance, keeps it alive. The DLL's
+// section belongs to its file, which only this test's processes load.
+bool OthersHoldTheBlock() {
+#ifdef _WIN32
+    return false;
+#else
+    std::string name = "/ZLTlang-" + std::to_string(getuid());
+    int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return held;
+#endif
+}
+
 TEST_F(ProcessesTest, AProcessStartedAfterAllOthersEndedSeesNoOverride) {
-    std::string seen;
-    for (int attempt = 0; attempt < 20 && seen != "active 1033\n"; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        while (OthersHoldTheBlock()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                GTEST_SKIP() << "another process of this user keeps the shared settings alive";
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         auto first = Run({{"init", "set:" + Native("other.ini"), "active"}});
         ASSERT_EQ(first[0], "set 1\nactive 1031\n");
-        seen = Run({{"init", "active"}})[0];
+        std::string seen = Run({{"init", "active"}})[0];
+        // Only a process that came in between makes the result no proof.
+        if (seen == "active 1033\n" || !OthersHoldTheBlock()) {
+            EXPECT_EQ(seen, "active 1033\n");
+            return;
+        }
     }
-    EXPECT_EQ(seen, "active 1033\n");
 }
 
 }  // namespace
