@@ -1,0 +1,16 @@
+# examples/host.c built out of tree against the installed package and run:
+# natively through find_package and pkg-config, and for Windows with MinGW
+# (find_package, and by hand against the import library) under Wine.
+if(WIN32)
+  add_executable(package_catalogue ${CMAKE_CURRENT_SOURCE_DIR}/packaging/catalogue.cpp)
+  target_link_libraries(package_catalogue PRIVATE zlt_tool_readers)
+  target_link_options(package_catalogue PRIVATE -static)
+  add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/win32.sh ${CMAKE_BINARY_DIR}
+      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} $<TARGET_FILE:package_catalogue>)
+  set_tests_properties(packaging PROPERTIES FIXTURES_REQUIRED wine)
+else()
+  add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/native.sh ${CMAKE_BINARY_DIR}
+      ${PROJECT_SOURCE_DIR})
+endif()
+# The hosts set the settings override.
+set_tests_properties(packaging PROPERTIES RESOURCE_LOCK shared_settings TIMEOUT 600)
