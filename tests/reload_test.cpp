@@ -21,7 +21,7 @@ namespace {
 
 struct Resources {
     long handles = 0;   // descriptors, or the next free handle value (Windows)
-    long mappings = 0;  // mapped regions (Linux)
+    long mappings = 0;  // regions mapped from the library's files and shared memory (Linux)
     long heap = 0;      // bytes of the C heap in use (Linux)
 };
 
@@ -40,7 +40,7 @@ Resources Measure() {
     }
     std::ifstream maps("/proc/self/maps");
     std::string line;
-    while (std::getline(maps, line)) ++r.mappings;
+    while (std::getline(maps, line)) r.mappings += line.find("ZLTlang") != std::string::npos;
     struct mallinfo2 info = mallinfo2();
     r.heap = static_cast<long>(info.uordblks + info.hblkhd);
 #endif
@@ -107,8 +107,7 @@ TEST_F(ReloadTest, EveryRoundGivesBackWhatItTook) {
     for (int round = 0; round < kRounds; ++round) ASSERT_TRUE(Round()) << round;
     Resources after = Measure();
     EXPECT_EQ(after.handles, before.handles);
-    // The allocator may map a few regions more as it grows (AddressSanitizer's does).
-    EXPECT_LT(after.mappings - before.mappings, kRounds / 10);
+    EXPECT_EQ(after.mappings, before.mappings);
     // Far less than one code page table (128 KiB) per round.
     EXPECT_LT(after.heap - before.heap, 64 * 1024);
 }
