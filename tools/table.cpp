@@ -163,8 +163,8 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
         }
         std::vector<Span> cells;
         for (size_t from = lineStart;;) {
-            size_t tab = bytes.find('\t', from);
-            if (tab == std::string_view::npos || tab > contentEnd) tab = contentEnd;
+            size_t tab = content.find('\t', from - lineStart);
+            tab = tab == std::string_view::npos ? contentEnd : lineStart + tab;
             cells.push_back({from, tab});
             if (tab == contentEnd) break;
             from = tab + 1;
