@@ -131,7 +131,10 @@ def plot(times, context, output):
             + reference,
             "unset multiplot",
         ]
-        subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+        try:
+            subprocess.run(["gnuplot"], input="\n".join(script), text=True, check=True)
+        except FileNotFoundError:
+            sys.exit("gnuplot is not installed (apt-get install gnuplot-nox): no plot drawn")
 
 
 def main():

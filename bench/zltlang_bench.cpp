@@ -136,6 +136,34 @@ void BuildFloor(Catalogue& c) {
     std::sort(c.floor.begin(), c.floor.end(), [](const FloorEntry& a, const FloorEntry& b) { return a.id < b.id; });
 }
 
+// The bench's catalogue: one language, index 0.
+const uint32_t kLanguageId = 0x040C;
+
+std::string SettingsText() {
+    return "[main]\nNumberLangs=1\nDefaultLanguage=0\n[Lang000]\nNAME=Fran\xC3\xA7" "ais\nID=" +
+           std::to_string(kLanguageId) + "\nACP=" + std::to_string(kCodePage) + "\n";
+}
+
+// Gives the context the catalogue of settings, and with it language index 0.
+// The settings-file override is shared by every process of this user and
+// other programs may set theirs at any moment, so the catalogue is checked by
+// its language ID and loaded again when it came from somewhere else.
+bool LoadCatalogue(uint32_t index, const fs::path& settings) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        uint32_t id = 0;
+        if (SetInitZLTlagIniFile(index, settings.c_str()) && GetActiveLanguage(index, &id) && id == kLanguageId)
+            return true;
+    }
+    return false;
+}
+
+// Leaves no override behind: an empty name loads nothing and so withdraws it.
+void WithdrawOverride() {
+    uint32_t scratch = InitializeZLTlagTls();
+    SetInitZLTlagIniFile(scratch, "");
+    UnInitializeZLTlagTls(scratch);
+}
+
 void Setup() {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zltlang-bench.XXXXXX";
@@ -147,8 +175,7 @@ void Setup() {
     ChooseLocale();
 
     fs::path settings = g_workspace / "ZLTlang.ini";
-    std::string ini = "[main]\nNumberLangs=1\nDefaultLanguage=0\n[Lang000]\nNAME=Fran\xC3\xA7" "ais\nID=0x040C\nACP=" +
-                      std::to_string(kCodePage) + "\n";
+    std::string ini = SettingsText();
     WriteFile(settings, ini.data(), ini.size());
 
     for (int n : kSizes) {
@@ -165,24 +192,19 @@ void Setup() {
         c.domain = "zltbench" + std::to_string(n);
         if (!MakeMessageCatalogue(c)) c.domain.clear();
         BuildFloor(c);
-        c.loader = InitializeZLTlagTls();
     }
 
-    // The settings-file override is shared by every process of this user: it
-    // stays in force only while the lookup contexts load their catalogue.
-    int catalogue = 1;
-    uint32_t first = ZLTLANG_NO_INDEX;
+    int catalogues = 1;
     for (auto& [n, c] : g_catalogues) {
         c.lookup = InitializeZLTlagTls();
-        if (first == ZLTLANG_NO_INDEX) {
-            first = c.lookup;
-            catalogue = SetInitZLTlagIniFile(first, settings.c_str());
-        }
+        c.loader = InitializeZLTlagTls();
+        catalogues &= LoadCatalogue(c.lookup, settings) & LoadCatalogue(c.loader, settings);
     }
-    uint32_t scratch = InitializeZLTlagTls();
-    SetInitZLTlagIniFile(scratch, "");  // an empty name loads nothing and withdraws the override
-    UnInitializeZLTlagTls(scratch);
-    if (!catalogue) fprintf(stderr, "warning: the settings file was not loaded; the A lookups will fail\n");
+    WithdrawOverride();
+    if (!catalogues) {
+        fprintf(stderr, "the settings file %s could not be loaded\n", settings.c_str());
+        exit(1);
+    }
 
     for (auto& [n, c] : g_catalogues) {
         SetMLGFile(c.lookup, c.mlgName[0].c_str());
@@ -389,8 +411,11 @@ size_t HeapBytes() {
 
 // Run in a fresh process, so that no freed memory of the set-up is reused:
 // prints the heap and resident growth of one table load.
-int MemoryProbe(const char* mlgFile) {
+int MemoryProbe(const char* settings, const char* mlgFile) {
     uint32_t index = InitializeZLTlagTls();
+    int loaded = LoadCatalogue(index, settings);
+    WithdrawOverride();
+    if (!loaded) return 1;
     std::u16string name = Wide(mlgFile);
     SetMLGFile(index, name.c_str());
     size_t heap = HeapBytes();
@@ -413,7 +438,8 @@ std::string CpuModel() {
 
 void ReportMemory(const char* self) {
     const Catalogue& c = g_catalogues.at(65535);
-    std::string command = std::string("'") + self + "' --memory-probe '" + c.mlg[0].string() + "'";
+    std::string command = std::string("'") + self + "' --memory-probe '" + (g_workspace / "ZLTlang.ini").string() +
+                          "' '" + c.mlg[0].string() + "'";
     FILE* probe = popen(command.c_str(), "r");
     size_t heap = 0, resident = 0;
     bool ok = probe && fscanf(probe, "%zu %zu", &heap, &resident) == 2;
@@ -439,7 +465,7 @@ void ReportMemory(const char* self) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && strcmp(argv[1], "--memory-probe") == 0) return MemoryProbe(argv[2]);
+    if (argc == 4 && strcmp(argv[1], "--memory-probe") == 0) return MemoryProbe(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Setup();
