@@ -277,3 +277,33 @@ TEST_F(ShippedLocationTest, ModulePathTooLongForThePathBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two copies of the library in two directories keep their overrides apart, as
+// two copies of the DLL keep their shared sections apart.
+TEST_F(ShippedLocationTest, CopiesOfTheLibraryDoNotShareTheOverride) {
+    std::string first = NativePath(dir.path().string()) + kSeparator + "one";
+    std::string second = NativePath(dir.path().string()) + kSeparator + "two";
+    fs::create_directory(dir.path() / "one");
+    fs::create_directory(dir.path() / "two");
+    ASSERT_TRUE(CopyTo(library, first + kSeparator + Leaf(library)));
+    ASSERT_TRUE(CopyTo(library, second + kSeparator + Leaf(library)));
+    WriteText(dir.File("override.ini"), TwoLanguages());
+
+    ShippedLibrary one(first + kSeparator + Leaf(library));
+    ShippedLibrary two(second + kSeparator + Leaf(library));
+    ASSERT_TRUE(one.Complete());
+    ASSERT_TRUE(two.Complete());
+    uint32_t a = one.Initialize();
+    ASSERT_EQ(one.SetIniFile(a, NativePath(dir.File("override.ini")).c_str()), 1);
+    // The second copy still looks beside itself, where there is no settings file.
+    uint32_t b = two.Initialize();
+    uint32_t id = 0xABCD;
+    EXPECT_EQ(two.GetActive(b, &id), 1);
+    EXPECT_EQ(id, 0xABCDu);
+    two.UnInitialize(b);
+    one.UnInitialize(a);
+}
+
+}  // namespace

@@ -212,16 +212,18 @@ TEST_F(ProcessesTest, AFailedSetInitZLTlagIniFileWithdrawsTheOverrideForBoth) {
     EXPECT_EQ(DefaultLine("other.ini"), "DefaultLanguage=0x01 // other");
 }
 
-// Whether a process outside this test has the shared block: on Linux it is
-// one per user (every attached process holds a shared lock on it), so a
-// program of another build, a benchmark for instance, keeps it alive. The DLL's
-// section belongs to its file, which only this test's processes load.
+// Whether a process outside this test has the shared block of the shipped
+// library (every attached process holds a shared lock on it on Linux). The
+// block belongs to the library file, as the DLL's section does, so only
+// another program using this very build could keep it alive.
 bool OthersHoldTheBlock() {
+    const char* library = getenv("ZLT_TEST_LIBRARY");
+    char name[128];
+    if (!library || !PlatformTestSharedBlockName(library, name, sizeof name)) return false;
 #ifdef _WIN32
     return false;
 #else
-    std::string name = "/ZLTlang-" + std::to_string(getuid());
-    int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    int fd = shm_open(name, O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);

@@ -92,6 +92,9 @@ void PlatformTestFailAllocation(long n);
 int PlatformTestFailurePending();
 // Blocks of all heaps that are allocated and not yet released.
 long PlatformTestBlocksAllocated();
+// The name of the shared-memory object that holds SharedSettings for the
+// library file libraryFile; 0 where the platform names none (Windows).
+int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity);
 #endif
 
 #endif

@@ -216,10 +216,25 @@ int g_sharedFd = -1;
 std::once_flag g_attachOnce;
 std::mutex g_sharedMutex;
 
+// "/ZLTlang-<uid>-<hash of the library's real file name>": like the DLL's
+// section, the block belongs to one library file, so applications that bring
+// their own copies of the library do not share an override.
+void SharedBlockName(const char* libraryFile, char* out, size_t capacity) {
+    char* resolved = realpath(libraryFile, nullptr);
+    const char* file = resolved ? resolved : libraryFile;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char* p = file; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    free(resolved);
+    snprintf(out, capacity, "/ZLTlang-%u-%016llx", static_cast<unsigned>(getuid()),
+             static_cast<unsigned long long>(hash));
+}
+
 void Attach() {
     g_shared = &g_localFallback;
-    char name[64];
-    snprintf(name, sizeof name, "/ZLTlang-%u", static_cast<unsigned>(getuid()));
+    char library[4096];
+    if (!PlatformModuleFileName(reinterpret_cast<void*>(&LibraryAttach), library, sizeof library)) return;
+    char name[96];
+    SharedBlockName(library, name, sizeof name);
     int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     struct stat info;
@@ -252,6 +267,13 @@ void Attach() {
     g_sharedFd = fd;
 }
 }  // namespace
+
+#ifdef ZLTLANG_TEST_HOOKS
+int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity) {
+    SharedBlockName(libraryFile, out, capacity);
+    return 1;
+}
+#endif
 
 SharedSettings* PlatformSharedSettings() {
     std::call_once(g_attachOnce, Attach);

@@ -127,6 +127,13 @@ __attribute__((section("Shared"), shared)) static SharedSettings g_shared = {0, 
 
 SharedSettings* PlatformSharedSettings() { return &g_shared; }
 
+#ifdef ZLTLANG_TEST_HOOKS
+int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
+    if (capacity) out[0] = 0;
+    return 0;
+}
+#endif
+
 static HANDLE SharedSettingsMutex() {
     HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, nullptr, nullptr));
     if (current) return current;
