@@ -123,8 +123,10 @@ int LoadStringTable(LanguageContext* context) {
         ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (units + 1)));
         if (!text) return Discard(context, image, file);
         table[i].text = text;
-        for (uint32_t u = 0; u < units; ++u, at += 2)
-            text[u] = static_cast<ZLTchar>(image[at] | (image[at + 1] << 8));
+        const unsigned char* source = image + at;
+        for (uint32_t u = 0; u < units; ++u)
+            text[u] = static_cast<ZLTchar>(source[2 * u] | (source[2 * u + 1] << 8));
+        at += 2 * units;
     }
 
     std::sort(table, table + entryCount,
