@@ -39,18 +39,24 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
     return 1;
 }
 
-// Binary search that narrows the range without branching on each comparison:
-// base ends on the last entry whose id is not above stringId, if there is one.
+// The id's bucket of the table's index, then a binary search over the
+// bucket's ids that narrows the range without a branch per step.
 static const StringEntry* FindEntry(const LanguageContext* context, uint32_t stringId) {
-    if (!context->strings || context->stringCount == 0) return nullptr;
-    const StringEntry* base = context->strings;
-    uint32_t length = context->stringCount;
+    if (!context->strings || stringId > 0xFFFF) return nullptr;
+    StringEntry* table = context->strings;
+    const uint32_t* buckets = StringTableBuckets(table, context->stringCount);
+    const uint16_t* ids = StringTableIds(table, context->stringCount);
+    uint32_t first = buckets[stringId >> kIdBucketShift];
+    uint32_t length = buckets[(stringId >> kIdBucketShift) + 1] - first;
+    if (length == 0) return nullptr;
+    const uint16_t* base = ids + first;
     while (length > 1) {
         uint32_t half = length / 2;
-        base = CompareIdToEntry(&stringId, &base[half]) >= 0 ? base + half : base;
+        base = base[half] <= stringId ? base + half : base;
         length -= half;
     }
-    return CompareIdToEntry(&stringId, base) == 0 ? base : nullptr;
+    const StringEntry* entry = &table[base - ids];
+    return CompareIdToEntry(&stringId, entry) == 0 ? entry : nullptr;
 }
 
 // Copies text up to its first zero unit or maxChars units, then a zero unit.

@@ -106,9 +106,9 @@ int LoadStringTable(LanguageContext* context) {
     ReleaseStringTable(context->strings, context->stringCount);
     context->stringCount = 0;
     context->strings = nullptr;
-    // entryCount * 6 fits the image, so entryCount * sizeof(StringEntry) stays
-    // far below the 32-bit range.
-    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(sizeof(StringEntry) * entryCount));
+    // entryCount * 6 fits the image, so the array with its id index stays far
+    // below the 32-bit range.
+    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(StringTableBytes(entryCount)));
     if (!table) return Discard(context, image, file);
     context->strings = table;
     context->stringCount = entryCount;
@@ -131,6 +131,14 @@ int LoadStringTable(LanguageContext* context) {
 
     std::sort(table, table + entryCount,
               [](const StringEntry& a, const StringEntry& b) { return CompareEntries(&a, &b) < 0; });
+    uint32_t* buckets = StringTableBuckets(table, entryCount);
+    uint16_t* ids = StringTableIds(table, entryCount);
+    uint32_t bucket = 0;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        ids[i] = static_cast<uint16_t>(table[i].id);
+        for (; bucket <= (table[i].id >> kIdBucketShift); ++bucket) buckets[bucket] = i;
+    }
+    for (; bucket <= kIdBuckets; ++bucket) buckets[bucket] = entryCount;
 
     PlatformGlobalRelease(image);
     PlatformFileClose(file);

@@ -14,6 +14,22 @@ struct StringEntry {
     uint32_t id;     // sort and search key
 };
 
+// The array block of a loaded table holds, behind its count records, an index
+// for the lookup: kIdBuckets + 1 positions, where bucket b (ids b * 64 to
+// b * 64 + 63) starts and ends, then the count ids as 16-bit values in table
+// order. A search then takes a few steps over a few cache lines.
+const uint32_t kIdBuckets = 1024;
+const uint32_t kIdBucketShift = 6;
+inline size_t StringTableBytes(uint32_t count) {
+    return (sizeof(StringEntry) + sizeof(uint16_t)) * static_cast<size_t>(count) + sizeof(uint32_t) * (kIdBuckets + 1);
+}
+inline uint32_t* StringTableBuckets(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<uint32_t*>(table + count);
+}
+inline uint16_t* StringTableIds(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<uint16_t*>(StringTableBuckets(table, count) + kIdBuckets + 1);
+}
+
 // Files of this size or larger are refused unread.
 const uint32_t kMaxMlgFileSize = 0x20000000u;
 // Capacity for an MLG file name converted to the system's ANSI code page.

@@ -84,9 +84,14 @@ int PlatformSlotFree(uint32_t slot) {
 }
 
 // ---- Heaps ----------------------------------------------------------------
+// malloc and memset rather than calloc, which bypasses glibc's per-thread
+// cache: the lookups take and release a small block on every call. (posix.cpp
+// is built with -fno-builtin-malloc so that the pair is not folded into calloc.)
 static void* ZeroedBlock(size_t bytes) {
     if (!alloc_hook::Permit()) return nullptr;
-    void* block = calloc(1, bytes ? bytes : 1);
+    if (bytes == 0) bytes = 1;
+    void* block = malloc(bytes);
+    if (block) memset(block, 0, bytes);
     alloc_hook::Allocated(block);
     return block;
 }

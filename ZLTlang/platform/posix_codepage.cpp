@@ -252,6 +252,23 @@ int ConvertUtf8(const ZLTchar* text, char* into, int capacity) {
 // Surrogates are looked up one unit at a time like any other unit, and no
 // table holds them, so each becomes the default character.
 int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, int capacity) {
+    if (capacity > 0) {
+        // Writing straight into the destination: the common case.
+        int used = 0;
+        for (size_t i = 0;; ++i) {
+            const uint16_t unit = static_cast<uint16_t>(text[i]);
+            const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
+            if (mapped > 0xFF) {
+                if (capacity - used < 2) return 0;
+                into[used++] = static_cast<char>(mapped >> 8);
+                into[used++] = static_cast<char>(mapped & 0xFF);
+            } else {
+                if (used == capacity) return 0;
+                into[used++] = static_cast<char>(mapped);
+            }
+            if (unit == 0) return used;
+        }
+    }
     long long used = 0;
     for (size_t i = 0;; ++i) {
         const uint16_t unit = static_cast<uint16_t>(text[i]);
