@@ -227,6 +227,38 @@ TEST_F(Lookup, SortedAndDuplicateIds) {
     for (uint32_t absent : {1u, 15u, 25u, 40u, 65534u}) EXPECT_EQ(Wide(absent), "<absent>") << absent;
 }
 
+// Every id from 0 to 65535 against sparse, clustered and full tables: each
+// stored id is found with its own text, every other id is absent.
+TEST_F(Lookup, EveryIdIsFoundExactlyWhenStored) {
+    std::vector<std::vector<uint16_t>> tables = {
+        {5},
+        {0, 63, 64, 127, 128, 4095, 4096, 65471, 65472, 65535},
+        {64, 64, 64, 65},
+    };
+    std::vector<uint16_t> dense;
+    for (uint32_t id = 0; id < 65536; id += 3) dense.push_back(static_cast<uint16_t>(65535 - id));
+    tables.push_back(dense);
+    for (const auto& ids : tables) {
+        SCOPED_TRACE(ids.size());
+        std::vector<mlg::Entry> entries;
+        std::vector<bool> stored(65536, false);
+        for (uint16_t id : ids) {
+            std::string text = "#" + std::to_string(id);
+            entries.push_back({id, 0, std::u16string(text.begin(), text.end())});
+            stored[id] = true;
+        }
+        ASSERT_EQ(Name(Put("ids" + std::to_string(ids.size()) + ".mlg", mlg::Build({{0, entries}}).bytes)), 1);
+        ZLTchar buffer[16];
+        int wrong = 0;
+        for (uint32_t id = 0; id < 65536; ++id) {
+            int found = GetLanguageStringW(index, id, buffer, 15);
+            if (found != (stored[id] ? 1 : 0) || (found && Utf8(WString(buffer)) != "#" + std::to_string(id))) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(GetLanguageStringW(index, 0x10000, buffer, 15), 0);
+    }
+}
+
 TEST_F(Lookup, AnEmptyBlockLoadsOnceAndFindsNothing) {
     const WString empty = Put("empty.mlg", mlg::Build({{0, {}}}).bytes);
     ASSERT_EQ(Name(empty), 1);
