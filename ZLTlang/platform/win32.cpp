@@ -89,12 +89,22 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
 int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
 
 // ---- Private-profile files ------------------------------------------------
+// Windows rewrites a profile file in place, and a process that reads it half
+// written keeps that half and writes it back with its own change: the rest of
+// the file is lost. So every settings-file access of the library, in every
+// process, holds the mutex of the shared settings.
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
                              unsigned capacity, const char* file) {
-    return GetPrivateProfileStringA(section, key, fallback, out, capacity, file);
+    PlatformSharedSettingsLock();
+    unsigned length = GetPrivateProfileStringA(section, key, fallback, out, capacity, file);
+    PlatformSharedSettingsUnlock();
+    return length;
 }
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
-    return WritePrivateProfileStringA(section, key, value, file) ? 1 : 0;
+    PlatformSharedSettingsLock();
+    BOOL written = WritePrivateProfileStringA(section, key, value, file);
+    PlatformSharedSettingsUnlock();
+    return written ? 1 : 0;
 }
 
 // ---- Module -------------------------------------------------------------------
