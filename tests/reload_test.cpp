@@ -110,6 +110,11 @@ TEST_F(ReloadTest, EveryRoundGivesBackWhatItTook) {
     EXPECT_EQ(after.mappings, before.mappings);
     // Far less than one code page table (128 KiB) per round.
     EXPECT_LT(after.heap - before.heap, 64 * 1024);
+    // No process has the copy loaded any more: its shared block is gone too.
+    char block[128];
+    if (PlatformTestSharedBlockName(Unix(library).c_str(), block, sizeof block)) {
+        EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / (block + 1))) << block;
+    }
 }
 
 }  // namespace

@@ -211,13 +211,15 @@ void PlatformShowMessage(const char* text, const char*) {
 // ---- Shared memory ----------------------------------------------------------------
 // One POSIX shared-memory object per user. Every attached process holds a
 // shared flock on it; a process that obtains the exclusive lock is the only one
-// attached and zeroes the block, so no override outlives its processes.
+// attached and zeroes the block, so no override outlives its processes, and
+// the last one to detach removes it.
 // Accesses are serialised by an OFD lock on the object (between processes) and
 // a mutex (between threads of one process).
 namespace {
 SharedSettings g_localFallback;
 SharedSettings* g_shared = nullptr;
 int g_sharedFd = -1;
+char g_sharedName[96];
 std::once_flag g_attachOnce;
 std::mutex g_sharedMutex;
 
@@ -234,35 +236,41 @@ void SharedBlockName(const char* libraryFile, char* out, size_t capacity) {
              static_cast<unsigned long long>(hash));
 }
 
-void Attach() {
-    g_shared = &g_localFallback;
-    char library[4096];
-    if (!PlatformModuleFileName(reinterpret_cast<void*>(&LibraryAttach), library, sizeof library)) return;
-    char name[96];
-    SharedBlockName(library, name, sizeof name);
+// Attaches to the object named name: 1 when attached, 0 when it cannot be
+// had, -1 when the last process to detach removed it meanwhile.
+int AttachTo(const char* name) {
     int fd = shm_open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
+    if (fd < 0) return 0;
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
         close(fd);
-        return;
+        return 0;
     }
     int alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (alone && ftruncate(fd, sizeof(SharedSettings)) != 0) {
         close(fd);
-        return;
+        return 0;
     }
     if (!alone) {
         if (flock(fd, LOCK_SH) != 0 || fstat(fd, &info) != 0 ||
             info.st_size < static_cast<off_t>(sizeof(SharedSettings))) {
             close(fd);
-            return;
+            return 0;
         }
+    }
+    // Holding a lock, nobody removes the object any more: is it still the named one?
+    int again = shm_open(name, O_RDWR | O_CLOEXEC, 0600);
+    struct stat named;
+    int same = again >= 0 && fstat(again, &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+    if (again >= 0) close(again);
+    if (!same) {
+        close(fd);
+        return -1;
     }
     void* block = mmap(nullptr, sizeof(SharedSettings), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (block == MAP_FAILED) {
         close(fd);
-        return;
+        return 0;
     }
     if (alone) {
         memset(block, 0, sizeof(SharedSettings));
@@ -270,6 +278,16 @@ void Attach() {
     }
     g_shared = static_cast<SharedSettings*>(block);
     g_sharedFd = fd;
+    return 1;
+}
+
+void Attach() {
+    g_shared = &g_localFallback;
+    char library[4096];
+    if (!PlatformModuleFileName(reinterpret_cast<void*>(&LibraryAttach), library, sizeof library)) return;
+    SharedBlockName(library, g_sharedName, sizeof g_sharedName);
+    for (int attempt = 0; attempt < 8 && AttachTo(g_sharedName) < 0; ++attempt) {
+    }
 }
 }  // namespace
 
@@ -286,10 +304,12 @@ SharedSettings* PlatformSharedSettings() {
 }
 
 // Unloading gives back the descriptor and the mapping, so that a host that
-// loads and unloads the library again and again keeps neither.
+// loads and unloads the library again and again keeps neither; the last
+// process attached removes the object, so that none is left behind.
 __attribute__((destructor)) static void LibraryDetach() {
     std::lock_guard<std::mutex> hold(g_sharedMutex);
     if (g_sharedFd < 0) return;
+    if (flock(g_sharedFd, LOCK_EX | LOCK_NB) == 0) shm_unlink(g_sharedName);
     SharedSettings* block = g_shared;
     g_shared = &g_localFallback;
     munmap(block, sizeof(SharedSettings));
