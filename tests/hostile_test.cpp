@@ -339,7 +339,9 @@ TEST(HostilePaths, ALibraryIn4000CharacterDirectory) {
 TEST(HostilePaths, OverridePathsAtAndPastTheSharedArea) {
     ResetSharedSettings();
     TempDir dir;
-    WriteText(dir.File("s.ini"), SettingsText({{"English", "0x0409", "1252"}}, "0"));
+    // A settings file whose name no generated path below can hit ("s.ini" or
+    // "ss.ini", by the parity of the directory's length).
+    WriteText(dir.File("present.ini"), SettingsText({{"English", "0x0409", "1252"}}, "0"));
     uint32_t index = InitializeZLTlagTls();
     ASSERT_NE(index, ZLTLANG_NO_INDEX);
     SharedSettings* shared = PlatformSharedSettings();
