@@ -1,6 +1,11 @@
 # examples/host.c built out of tree against the installed package and run:
 # natively through find_package and pkg-config, and for Windows with MinGW
 # (find_package, and by hand against the import library) under Wine.
+# Not in sanitizer builds: a host built without the sanitizer cannot load an
+# instrumented library, and the plain native build covers the package.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  return()
+endif()
 if(WIN32)
   add_executable(package_catalogue ${CMAKE_CURRENT_SOURCE_DIR}/packaging/catalogue.cpp)
   target_link_libraries(package_catalogue PRIVATE zlt_tool_readers)
