@@ -147,7 +147,10 @@ int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
 static HANDLE SharedSettingsMutex() {
     HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, nullptr, nullptr));
     if (current) return current;
-    HANDLE created = CreateMutexA(nullptr, FALSE, "Local\\ZLTlang.SharedSettings");
+    // The section is shared by processes of every session, so the mutex is
+    // global too; where that namespace is closed, the session's own one.
+    HANDLE created = CreateMutexA(nullptr, FALSE, "Global\\ZLTlang.SharedSettings");
+    if (!created) created = CreateMutexA(nullptr, FALSE, "Local\\ZLTlang.SharedSettings");
     if (!created) return nullptr;
     current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, created, nullptr));
     if (current) {
