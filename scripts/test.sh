@@ -8,25 +8,18 @@ scripts/install-deps.sh
 
 step() { printf '\n==== %s\n' "$*"; }
 
-step "native build and tests"
-cmake --preset native
-cmake --build --preset native
-ctest --preset native
+# Configure, build and test one preset.
+suite() {
+    step "$2"
+    cmake --preset "$1"
+    cmake --build --preset "$1"
+    ctest --preset "$1"
+}
 
-step "Windows build (MinGW-w64) and tests under Wine"
-cmake --preset win32
-cmake --build --preset win32
-ctest --preset win32
-
-step "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan
-
-step "ThreadSanitizer build and tests"
-cmake --preset tsan
-cmake --build --preset tsan
-ctest --preset tsan
+suite native "native build and tests"
+suite win32 "Windows build (MinGW-w64) and tests under Wine"
+suite asan "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+suite tsan "ThreadSanitizer build and tests"
 
 step "fuzz targets, 30 seconds each"
 scripts/fuzz.sh 30

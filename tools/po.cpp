@@ -50,13 +50,7 @@ struct Parser {
     std::string* target = nullptr;  // the string a continuation line extends
 
     void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
-        if (full) return;
-        if (errors.size() + 1 >= kMaxDiagnostics) {
-            errors.push_back({line, text::ColumnOf(bytes, lineStart, at), "too many errors; reading stopped here"});
-            full = true;
-            return;
-        }
-        errors.push_back({line, text::ColumnOf(bytes, lineStart, at), std::move(message)});
+        text::Report(errors, full, bytes, line, lineStart, at, std::move(message));
     }
 
     // Ends the entry being read, if any. Comments alone make no entry.

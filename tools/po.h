@@ -14,13 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 namespace po {
 
-struct Diagnostic {
-    unsigned line = 0;    // 1-based
-    unsigned column = 0;  // 1-based, in characters
-    std::string message;
-};
+using Diagnostic = text::Diagnostic;
 
 struct Message {
     unsigned line = 0;    // of its first keyword
@@ -43,7 +41,7 @@ struct Catalog {
     std::vector<Message> messages;  // in file order, the header among them
 };
 
-const size_t kMaxDiagnostics = 100;
+using text::kMaxDiagnostics;
 
 // False when anything is wrong; errors then lists it.
 bool Read(std::string_view bytes, Catalog& out, std::vector<Diagnostic>& errors);

@@ -43,13 +43,7 @@ struct Reader {
     bool full = false;
 
     void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
-        if (full) return;
-        if (errors.size() + 1 >= kMaxDiagnostics) {
-            errors.push_back({line, text::ColumnOf(bytes, lineStart, at), "too many errors; reading stopped here"});
-            full = true;
-            return;
-        }
-        errors.push_back({line, text::ColumnOf(bytes, lineStart, at), std::move(message)});
+        text::Report(errors, full, bytes, line, lineStart, at, std::move(message));
     }
 };
 

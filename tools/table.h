@@ -20,13 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "text.h"
+
 namespace table {
 
-struct Diagnostic {
-    unsigned line = 0;    // 1-based
-    unsigned column = 0;  // 1-based, in characters
-    std::string message;
-};
+using Diagnostic = text::Diagnostic;
 
 // Byte range of a cell in the text that was read.
 struct Span {
@@ -48,7 +46,7 @@ struct Table {
     std::vector<Row> rows;            // in the order read
 };
 
-const size_t kMaxDiagnostics = 100;
+using text::kMaxDiagnostics;
 const size_t kMaxTextUnits = 65535;
 const size_t kMaxLanguages = 65536;
 
