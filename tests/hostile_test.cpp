@@ -273,21 +273,6 @@ TEST_F(HostileSettings, GarbageAndByteOrderMarks) {
 
 // ---- Paths ---------------------------------------------------------------------
 
-#ifdef _WIN32
-const char kSeparator = '\\';
-std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
-bool MakeDirectory(const std::string& path) { return CreateDirectoryW(Long(path).c_str(), nullptr) != 0; }
-bool CopyTo(const std::string& from, const std::string& to) {
-    return CopyFileW(Long(from).c_str(), Long(to).c_str(), FALSE) != 0;
-}
-bool Exists(const std::string& path) { return GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
-#else
-const char kSeparator = '/';
-bool MakeDirectory(const std::string& path) { return fs::create_directory(path); }
-bool CopyTo(const std::string& from, const std::string& to) { return fs::copy_file(from, to); }
-bool Exists(const std::string& path) { return fs::exists(path); }
-#endif
-
 // A directory below top whose name takes exactly length characters.
 std::string DeepDirectory(const std::string& top, size_t length) {
     std::string path = top;
@@ -305,7 +290,7 @@ TEST(HostilePaths, ALibraryIn4000CharacterDirectory) {
     TempDir top;
     std::string shipped = ShippedLibraryPath();
     ASSERT_FALSE(shipped.empty()) << "ZLT_TEST_LIBRARY is not set";
-    std::string leaf = shipped.substr(shipped.find_last_of("/\\") + 1);
+    std::string leaf = Leaf(shipped);
     std::string deep = DeepDirectory(NativePath(top.path().string()), 4000);
     ASSERT_EQ(deep.size(), 4000u);
     ASSERT_TRUE(CopyTo(shipped, deep + kSeparator + leaf));

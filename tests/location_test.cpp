@@ -14,8 +14,6 @@
 
 namespace {
 
-const char kSeparator[] = {kDirectorySeparator, 0};
-
 std::string BinaryDir() {
     const char* dir = std::getenv("ZLT_TEST_BINARY_DIR");
     return dir ? dir : "";
@@ -27,44 +25,6 @@ std::string Resolved() {
     ResolveSettingsPath(out);
     return std::string(out, strnlen(out, sizeof out));
 }
-
-// Files by native name, also past the classic Windows path limit.
-#ifdef _WIN32
-std::wstring Long(const std::string& path) { return L"\\\\?\\" + std::wstring(path.begin(), path.end()); }
-bool MakeDirectory(const std::string& path) { return CreateDirectoryW(Long(path).c_str(), nullptr) != 0; }
-bool CopyTo(const std::string& from, const std::string& to) {
-    return CopyFileW(Long(from).c_str(), Long(to).c_str(), FALSE) != 0;
-}
-std::string ReadFrom(const std::string& file) {
-    std::string text;
-    if (FILE* in = _wfopen(Long(file).c_str(), L"rb")) {
-        char chunk[512];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, n);
-        fclose(in);
-    }
-    return text;
-}
-void WriteTo(const std::string& file, const std::string& text) {
-    FILE* out = _wfopen(Long(file).c_str(), L"wb");
-    ASSERT_NE(out, nullptr) << file;
-    fwrite(text.data(), 1, text.size(), out);
-    fclose(out);
-}
-void RemoveFile(const std::string& file) { DeleteFileW(Long(file).c_str()); }
-void RemoveDir(const std::string& dir) { RemoveDirectoryW(Long(dir).c_str()); }
-#else
-bool MakeDirectory(const std::string& path) { return fs::create_directory(path); }
-bool CopyTo(const std::string& from, const std::string& to) {
-    return fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-}
-std::string ReadFrom(const std::string& file) { return ReadText(file); }
-void WriteTo(const std::string& file, const std::string& text) { WriteText(file, text); }
-void RemoveFile(const std::string& file) { std::remove(file.c_str()); }
-void RemoveDir(const std::string& dir) { fs::remove(dir); }
-#endif
-
-std::string Leaf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
 // The two-language settings, English the default.
 std::string TwoLanguages() {

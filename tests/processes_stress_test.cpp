@@ -282,12 +282,8 @@ TEST(ProcessesStressTest, SwitchingWhileTheOverrideComesAndGoes) {
     TempDir dir;
     std::string shipped = ShippedLibraryPath();
     ASSERT_FALSE(shipped.empty()) << "ZLT_TEST_LIBRARY is not set";
-    std::string leaf = shipped.substr(shipped.find_last_of("/\\") + 1);
-#ifdef _WIN32
-    const std::string separator = "\\";
-#else
-    const std::string separator = "/";
-#endif
+    std::string leaf = Leaf(shipped);
+    const std::string separator = kSeparator;
     const std::string home = NativePath(dir.path().string()) + separator;
     ASSERT_TRUE(fs::copy_file(shipped, dir.path() / leaf));
 

@@ -58,6 +58,19 @@ struct Language {
 };
 std::string SettingsText(const std::vector<Language>& languages, const std::string& defaultLanguage = "0");
 
+// Files by native name, also past the classic Windows path limit (through
+// the \\?\ form there).
+extern const char kSeparator[];  // "\\" or "/"
+bool MakeDirectory(const std::string& path);
+bool CopyTo(const std::string& from, const std::string& to);  // replaces to
+bool Exists(const std::string& path);
+std::string ReadFrom(const std::string& file);
+void WriteTo(const std::string& file, const std::string& text);
+void RemoveFile(const std::string& file);
+void RemoveDir(const std::string& dir);
+// The last component of a path.
+std::string Leaf(const std::string& path);
+
 // Path of the shipped library (ZLTlang.dll / libZLTlang.so), as the platform takes it.
 std::string ShippedLibraryPath();
 // A Unix path as this platform's programs name it (Z:\... under Wine).
