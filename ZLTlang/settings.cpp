@@ -34,8 +34,8 @@ int BuildModulePath(char* out, const char* name) {
     return 1;
 }
 
-void ResolveSettingsPath(char* out) {
-    out[0] = 0;
+// The override path in force into out (kOverridePathSize bytes); 0 when none is.
+static int CopyOverride(char* out) {
     SharedSettings* shared = PlatformSharedSettings();
     PlatformSharedSettingsLock();
     int overridden = shared->overrideSet == 1;
@@ -44,19 +44,18 @@ void ResolveSettingsPath(char* out) {
         out[kOverridePathSize - 1] = 0;
     }
     PlatformSharedSettingsUnlock();
-    if (!overridden) BuildModulePath(out, kSettingsFileName);
+    return overridden;
+}
+
+void ResolveSettingsPath(char* out) {
+    out[0] = 0;
+    if (!CopyOverride(out)) BuildModulePath(out, kSettingsFileName);
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI ShowZLTlagIniFile(void) {
     char text[kOverridePathSize];
     text[0] = 0;
-    SharedSettings* shared = PlatformSharedSettings();
-    PlatformSharedSettingsLock();
-    if (shared->overrideSet == 1) {
-        memcpy(text, shared->overridePath, kOverridePathSize);
-        text[kOverridePathSize - 1] = 0;
-    }
-    PlatformSharedSettingsUnlock();
+    CopyOverride(text);
     PlatformShowMessage(text, text);
     return 1;
 }
@@ -125,14 +124,9 @@ void DetectUnicodePlatform(LanguageContext* context) {
     if (platformId == 2 && major >= 5) context->isUnicodePlatform = 1;
 }
 
+// Releases what a failed load allocated: the names and the array.
 static int FailLoad(LanguageContext* context) {
-    if (context->languages) {
-        for (int32_t i = 0; i < context->languageCount; ++i)
-            if (context->languages[i].name) PlatformGlobalRelease(context->languages[i].name);
-        PlatformGlobalRelease(context->languages);
-        context->languages = nullptr;
-    }
-    context->languageCount = 0;
+    ClearLanguageContext(context);
     return 0;
 }
 
@@ -190,30 +184,32 @@ int LoadLanguageCatalogue(LanguageContext* context) {
     return 1;
 }
 
+// Writes the override: the flag is cleared first, path (when given) copied,
+// then the flag set to overrideSet.
+static void WriteOverride(const char* path, int32_t overrideSet) {
+    SharedSettings* shared = PlatformSharedSettings();
+    PlatformSharedSettingsLock();
+    shared->overrideSet = 0;
+    if (path) memcpy(shared->overridePath, path, strlen(path) + 1);
+    shared->overrideSet = overrideSet;
+    PlatformSharedSettingsUnlock();
+}
+
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path) {
     if (!path) return 0;
     LanguageContext* context = FindContext(index);
     if (!context) return 0;
-    SharedSettings* shared = PlatformSharedSettings();
     // A path that does not fit the shared area is refused before anything changes.
     if (strnlen(path, kOverridePathSize) >= kOverridePathSize) return 0;
 
-    PlatformSharedSettingsLock();
-    shared->overrideSet = 0;
-    PlatformSharedSettingsUnlock();
+    WriteOverride(nullptr, 0);
     if (context->catalogueLoaded == 1) {
         ClearLanguageContext(context);
         context->catalogueLoaded = 0;
     }
-    PlatformSharedSettingsLock();
-    memcpy(shared->overridePath, path, strlen(path) + 1);
-    shared->overrideSet = 1;
-    PlatformSharedSettingsUnlock();
-
+    WriteOverride(path, 1);
     if (!LoadLanguageCatalogue(context)) {
-        PlatformSharedSettingsLock();
-        shared->overrideSet = 0;
-        PlatformSharedSettingsUnlock();
+        WriteOverride(nullptr, 0);
         return 0;
     }
     context->catalogueLoaded = 1;
