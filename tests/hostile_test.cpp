@@ -90,7 +90,7 @@ TEST_F(HostileMlg, EverySingleByteChangeOfTheSample) {
                 // The tool's reader applies the loader's rules; they must agree.
                 mlg::BlockReading reading = mlg::ReadBlock(bytes, static_cast<uint32_t>(language));
                 int loaded = Load(file, language);
-                ASSERT_EQ(loaded, reading.ok ? 1 : 0) << reading.problem.what;
+                ASSERT_EQ(loaded, reading.ok ? 1 : 0) << reading.problem.message;
                 std::vector<Row> expected;
                 if (reading.ok)
                     for (const mlg::Entry& e : reading.block.entries) expected.emplace_back(e.id, e.extra, e.text);

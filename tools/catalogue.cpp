@@ -68,41 +68,47 @@ bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string
     return true;
 }
 
-bool FileReading::HasErrors() const {
-    for (const Finding& f : findings)
-        if (f.error) return true;
-    return false;
-}
+bool FileReading::HasErrors() const { return diag::HasErrors(findings); }
 
-FileReading Read(const std::vector<uint8_t>& bytes) {
-    FileReading file;
+namespace {
+
+using diag::AtOffset;
+using diag::Severity;
+
+// The loader's header tests, in its order and with mlg::ReadBlock's words.
+bool ReadHeader(const std::vector<uint8_t>& bytes, FileReading& file) {
     const uint64_t size = bytes.size();
-    // The loader's header tests, in its order and with mlg::ReadBlock's words.
     if (size >= kMaxFileSize) {
-        file.findings.push_back({true, true, 0, "file of 512 MiB or more"});
-        return file;
+        file.findings.push_back(AtOffset(0, "file of 512 MiB or more"));
+        return false;
     }
     if (size < 2 || bytes[0] != 'K' || bytes[1] != 'W') {
-        file.findings.push_back({true, true, 0, "signature is not \"KW\""});
-        return file;
+        file.findings.push_back(AtOffset(0, "signature is not \"KW\""));
+        return false;
     }
     if (size < 8) {
-        file.findings.push_back({true, true, size, "header cut short (8 bytes needed)"});
-        return file;
+        file.findings.push_back(AtOffset(size, "header cut short (8 bytes needed)"));
+        return false;
     }
     file.headerRead = true;
     file.maxLanguage = mlg::GetU16(bytes, 6);
     file.reserved = mlg::GetU32(bytes, 2);
+    return true;
+}
+
+struct Failure {
+    size_t language;
+    diag::Diagnostic problem;
+};
+
+// Reads block 0 to maxLanguage; returns the ones that do not read, and sets
+// tableEnd to the first byte of the lowest block.
+std::vector<Failure> ReadBlocks(const std::vector<uint8_t>& bytes, FileReading& file, uint64_t& tableEnd) {
     const size_t count = size_t(file.maxLanguage) + 1;
     file.blocks.resize(count);
     file.blockAt.assign(count, 0);
-
-    struct Failure {
-        size_t language;
-        mlg::Problem problem;
-    };
     std::vector<Failure> failures;
-    uint64_t tableEnd = size;  // the first byte of the lowest block
+    tableEnd = bytes.size();
     for (size_t k = 0; k < count; ++k) {
         mlg::BlockReading r = mlg::ReadBlock(bytes, static_cast<uint32_t>(k));
         if (!r.ok) {
@@ -114,72 +120,98 @@ FileReading Read(const std::vector<uint8_t>& bytes) {
         file.blocks[k] = std::move(r.block);
     }
     while (file.present < count && file.blocks[file.present]) ++file.present;
+    return failures;
+}
 
-    // Table entries from `present` on that lie beyond the offset table are no
-    // damage but a maxLanguage above the last block: a file with blocks 0 to
-    // n - 1 may store n (the loader then takes language n's "table entry"
-    // from whatever follows the table).
+// Table entries from `present` on that lie beyond the offset table are no
+// damage but a maxLanguage above the last block: a file with blocks 0 to
+// n - 1 may store n (the loader then takes language n's "table entry" from
+// whatever follows the table). Every other failure is damage.
+void ReportFailures(const std::vector<Failure>& failures, uint64_t size, uint64_t tableEnd, FileReading& file) {
+    if (failures.empty()) return;
+    const size_t count = file.blocks.size();
     bool tailOnly = file.present >= 1 && failures.size() == count - file.present;
     for (const Failure& f : failures)
         if (8 + 4ull * f.language + 4 <= tableEnd) tailOnly = false;
-    if (!failures.empty() && tailOnly) {
+    if (tailOnly) {
         const size_t extra = count - file.present;
         const uint64_t entryAt = 8 + 4ull * file.present;
         std::string where = entryAt + 4 > size ? "past the end of the file" : "among the bytes of the blocks";
         if (extra == 1) {
-            file.findings.push_back({false, true, 6,
-                                     "maxLanguage " + N(file.maxLanguage) + " admits language " + N(file.present) +
-                                         ", which has no block: its table entry at offset " + N(entryAt) + " lies " +
-                                         where + " (compile stores the last block's index, " + N(file.present - 1) +
-                                         ")"});
+            file.findings.push_back(AtOffset(6,
+                                             "maxLanguage " + N(file.maxLanguage) + " admits language " +
+                                                 N(file.present) + ", which has no block: its table entry at offset " +
+                                                 N(entryAt) + " lies " + where +
+                                                 " (compile stores the last block's index, " + N(file.present - 1) + ")",
+                                             Severity::kWarning));
         } else {
-            file.findings.push_back({true, true, 6,
-                                     "maxLanguage " + N(file.maxLanguage) + " admits the languages " + N(file.present) +
-                                         " to " + N(file.maxLanguage) + ", which have no blocks: the offset table ends " +
-                                         where + " at offset " + N(entryAt)});
+            file.findings.push_back(AtOffset(6, "maxLanguage " + N(file.maxLanguage) + " admits the languages " +
+                                                    N(file.present) + " to " + N(file.maxLanguage) +
+                                                    ", which have no blocks: the offset table ends " + where +
+                                                    " at offset " + N(entryAt)));
         }
-    } else {
-        size_t reported = 0;
-        for (const Failure& f : failures) {
-            if (reported++ == kMaxReported) {
-                file.findings.push_back({true, false, 0, "and " + N(failures.size() - kMaxReported) +
-                                                             " more languages whose blocks cannot be read"});
-                break;
-            }
-            file.findings.push_back({true, true, f.problem.offset, "language " + N(f.language) + ": " + f.problem.what});
-        }
+        return;
     }
-
-    // Blocks behind maxLanguage that the table still leads to.
-    if (file.present == count && 8 + 4ull * count + 4 <= tableEnd) {
-        std::vector<uint8_t> unlimited = bytes;
-        mlg::PutU16(unlimited, 6, 0xFFFF);
-        for (uint64_t k = count; k <= 0xFFFF && 8 + 4 * k + 4 <= tableEnd; ++k) {
-            if (!mlg::ReadBlock(unlimited, static_cast<uint32_t>(k)).ok) break;
-            file.findings.push_back({false, true, 8 + 4 * k,
-                                     "table entry " + N(k) + " leads to a block of language " + N(k) +
-                                         ", but maxLanguage " + N(file.maxLanguage) +
-                                         " makes the library refuse that language"});
+    size_t reported = 0;
+    for (const Failure& f : failures) {
+        if (reported++ == kMaxReported) {
+            file.findings.push_back(diag::Unplaced("and " + N(failures.size() - kMaxReported) +
+                                                   " more languages whose blocks cannot be read"));
+            break;
         }
+        file.findings.push_back(AtOffset(f.problem.offset, "language " + N(f.language) + ": " + f.problem.message));
     }
+}
 
-    // Repeated ids: the library keeps them all and a lookup finds one.
+// Blocks behind maxLanguage that the table still leads to.
+void ReportBlocksBehindMaxLanguage(const std::vector<uint8_t>& bytes, uint64_t tableEnd, FileReading& file) {
+    const size_t count = file.blocks.size();
+    if (file.present != count || 8 + 4ull * count + 4 > tableEnd) return;
+    std::vector<uint8_t> unlimited = bytes;
+    mlg::PutU16(unlimited, 6, 0xFFFF);
+    for (uint64_t k = count; k <= 0xFFFF && 8 + 4 * k + 4 <= tableEnd; ++k) {
+        if (!mlg::ReadBlock(unlimited, static_cast<uint32_t>(k)).ok) break;
+        file.findings.push_back(AtOffset(8 + 4 * k,
+                                         "table entry " + N(k) + " leads to a block of language " + N(k) +
+                                             ", but maxLanguage " + N(file.maxLanguage) +
+                                             " makes the library refuse that language",
+                                         Severity::kWarning));
+    }
+}
+
+// Repeated ids: the library keeps them all and a lookup finds one.
+void ReportRepeatedIds(FileReading& file) {
     size_t repeats = 0;
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < file.blocks.size(); ++k) {
         if (!file.blocks[k]) continue;
         std::set<uint16_t> ids;
         uint64_t at = file.blockAt[k] + 6ull;
         for (const mlg::Entry& e : file.blocks[k]->entries) {
             if (!ids.insert(e.id).second && repeats++ < kMaxReported) {
-                file.findings.push_back({false, true, at,
-                                         "block " + N(k) + " holds id " + N(e.id) +
-                                             " more than once; a lookup finds one of them, which one is not defined"});
+                file.findings.push_back(AtOffset(at,
+                                                 "block " + N(k) + " holds id " + N(e.id) +
+                                                     " more than once; a lookup finds one of them, which one is not "
+                                                     "defined",
+                                                 Severity::kWarning));
             }
             at += 6 + 2ull * e.text.size();
         }
     }
     if (repeats > kMaxReported)
-        file.findings.push_back({false, false, 0, "and " + N(repeats - kMaxReported) + " more repeated ids"});
+        file.findings.push_back(
+            diag::Unplaced("and " + N(repeats - kMaxReported) + " more repeated ids", Severity::kWarning));
+}
+
+}  // namespace
+
+FileReading Read(const std::vector<uint8_t>& bytes) {
+    FileReading file;
+    if (!ReadHeader(bytes, file)) return file;
+    uint64_t tableEnd = 0;
+    const std::vector<Failure> failures = ReadBlocks(bytes, file, tableEnd);
+    ReportFailures(failures, bytes.size(), tableEnd, file);
+    ReportBlocksBehindMaxLanguage(bytes, tableEnd, file);
+    ReportRepeatedIds(file);
     return file;
 }
 

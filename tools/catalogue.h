@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostic.h"
 #include "mlgfile.h"
 #include "table.h"
 
@@ -25,13 +26,6 @@ std::vector<mlg::Block> BlocksOf(const table::Table& table);
 // the loader's size limit.
 bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string& error);
 
-struct Finding {
-    bool error = true;  // false: a warning, the library still works with it
-    bool hasOffset = true;
-    uint64_t offset = 0;
-    std::string what;
-};
-
 struct FileReading {
     bool headerRead = false;  // signature, size and maxLanguage passed
     uint16_t maxLanguage = 0;
@@ -41,7 +35,9 @@ struct FileReading {
     std::vector<std::optional<mlg::Block>> blocks;
     std::vector<uint32_t> blockAt;  // offset of each block that was read
     size_t present = 0;             // blocks 0 to present - 1 all read
-    std::vector<Finding> findings;
+    // Errors for what fails a language's load, warnings for what the library
+    // copes with; placed by offset where there is one.
+    std::vector<diag::Diagnostic> findings;
 
     bool HasErrors() const;
 };

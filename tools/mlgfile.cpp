@@ -53,7 +53,9 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
     BlockReading r;
     const uint64_t size = bytes.size();
     auto fail = [&](uint64_t offset, std::string what) {
-        r.problem = {offset, std::move(what)};
+        r.problem.hasOffset = true;
+        r.problem.offset = offset;
+        r.problem.message = std::move(what);
         return r;
     };
     if (size >= 0x20000000u) return fail(0, "file of 512 MiB or more");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostic.h"
+
 namespace mlg {
 
 struct Entry {
@@ -35,15 +37,11 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value);
 uint16_t GetU16(const std::vector<uint8_t>& bytes, size_t at);
 uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at);
 
-// What reading one block found, offsets included, for reports.
-struct Problem {
-    uint64_t offset = 0;
-    std::string what;
-};
+// What reading one block found: on failure, problem holds its offset.
 struct BlockReading {
     bool ok = false;
     Block block;
-    Problem problem;
+    diag::Diagnostic problem;
 };
 // Reads block `language` as the library's loader does, with the same checks.
 BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language);

@@ -50,7 +50,7 @@ struct Parser {
     std::string* target = nullptr;  // the string a continuation line extends
 
     void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
-        text::Report(errors, full, bytes, line, lineStart, at, std::move(message));
+        diag::Report(errors, full, bytes, line, lineStart, at, std::move(message));
     }
 
     // Ends the entry being read, if any. Comments alone make no entry.
@@ -268,7 +268,7 @@ struct Parser {
 void CheckUtf8(const Message& m, std::vector<Diagnostic>& errors) {
     auto check = [&](const std::string& value, const char* what) {
         std::u16string ignored;
-        if (!text::Utf8ToUtf16(value, ignored)) errors.push_back({m.line, 1, std::string(what) + " is not valid UTF-8"});
+        if (!text::Utf8ToUtf16(value, ignored)) errors.push_back(diag::AtLine(m.line, 1, std::string(what) + " is not valid UTF-8"));
     };
     check(m.context, "msgctxt");
     check(m.id, "msgid");
@@ -333,7 +333,7 @@ bool Read(std::string_view bytes, Catalog& out, std::vector<Diagnostic>& errors)
             if (charset != std::string::npos) {
                 const std::string name = Trim(type.substr(charset + 8));
                 if (!EqualsIgnoringCase(name, "UTF-8") && !EqualsIgnoringCase(name, "UTF8"))
-                    errors.push_back({m.line, 1, "the file is in the charset \"" + name + "\"; only UTF-8 PO files are read"});
+                    errors.push_back(diag::AtLine(m.line, 1, "the file is in the charset \"" + name + "\"; only UTF-8 PO files are read"));
             }
         }
         if (errors.size() >= kMaxDiagnostics) break;

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text.h"
+#include "diagnostic.h"
 
 namespace po {
 
-using Diagnostic = text::Diagnostic;
+using Diagnostic = diag::Diagnostic;
 
 struct Message {
     unsigned line = 0;    // of its first keyword
@@ -41,7 +41,7 @@ struct Catalog {
     std::vector<Message> messages;  // in file order, the header among them
 };
 
-using text::kMaxDiagnostics;
+using diag::kMaxDiagnostics;
 
 // False when anything is wrong; errors then lists it.
 bool Read(std::string_view bytes, Catalog& out, std::vector<Diagnostic>& errors);

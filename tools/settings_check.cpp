@@ -112,9 +112,10 @@ struct Reading {
     }
 
     void Add(bool error, const std::string& section, const std::string& key, std::string what) {
-        Finding f;
-        f.error = error;
-        f.what = std::move(what);
+        diag::Diagnostic f;
+        f.file = path;
+        f.severity = error ? diag::Severity::kError : diag::Severity::kWarning;
+        f.message = std::move(what);
         if (key.empty() || !where.Key(section, key, f.line, f.column)) {
             f.line = where.Section(section);
             f.column = f.line ? 1 : 0;
@@ -184,7 +185,9 @@ Report Check(const std::string& path) {
     Report report;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        report.findings.push_back({true, 0, 0, std::string("cannot read the file: ") + std::strerror(errno)});
+        diag::Diagnostic f = diag::Unplaced(std::string("cannot read the file: ") + std::strerror(errno));
+        f.file = path;
+        report.findings.push_back(std::move(f));
         return report;
     }
     std::stringstream all;

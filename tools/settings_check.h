@@ -12,14 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace settings {
+#include "diagnostic.h"
 
-struct Finding {
-    bool error = true;
-    unsigned line = 0;  // 0: the problem has no place in the file (a missing key)
-    unsigned column = 0;
-    std::string what;
-};
+namespace settings {
 
 struct Language {
     size_t index = 0;
@@ -37,7 +32,8 @@ struct Report {
     int32_t numberLangs = 0;
     int32_t defaultLanguage = 0;
     std::vector<Language> languages;  // the sections that were looked at
-    std::vector<Finding> findings;
+    // In path; line 0 when the problem has no place in the file (a missing key).
+    std::vector<diag::Diagnostic> findings;
 };
 
 // Reads path the way a context loads its catalogue and reports what would

@@ -43,9 +43,133 @@ struct Reader {
     bool full = false;
 
     void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
-        text::Report(errors, full, bytes, line, lineStart, at, std::move(message));
+        diag::Report(errors, full, bytes, line, lineStart, at, std::move(message));
     }
 };
+
+// One line of the table: its content without the line break, split at tabs.
+struct Line {
+    unsigned number = 0;
+    size_t start = 0;
+    size_t end = 0;  // before the CR LF or LF
+    std::vector<Span> cells;
+};
+
+// The line at bytes[at]; advances at past its line break.
+Line NextLine(std::string_view bytes, size_t& at, unsigned number) {
+    Line line;
+    line.number = number;
+    line.start = at;
+    size_t lineEnd = bytes.find('\n', at);
+    if (lineEnd == std::string_view::npos) lineEnd = bytes.size();
+    at = lineEnd < bytes.size() ? lineEnd + 1 : lineEnd;
+    line.end = lineEnd;
+    if (line.end > line.start && bytes[line.end - 1] == '\r') --line.end;
+    return line;
+}
+
+void SplitCells(std::string_view bytes, Line& line) {
+    const std::string_view content = bytes.substr(line.start, line.end - line.start);
+    for (size_t from = line.start;;) {
+        size_t tab = content.find('\t', from - line.start);
+        tab = tab == std::string_view::npos ? line.end : line.start + tab;
+        line.cells.push_back({from, tab});
+        if (tab == line.end) break;
+        from = tab + 1;
+    }
+}
+
+std::string_view CellOf(std::string_view bytes, const Line& line, size_t i) {
+    return bytes.substr(line.cells[i].begin, line.cells[i].end - line.cells[i].begin);
+}
+
+// The header line: "id", maybe "extra", the language labels. False when the
+// table cannot be read on.
+bool ReadHeader(Reader& reader, const Line& line, Table& out) {
+    auto cell = [&](size_t i) { return CellOf(reader.bytes, line, i); };
+    if (cell(0) != "id") {
+        reader.Report(line.number, line.start, line.start,
+                      "the header must start with the column \"id\", not " + Quoted(cell(0)));
+        return false;
+    }
+    size_t first = 1;
+    if (line.cells.size() > 1 && cell(1) == "extra") {
+        out.hasExtra = true;
+        first = 2;
+    }
+    if (line.cells.size() <= first) {
+        reader.Report(line.number, line.start, line.end, "the header names no language column");
+        return false;
+    }
+    if (line.cells.size() - first > kMaxLanguages) {
+        reader.Report(line.number, line.start, line.cells[first + kMaxLanguages].begin,
+                      "more than 65536 language columns (an MLG file holds language indexes 0 to 65535)");
+        return false;
+    }
+    for (size_t i = first; i < line.cells.size(); ++i) {
+        std::u16string ignored;
+        size_t badAt = 0;
+        if (!text::Utf8ToUtf16(cell(i), ignored, &badAt)) {
+            reader.Report(line.number, line.start, line.cells[i].begin + badAt, "invalid UTF-8 in a language label");
+            return false;
+        }
+        out.labels.emplace_back(cell(i));
+    }
+    return true;
+}
+
+// One row; false (with every problem reported) when it is not good.
+bool ReadRow(Reader& reader, const Line& line, const Table& table, const std::map<uint16_t, unsigned>& seen,
+             Row& row) {
+    auto cell = [&](size_t i) { return CellOf(reader.bytes, line, i); };
+    row.line = line.number;
+    bool good = true;
+    uint32_t value = 0;
+    if (!text::ParseUnsigned(cell(0), 65535, value)) {
+        reader.Report(line.number, line.start, line.cells[0].begin,
+                      "the id " + Quoted(cell(0)) + " is not a number from 0 to 65535 (decimal or 0x hexadecimal)");
+        good = false;
+    } else {
+        row.id = static_cast<uint16_t>(value);
+        auto earlier = seen.find(row.id);
+        if (earlier != seen.end()) {
+            reader.Report(line.number, line.start, line.cells[0].begin,
+                          "the id " + std::to_string(row.id) + " is repeated (first given on line " +
+                              std::to_string(earlier->second) + ")");
+            good = false;
+        }
+    }
+    size_t first = 1;
+    if (table.hasExtra) {
+        first = 2;
+        if (cell(1).empty()) {
+            row.extra = 0;
+        } else if (!text::ParseUnsigned(cell(1), 65535, value)) {
+            reader.Report(line.number, line.start, line.cells[1].begin,
+                          "the extra value " + Quoted(cell(1)) + " is not a number from 0 to 65535");
+            good = false;
+        } else {
+            row.extra = static_cast<uint16_t>(value);
+        }
+    }
+    for (size_t i = first; i < line.cells.size(); ++i) {
+        std::u16string units;
+        size_t badAt = 0;
+        std::string why;
+        if (!Unescape(cell(i), units, badAt, why)) {
+            reader.Report(line.number, line.start, line.cells[i].begin + badAt, why);
+            good = false;
+        } else if (units.size() > kMaxTextUnits) {
+            reader.Report(line.number, line.start, line.cells[i].begin,
+                          "the text has " + std::to_string(units.size()) +
+                              " UTF-16 units; an MLG text holds at most 65535");
+            good = false;
+        }
+        row.texts.push_back(std::move(units));
+        row.cells.push_back(line.cells[i]);
+    }
+    return good;
+}
 
 }  // namespace
 
@@ -137,125 +261,37 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
     bool haveHeader = false;
     size_t expectedCells = 0;
-    unsigned line = 0;
+    unsigned number = 0;
 
     while (at < bytes.size() && !reader.full) {
-        ++line;
-        const size_t lineStart = at;
-        size_t lineEnd = bytes.find('\n', at);
-        if (lineEnd == std::string_view::npos) lineEnd = bytes.size();
-        at = lineEnd < bytes.size() ? lineEnd + 1 : lineEnd;
-        size_t contentEnd = lineEnd;
-        if (contentEnd > lineStart && bytes[contentEnd - 1] == '\r') --contentEnd;
-        if (contentEnd == lineStart) continue;
-
-        const std::string_view content = bytes.substr(lineStart, contentEnd - lineStart);
-        const size_t carriage = content.find('\r');
+        Line line = NextLine(bytes, at, ++number);
+        if (line.end == line.start) continue;
+        const size_t carriage = bytes.substr(line.start, line.end - line.start).find('\r');
         if (carriage != std::string_view::npos) {
-            reader.Report(line, lineStart, lineStart + carriage, "a carriage return inside a line (write \\r in a text)");
+            reader.Report(line.number, line.start, line.start + carriage,
+                          "a carriage return inside a line (write \\r in a text)");
             continue;
         }
-        std::vector<Span> cells;
-        for (size_t from = lineStart;;) {
-            size_t tab = content.find('\t', from - lineStart);
-            tab = tab == std::string_view::npos ? contentEnd : lineStart + tab;
-            cells.push_back({from, tab});
-            if (tab == contentEnd) break;
-            from = tab + 1;
-        }
-        auto cell = [&](size_t i) { return bytes.substr(cells[i].begin, cells[i].end - cells[i].begin); };
-
+        SplitCells(bytes, line);
         if (!haveHeader) {
             haveHeader = true;
-            if (cell(0) != "id") {
-                reader.Report(line, lineStart, lineStart, "the header must start with the column \"id\", not " + Quoted(cell(0)));
-                return false;
-            }
-            size_t first = 1;
-            if (cells.size() > 1 && cell(1) == "extra") {
-                out.hasExtra = true;
-                first = 2;
-            }
-            if (cells.size() <= first) {
-                reader.Report(line, lineStart, contentEnd, "the header names no language column");
-                return false;
-            }
-            if (cells.size() - first > kMaxLanguages) {
-                reader.Report(line, lineStart, cells[first + kMaxLanguages].begin,
-                              "more than 65536 language columns (an MLG file holds language indexes 0 to 65535)");
-                return false;
-            }
-            for (size_t i = first; i < cells.size(); ++i) {
-                std::u16string ignored;
-                size_t badAt = 0;
-                if (!text::Utf8ToUtf16(cell(i), ignored, &badAt)) {
-                    reader.Report(line, lineStart, cells[i].begin + badAt, "invalid UTF-8 in a language label");
-                    return false;
-                }
-                out.labels.emplace_back(cell(i));
-            }
-            expectedCells = cells.size();
+            if (!ReadHeader(reader, line, out)) return false;
+            expectedCells = line.cells.size();
             continue;
         }
-
-        if (cells.size() != expectedCells) {
-            reader.Report(line, lineStart, lineStart,
-                          "the row has " + std::to_string(cells.size()) + " cells, the header has " +
+        if (line.cells.size() != expectedCells) {
+            reader.Report(line.number, line.start, line.start,
+                          "the row has " + std::to_string(line.cells.size()) + " cells, the header has " +
                               std::to_string(expectedCells));
             continue;
         }
         Row row;
-        row.line = line;
-        bool good = true;
-        uint32_t value = 0;
-        if (!text::ParseUnsigned(cell(0), 65535, value)) {
-            reader.Report(line, lineStart, cells[0].begin,
-                          "the id " + Quoted(cell(0)) + " is not a number from 0 to 65535 (decimal or 0x hexadecimal)");
-            good = false;
-        } else {
-            row.id = static_cast<uint16_t>(value);
-            auto earlier = seen.find(row.id);
-            if (earlier != seen.end()) {
-                reader.Report(line, lineStart, cells[0].begin,
-                              "the id " + std::to_string(row.id) + " is repeated (first given on line " +
-                                  std::to_string(earlier->second) + ")");
-                good = false;
-            }
-        }
-        size_t first = 1;
-        if (out.hasExtra) {
-            first = 2;
-            if (cell(1).empty()) {
-                row.extra = 0;
-            } else if (!text::ParseUnsigned(cell(1), 65535, value)) {
-                reader.Report(line, lineStart, cells[1].begin,
-                              "the extra value " + Quoted(cell(1)) + " is not a number from 0 to 65535");
-                good = false;
-            } else {
-                row.extra = static_cast<uint16_t>(value);
-            }
-        }
-        for (size_t i = first; i < cells.size(); ++i) {
-            std::u16string units;
-            size_t badAt = 0;
-            std::string why;
-            if (!Unescape(cell(i), units, badAt, why)) {
-                reader.Report(line, lineStart, cells[i].begin + badAt, why);
-                good = false;
-            } else if (units.size() > kMaxTextUnits) {
-                reader.Report(line, lineStart, cells[i].begin,
-                              "the text has " + std::to_string(units.size()) +
-                                  " UTF-16 units; an MLG text holds at most 65535");
-                good = false;
-            }
-            row.texts.push_back(std::move(units));
-            row.cells.push_back(cells[i]);
-        }
-        if (!good) continue;
-        seen.emplace(row.id, line);
+        if (!ReadRow(reader, line, out, seen, row)) continue;
+        seen.emplace(row.id, line.number);
         out.rows.push_back(std::move(row));
     }
-    if (!haveHeader && !reader.full) reader.Report(line ? line : 1, at, at, "the table is empty: the first line must be the header");
+    if (!haveHeader && !reader.full)
+        reader.Report(number ? number : 1, at, at, "the table is empty: the first line must be the header");
     return errors.empty();
 }
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text.h"
+#include "diagnostic.h"
 
 namespace table {
 
-using Diagnostic = text::Diagnostic;
+using Diagnostic = diag::Diagnostic;
 
 // Byte range of a cell in the text that was read.
 struct Span {
@@ -46,7 +46,7 @@ struct Table {
     std::vector<Row> rows;            // in the order read
 };
 
-using text::kMaxDiagnostics;
+using diag::kMaxDiagnostics;
 const size_t kMaxTextUnits = 65535;
 const size_t kMaxLanguages = 65536;
 

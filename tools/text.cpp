@@ -123,17 +123,6 @@ bool IsVisible(char32_t c) {
     return true;
 }
 
-void Report(std::vector<Diagnostic>& errors, bool& full, std::string_view bytes, unsigned line, size_t lineStart,
-            size_t at, std::string message) {
-    if (full) return;
-    if (errors.size() + 1 >= kMaxDiagnostics) {
-        errors.push_back({line, ColumnOf(bytes, lineStart, at), "too many errors; reading stopped here"});
-        full = true;
-        return;
-    }
-    errors.push_back({line, ColumnOf(bytes, lineStart, at), std::move(message)});
-}
-
 unsigned ColumnOf(std::string_view bytes, size_t lineStart, size_t at) {
     unsigned column = 1;
     for (size_t i = lineStart; i < at && i < bytes.size(); ++i) {

@@ -10,21 +10,6 @@
 
 namespace text {
 
-// A problem in a text input, where it stands.
-struct Diagnostic {
-    unsigned line = 0;    // 1-based
-    unsigned column = 0;  // 1-based, in characters
-    std::string message;
-};
-
-const size_t kMaxDiagnostics = 100;
-
-// Appends message for byte offset at of a line starting at lineStart. The
-// last of kMaxDiagnostics entries says that reading stopped, and sets full;
-// nothing is added once full is set.
-void Report(std::vector<Diagnostic>& errors, bool& full, std::string_view bytes, unsigned line, size_t lineStart,
-            size_t at, std::string message);
-
 // Decodes one UTF-8 character at bytes[at]. On success stores it in codePoint,
 // advances at and returns true. Overlong forms, encoded surrogates, values
 // above U+10FFFF and cut sequences are refused; at is then left unchanged.

@@ -1,6 +1,7 @@
 // The zltlang tool, run as a program: compile, dump, check, get, export-po
 // and import-po on files of our own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -200,6 +201,38 @@ TEST_F(ToolTest, BadTablesAreRefusedWithLineAndColumnAndLeaveNoFile) {
             EXPECT_EQ(Listing(), before) << "no output and no temporary file";
             EXPECT_EQ(ReadText(File("old.mlg")), "old contents");
         }
+    }
+}
+
+TEST_F(ToolTest, OutputsKeepTheModeOfTheFileTheyReplaceOrTakeTheUmask) {
+    Write("t.tsv", "id\tA\n1\tx\n");
+    struct Case {
+        const char* name;
+        mode_t umask;
+        int existing;  // mode of the file replaced; -1: none
+        mode_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"new file, umask 022", 022, -1, 0644},
+        {"new file, umask 077", 077, -1, 0600},
+        {"new file, umask 002", 002, -1, 0664},
+        {"replaced file keeps 0640", 022, 0640, 0640},
+        {"replaced file keeps 0604 under umask 077", 077, 0604, 0604},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(File("out.mlg"));
+        if (c.existing >= 0) {
+            Write("out.mlg", "old");
+            ASSERT_EQ(chmod(File("out.mlg").c_str(), static_cast<mode_t>(c.existing)), 0);
+        }
+        const mode_t saved = umask(c.umask);
+        const Result r = Run({"compile", "t.tsv", "-o", "out.mlg"});
+        umask(saved);
+        ASSERT_EQ(r.status, 0) << r.err;
+        struct stat written;
+        ASSERT_EQ(stat(File("out.mlg").c_str(), &written), 0);
+        EXPECT_EQ(written.st_mode & 07777, c.expected);
     }
 }
 

@@ -1,0 +1,227 @@
+// zltlang check: an MLG file read with the loader's checks, its coverage,
+// and optionally the settings file against it. The analysis gathers
+// findings; the report prints them.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "catalogue.h"
+#include "commands.h"
+#include "diagnostic.h"
+#include "files.h"
+#include "settings_check.h"
+#include "text.h"
+#include "words.h"
+
+namespace commands {
+
+namespace {
+
+using namespace cli;
+using diag::Diagnostic;
+using diag::Severity;
+using words::Count;
+using words::SectionName;
+
+// How one language's texts fit its code page.
+struct CodePageFit {
+    std::string section;
+    int32_t codePage = 0;
+    std::optional<Diagnostic> loss;  // none: every character fits
+};
+
+struct SettingsFindings {
+    std::string path;
+    std::vector<settings::Language> languages;  // the complete sections
+    std::vector<Diagnostic> findings;           // the settings file on its own
+    std::vector<Diagnostic> missingBlocks;      // languages without a block
+    std::optional<Diagnostic> unreadBlocks;     // blocks NumberLangs leaves out
+    std::vector<CodePageFit> fits;
+};
+
+struct CheckFindings {
+    std::string path;
+    size_t size = 0;
+    catalogue::FileReading file;
+    size_t baseIds = 0;
+    size_t baseTexts = 0;  // that are not empty
+    std::vector<catalogue::Coverage> coverage;
+    std::optional<SettingsFindings> settings;
+};
+
+std::vector<Diagnostic> MissingBlocks(const settings::Report& report, const catalogue::FileReading& file,
+                                      const std::string& ini, const std::string& path) {
+    std::vector<Diagnostic> missing;
+    const size_t languages = static_cast<size_t>(report.numberLangs);
+    for (size_t k = 0; k < languages && k < 65536; ++k) {
+        if (k < file.blocks.size() && file.blocks[k]) continue;
+        Diagnostic d = diag::Unplaced(SectionName(k) + " has no block in " + path + ": its lookups find nothing");
+        d.file = ini;
+        missing.push_back(std::move(d));
+    }
+    return missing;
+}
+
+CodePageFit FitOf(const settings::Language& l, const mlg::Block& block, const std::string& ini) {
+    CodePageFit fit;
+    fit.section = l.section;
+    fit.codePage = l.codePage;
+    size_t count = 0;
+    size_t texts = 0;
+    std::map<char32_t, uint16_t> examples;  // character -> first id
+    for (const mlg::Entry& e : block.entries) {
+        std::vector<char32_t> found;
+        const size_t n = settings::CountUnrepresentable(l.codePage, e.text, &found);
+        if (n == 0) continue;
+        count += n;
+        ++texts;
+        for (char32_t c : found) examples.emplace(c, e.id);
+    }
+    if (count == 0) return fit;
+    std::string shown;
+    size_t listed = 0;
+    for (const auto& [c, id] : examples) {
+        if (listed++ == 5) {
+            shown += ", ...";
+            break;
+        }
+        shown += (listed > 1 ? ", " : "") + text::CodePointName(c) + " (id " + std::to_string(id) + ")";
+    }
+    Diagnostic d = diag::Unplaced(l.section + " (" + l.name + ", code page " + std::to_string(l.codePage) + "): " +
+                                      Count(count, "character") + " in " + Count(texts, "text") +
+                                      " cannot be represented and become the default character in "
+                                      "GetLanguageStringA: " + shown,
+                                  Severity::kWarning);
+    d.file = ini;
+    fit.loss = std::move(d);
+    return fit;
+}
+
+SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileReading& file, const std::string& path) {
+    SettingsFindings s;
+    s.path = ini;
+    const settings::Report report = settings::Check(ini);
+    for (const settings::Language& l : report.languages)
+        if (l.complete) s.languages.push_back(l);
+    s.findings = report.findings;
+    if (!report.readable || report.numberLangs <= 0 || !file.headerRead) return s;
+    s.missingBlocks = MissingBlocks(report, file, ini, path);
+    const size_t languages = static_cast<size_t>(report.numberLangs);
+    if (file.present > languages) {
+        Diagnostic d = diag::Unplaced("NumberLangs is " + std::to_string(languages) + ", but " + path + " has " +
+                                          std::to_string(file.present) + " blocks; the blocks from " +
+                                          std::to_string(languages) + " on are never read",
+                                      Severity::kWarning);
+        d.file = ini;
+        s.unreadBlocks = std::move(d);
+    }
+    for (const settings::Language& l : report.languages) {
+        if (!l.complete || !l.codePageKnown || l.index >= file.blocks.size() || !file.blocks[l.index]) continue;
+        s.fits.push_back(FitOf(l, *file.blocks[l.index], ini));
+    }
+    return s;
+}
+
+CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes, const std::string* ini) {
+    CheckFindings c;
+    c.path = path;
+    c.size = bytes.size();
+    c.file = catalogue::Read(bytes);
+    diag::InFile(c.file.findings, path);
+    if (c.file.present > 0) {
+        std::set<uint16_t> baseIds;
+        for (const mlg::Entry& e : c.file.blocks[0]->entries)
+            if (baseIds.insert(e.id).second && !catalogue::Visible(e.text).empty()) ++c.baseTexts;
+        c.baseIds = baseIds.size();
+        c.coverage = catalogue::Cover(c.file);
+    }
+    if (ini) c.settings = CheckSettings(*ini, c.file, path);
+    return c;
+}
+
+// Prints the findings; returns the number of errors.
+size_t PrintCheck(const CheckFindings& c) {
+    size_t errors = 0;
+    size_t warnings = 0;
+    auto print = [&](const Diagnostic& d) {
+        if (d.severity == Severity::kError) ++errors;
+        if (d.severity == Severity::kWarning) ++warnings;
+        diag::Print(stdout, d);
+    };
+    const catalogue::FileReading& file = c.file;
+    std::printf("%s: %zu bytes", c.path.c_str(), c.size);
+    if (file.headerRead)
+        std::printf(", maxLanguage %u, %zu language blocks", static_cast<unsigned>(file.maxLanguage), file.present);
+    std::printf("\n");
+    for (const Diagnostic& d : file.findings) print(d);
+
+    if (file.present > 0) {
+        std::printf("Coverage against block 0 (%zu ids, %zu texts that are not empty):\n", c.baseIds, c.baseTexts);
+        for (const catalogue::Coverage& k : c.coverage) {
+            std::printf("  %s: %zu translated, %zu empty, %zu missing", SectionName(k.language).c_str(), k.translated,
+                        k.empty.size(), k.missing.size());
+            if (!k.notInBase.empty()) std::printf("; %zu not in block 0", k.notInBase.size());
+            std::printf("\n");
+            if (!k.empty.empty()) std::printf("    empty: %s\n", words::IdList(k.empty).c_str());
+            if (!k.missing.empty()) std::printf("    missing: %s\n", words::IdList(k.missing).c_str());
+            if (!k.notInBase.empty())
+                std::printf("    not in block 0 or empty there: %s\n", words::IdList(k.notInBase).c_str());
+        }
+        if (file.present == 1) std::printf("  (no other block)\n");
+    }
+
+    if (c.settings) {
+        const SettingsFindings& s = *c.settings;
+        std::printf("Settings %s:\n", s.path.c_str());
+        for (const settings::Language& l : s.languages)
+            std::printf("  %s  %s  ID %s  code page %d%s\n", l.section.c_str(), l.name.c_str(),
+                        words::Hex4(l.id).c_str(), static_cast<int>(l.codePage), l.codePageKnown ? "" : " (unknown)");
+        for (const Diagnostic& d : s.findings) print(d);
+        for (size_t i = 0; i < s.missingBlocks.size(); ++i) {
+            if (i < words::kMaxListed) {
+                print(s.missingBlocks[i]);
+            } else {
+                ++errors;
+            }
+        }
+        if (s.missingBlocks.size() > words::kMaxListed)
+            std::printf("%s: and %zu more languages without a block\n", s.path.c_str(),
+                        s.missingBlocks.size() - words::kMaxListed);
+        if (s.unreadBlocks) print(*s.unreadBlocks);
+        for (const CodePageFit& fit : s.fits) {
+            if (fit.loss)
+                print(*fit.loss);
+            else
+                std::printf("  %s: every character fits code page %d\n", fit.section.c_str(),
+                            static_cast<int>(fit.codePage));
+        }
+    }
+    std::printf("%s, %s\n", Count(errors, "error").c_str(), Count(warnings, "warning").c_str());
+    return errors;
+}
+
+int RunCheck(const Arguments& a) {
+    if (a.positional.size() != 1) return UsageError(a.command, "check takes one MLG file");
+    const std::string& path = a.positional[0];
+    std::string raw;
+    if (!files::ReadBytes(path, raw)) return kProblem;
+    const std::vector<uint8_t> bytes(raw.begin(), raw.end());
+    const CheckFindings findings = Analyse(path, bytes, a.Value("--ini"));
+    return PrintCheck(findings) ? kProblem : kOk;
+}
+
+}  // namespace
+
+extern const Command kCheck = {
+    "check", "zltlang check FILE.mlg [--ini SETTINGS]",
+    "Reads every block of an MLG file with the library loader's own checks and reports each problem\n"
+    "with its offset, then how well every block covers the ids of block 0.\n"
+    "\n"
+    "  --ini SETTINGS  also check the settings file as the library reads it: NumberLangs against the\n"
+    "                  blocks, DefaultLanguage in range, each section complete, IDs unique, code pages\n"
+    "                  known, and per language the characters its code page cannot represent\n"
+    "\n"
+    "Exit status 1 when there is an error; warnings alone leave it 0.\n",
+    {"--ini"}, {}, RunCheck};
+
+}  // namespace commands

@@ -1,0 +1,198 @@
+// zltlang import-po: the translations of a PO file into one column of a table.
+#include <algorithm>
+#include <map>
+
+#include "catalogue.h"
+#include "commands.h"
+#include "diagnostic.h"
+#include "files.h"
+#include "inputs.h"
+#include "po.h"
+#include "text.h"
+#include "words.h"
+
+namespace commands {
+
+namespace {
+
+using namespace cli;
+using words::Say;
+
+std::string At(const std::string& file, unsigned line) { return file + ":" + std::to_string(line) + ":1: "; }
+
+bool ReadPo(const std::string& path, po::Catalog& catalog) {
+    std::string bytes;
+    if (!files::ReadBytes(path, bytes)) return false;
+    std::vector<diag::Diagnostic> errors;
+    if (po::Read(bytes, catalog, errors)) return true;
+    diag::InFile(errors, path);
+    diag::Print(stderr, errors);
+    return false;
+}
+
+// The base language the header names (0 when it names none); false when the
+// header says the file holds another language than k.
+bool ReadHeader(const po::Catalog& catalog, size_t k, const std::string& path, size_t& base) {
+    base = 0;
+    for (const po::Message& m : catalog.messages) {
+        if (!m.IsHeader() || m.strings.empty()) continue;
+        const std::string language = po::HeaderField(m.strings[0], "X-ZLTlang-Language");
+        if (!language.empty() && language != std::to_string(k)) {
+            Say(At(path, m.line) + "the file holds the texts of language " + language + ", not of language " +
+                std::to_string(k));
+            return false;
+        }
+        uint32_t b = 0;
+        if (text::ParseUnsigned(po::HeaderField(m.strings[0], "X-ZLTlang-Base"), 65535, b)) base = b;
+    }
+    return true;
+}
+
+struct Replacement {
+    table::Span span;
+    std::string cell;
+};
+
+struct Import {
+    std::vector<Replacement> replacements;
+    size_t problems = 0;
+    size_t untranslated = 0;
+    size_t fuzzySkipped = 0;
+    size_t same = 0;
+    size_t unknown = 0;
+};
+
+struct ImportContext {
+    const std::string& poPath;
+    const std::string& tablePath;
+    size_t language;
+    size_t base;
+    bool takeFuzzy;
+    std::map<uint16_t, const table::Row*> rows;
+    std::map<uint16_t, unsigned> seen;  // id -> line
+};
+
+// The string id of an entry; false (a problem said) when it has none or
+// cannot be a text of the table.
+bool EntryId(ImportContext& c, const po::Message& m, uint16_t& id) {
+    uint32_t value = 0;
+    if (!m.hasContext || !text::ParseUnsigned(m.context, 65535, value)) {
+        Say(At(c.poPath, m.line) + (m.hasContext ? "the msgctxt \"" + m.context + "\" is not a string id"
+                                                 : std::string("an entry without msgctxt (the string id)")));
+        return false;
+    }
+    id = static_cast<uint16_t>(value);
+    if (m.hasPlural) {
+        Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " has plural forms, which MLG texts do not have");
+        return false;
+    }
+    auto [earlier, added] = c.seen.emplace(id, m.line);
+    if (!added) {
+        Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " is given a second time (first on line " +
+            std::to_string(earlier->second) + ")");
+        return false;
+    }
+    return true;
+}
+
+// One entry of the PO file against the table.
+void ImportEntry(ImportContext& c, const po::Message& m, Import& result) {
+    uint16_t id = 0;
+    if (!EntryId(c, m, id)) {
+        ++result.problems;
+        return;
+    }
+    auto row = c.rows.find(id);
+    if (row == c.rows.end()) {
+        ++result.unknown;
+        Say(At(c.poPath, m.line) + "warning: id " + std::to_string(id) + " is not in " + c.tablePath + "; it is left out");
+        return;
+    }
+    if (m.HasFlag("fuzzy") && !c.takeFuzzy) {
+        ++result.fuzzySkipped;
+        return;
+    }
+    const std::string& translation = m.strings.empty() ? std::string() : m.strings[0];
+    if (translation.empty()) {
+        ++result.untranslated;
+        return;
+    }
+    std::u16string units;
+    text::Utf8ToUtf16(translation, units);  // the reader has checked it
+    if (units.size() > table::kMaxTextUnits) {
+        Say(At(c.poPath, m.line) + "the translation of id " + std::to_string(id) + " is longer than 65535 UTF-16 units");
+        ++result.problems;
+        return;
+    }
+    const table::Row& r = *row->second;
+    if (c.base < r.texts.size() && text::Utf16ToUtf8(catalogue::Visible(r.texts[c.base])) != m.id)
+        Say(At(c.poPath, m.line) + "warning: the text of id " + std::to_string(id) + " in language " +
+            std::to_string(c.base) + " has changed since the export; the translation is taken all the same");
+    if (r.texts[c.language] == units) {
+        ++result.same;
+        return;
+    }
+    result.replacements.push_back({r.cells[c.language], table::Escape(units)});
+}
+
+// The table's bytes with the replaced cells, everything else as it was.
+std::string Apply(std::string bytes, std::vector<Replacement> replacements) {
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& x, const Replacement& y) { return x.span.begin > y.span.begin; });
+    for (const Replacement& r : replacements) bytes.replace(r.span.begin, r.span.end - r.span.begin, r.cell);
+    return bytes;
+}
+
+int RunImportPo(const Arguments& a) {
+    if (a.positional.size() != 1) return UsageError(a.command, "import-po takes one PO file");
+    const std::string* lang = a.Value("--lang");
+    const std::string* into = a.Value("--into");
+    if (!lang) return UsageError(a.command, "import-po needs --lang K, the table column to fill");
+    if (!into) return UsageError(a.command, "import-po needs --into TABLE.tsv");
+    size_t k = 0;
+    if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
+    const std::string& poPath = a.positional[0];
+
+    po::Catalog catalog;
+    size_t base = 0;
+    if (!ReadPo(poPath, catalog) || !ReadHeader(catalog, k, poPath, base)) return kProblem;
+    std::string tableBytes;
+    table::Table t;
+    if (!inputs::ReadTable(*into, tableBytes, t)) return kProblem;
+    if (k >= t.labels.size()) {
+        Say(*into + ": the table has no column for language " + std::to_string(k) + " (it has 0 to " +
+            std::to_string(t.labels.size() - 1) + ")");
+        return kProblem;
+    }
+
+    ImportContext context{poPath, *into, k, base, a.Flag("--fuzzy"), {}, {}};
+    for (const table::Row& row : t.rows) context.rows.emplace(row.id, &row);
+    Import result;
+    for (const po::Message& m : catalog.messages)
+        if (!m.IsHeader()) ImportEntry(context, m, result);
+    if (result.problems) {
+        Say(poPath + ": nothing was imported");
+        return kProblem;
+    }
+    if (!result.replacements.empty() && !files::WriteFile(*into, Apply(tableBytes, result.replacements)))
+        return kProblem;
+    std::printf("%s: language %zu: %zu texts changed, %zu unchanged, %zu untranslated, %zu fuzzy left out, %zu unknown ids\n",
+                into->c_str(), k, result.replacements.size(), result.same, result.untranslated, result.fuzzySkipped,
+                result.unknown);
+    return kOk;
+}
+
+}  // namespace
+
+extern const Command kImportPo = {
+    "import-po", "zltlang import-po FILE.po --lang K --into TABLE.tsv [--fuzzy]",
+    "Puts the translations of a PO file into the column of language K of a table. Only the cells of\n"
+    "that column change; everything else in the table keeps its bytes. Untranslated and fuzzy entries\n"
+    "leave their cells as they are. Ids the table does not have are reported and left out.\n"
+    "\n"
+    "  --lang K         the table column (language index) to fill\n"
+    "  --into TABLE.tsv the table, rewritten in place\n"
+    "  --fuzzy          take fuzzy translations too\n",
+    {"--lang", "--into"}, {"--fuzzy"}, RunImportPo};
+
+}  // namespace commands
