@@ -5,6 +5,7 @@
 
 #include "context.h"
 #include "platform/platform.h"
+#include "support/ascii.h"
 #include "values.h"
 
 const char kMissing[] = "ERROR";
@@ -131,9 +132,9 @@ static int FailLoad(LanguageContext* context) {
 }
 
 static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
-    char section[32];
+    char section[kLanguageSectionCapacity];
     char value[kValueCapacity];
-    snprintf(section, sizeof section, "Lang%03ld", static_cast<long>(k));
+    LanguageSectionName(static_cast<unsigned long>(k), section, sizeof section);
     if (!ReadValue(path, section, "NAME", value)) return 0;
     CutComment(value);
     size_t length = strlen(value);

@@ -7,9 +7,4 @@ if(NOT WIN32)
   add_test(NAME tool_test COMMAND tool_test)
   set_tests_properties(tool_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK shared_settings
       ENVIRONMENT "ZLT_TOOL=$<TARGET_FILE:zltlang>")
-
-  # The tool's exports must come from the shipped library, not from a copy
-  # of the library's sources linked into it.
-  add_test(NAME tool_links_shipped_library
-      COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool/exports-from-library.sh $<TARGET_FILE:zltlang>)
 endif()

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/ascii.h"
 #include "text.h"
 
 namespace po {
@@ -25,14 +26,7 @@ std::string Trim(std::string_view s) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+    return a.size() == b.size() && AsciiEqualNoCase(a.data(), b.data(), a.size());
 }
 
 enum Stage { kNone, kContext, kId, kPlural, kString };
@@ -114,7 +108,7 @@ struct Parser {
                     size_t digits = 0;
                     while (at < end && digits < 2) {
                         const char h = bytes[at];
-                        int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+                        const int d = HexDigitValue(h);
                         if (d < 0) break;
                         v = v * 16 + static_cast<unsigned>(d);
                         ++at;

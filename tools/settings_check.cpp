@@ -8,9 +8,11 @@
 #include <map>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "support/ascii.h"
+#include "support/codepage.h"
+#include "support/ini.h"
+#include "support/value_text.h"
 #include "text.h"
-#include "values.h"
 
 namespace settings {
 
@@ -21,79 +23,38 @@ const char kMissing[] = "ERROR";
 const size_t kMaxSections = 65536;   // an MLG file has no more language indexes
 const size_t kMaxMissingInARow = 10;
 
-// Where a key stands, for the report: the first section of a name and the
-// first key of a name in it, names compared without regard to ASCII case.
+// Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
+int NoLeadBytes(unsigned char) { return 0; }
+
+// Where a key stands, for the report: found as the reader finds it (the
+// first section of a name and the first key of a name in it).
 struct Locator {
-    std::vector<std::string> lines;
+    std::string bytes;
 
-    explicit Locator(const std::string& bytes) {
-        std::string line;
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            if (c == '\r' || c == '\n') {
-                lines.push_back(line);
-                line.clear();
-                if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            } else {
-                line.push_back(c);
-            }
-        }
-        lines.push_back(line);
+    // 1-based line of the byte at offset.
+    unsigned LineOf(size_t offset) const {
+        unsigned number = 1;
+        size_t position = 0;
+        IniLine line;
+        while (IniNextLine(bytes.data(), bytes.size(), &position, &line) && line.whole.end <= offset) ++number;
+        return number;
     }
 
-    static bool Blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1A; }
-    static std::string Trim(const std::string& s, size_t& start) {
-        size_t b = 0, e = s.size();
-        while (b < e && Blank(s[b])) ++b;
-        while (e > b && Blank(s[e - 1])) --e;
-        start = b;
-        return s.substr(b, e - b);
-    }
-    static bool Same(const std::string& a, const std::string& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            char x = a[i], y = b[i];
-            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-            if (x != y) return false;
-        }
-        return true;
-    }
-
-    // Line (1-based) of "[section]"; 0 when absent.
+    // Line of "[section]"; 0 when absent.
     unsigned Section(const std::string& section) const {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            size_t start;
-            const std::string t = Trim(lines[i], start);
-            if (t.size() >= 2 && t[0] == '[') {
-                const size_t close = t.rfind(']');
-                if (close == std::string::npos) continue;
-                size_t ignored;
-                if (Same(Trim(t.substr(1, close - 1), ignored), section)) return static_cast<unsigned>(i + 1);
-            }
-        }
-        return 0;
+        IniKeyLocation where;
+        IniFindKey(bytes.data(), bytes.size(), section.c_str(), nullptr, &where);
+        return where.sectionFound ? LineOf(where.sectionAt) : 0;
     }
 
-    // Line and column of the value of key; false when not found.
+    // Line and column of the value of key; false when it has none.
     bool Key(const std::string& section, const std::string& key, unsigned& line, unsigned& column) const {
-        const unsigned from = Section(section);
-        if (from == 0) return false;
-        for (size_t i = from; i < lines.size(); ++i) {
-            size_t start;
-            const std::string t = Trim(lines[i], start);
-            if (!t.empty() && t[0] == '[') return false;
-            const size_t equals = t.find('=');
-            if (equals == std::string::npos) continue;
-            size_t ignored;
-            if (!Same(Trim(t.substr(0, equals), ignored), key)) continue;
-            size_t valueStart = start + equals + 1;
-            while (valueStart < lines[i].size() && Blank(lines[i][valueStart])) ++valueStart;
-            line = static_cast<unsigned>(i + 1);
-            column = text::ColumnOf(lines[i], 0, valueStart);
-            return true;
-        }
-        return false;
+        IniKeyLocation where;
+        IniFindKey(bytes.data(), bytes.size(), section.c_str(), key.c_str(), &where);
+        if (!where.keyFound || !where.key.hasValue) return false;
+        line = LineOf(where.key.whole.begin);
+        column = text::ColumnOf(bytes, where.key.whole.begin, where.key.value.begin);
+        return true;
     }
 };
 
@@ -106,9 +67,9 @@ struct Reading {
     // the default counts as missing.
     bool Value(const std::string& section, const std::string& key, std::string& value) {
         char buffer[kValueCapacity];
-        PlatformProfileRead(section.c_str(), key.c_str(), kMissing, buffer, kValueCapacity, path.c_str());
+        IniRead(section.c_str(), key.c_str(), kMissing, buffer, kValueCapacity, path.c_str());
         value = buffer;
-        return CompareText(buffer, kMissing) != 0;
+        return CompareAnsiText(buffer, kMissing, NoLeadBytes) != 0;
     }
 
     void Add(bool error, const std::string& section, const std::string& key, std::string what) {
@@ -125,8 +86,8 @@ struct Reading {
 };
 
 std::string SectionName(size_t k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Lang%03zu", k);
+    char name[kLanguageSectionCapacity];
+    LanguageSectionName(k, name, sizeof name);
     return name;
 }
 
@@ -136,21 +97,24 @@ std::string Hex(uint32_t id) {
     return text;
 }
 
+// As the library's CutComment: without a "//" comment, blanks collapsed.
 std::string Cut(std::string value) {
-    std::vector<char> buffer(value.begin(), value.end());
-    buffer.push_back(0);
-    CutComment(buffer.data());
-    return buffer.data();
+    if (const char* marker = FindAnsiText(value.c_str(), "//", NoLeadBytes))
+        value.resize(static_cast<size_t>(marker - value.c_str()));
+    std::string cut(value.size() + 1, '\0');
+    cut.resize(CollapseBlanks(value.data(), value.size(), &cut[0]));
+    return cut;
 }
 
-uint32_t Number(const std::string& value) { return ParseNumber(value.c_str()); }
+// As the library's ParseNumber.
+uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), NoLeadBytes); }
 
 std::string Converted(int32_t codePage, const std::u16string& units) {
     std::basic_string<ZLTchar> in(units.begin(), units.end());
-    const int needed = PlatformConvertToCodePage(codePage, in.c_str(), nullptr, 0);
+    const int needed = CodePageConvert(codePage, in.c_str(), nullptr, 0);
     if (needed <= 0) return std::string();
     std::string out(static_cast<size_t>(needed), '\0');
-    const int written = PlatformConvertToCodePage(codePage, in.c_str(), &out[0], needed);
+    const int written = CodePageConvert(codePage, in.c_str(), &out[0], needed);
     out.resize(written > 0 ? static_cast<size_t>(written) - 1 : 0);  // without the terminator
     return out;
 }
@@ -192,7 +156,7 @@ Report Check(const std::string& path) {
     }
     std::stringstream all;
     all << in.rdbuf();
-    const Locator where(all.str());
+    const Locator where{all.str()};
     report.readable = true;
     Reading read{path, where, report};
     bool loads = true;

@@ -1,9 +1,9 @@
 // The settings file as the library reads it, checked: zltlang check --ini.
 //
-// Values come from the library's own profile reader and value parsing
-// (PlatformProfileRead, CompareText, CutComment, ParseNumber), so the tool
-// sees exactly what a context loading the file would see. Line numbers in
-// findings come from a separate scan and serve only the report.
+// Values come from the library's own settings reader and value parsing (the
+// support library's IniRead and value text rules), so the tool sees exactly
+// what a context loading the file would see; places in findings come from
+// the same reader's line scanner.
 #ifndef ZLTLANG_TOOLS_SETTINGS_CHECK_H
 #define ZLTLANG_TOOLS_SETTINGS_CHECK_H
 

@@ -3,18 +3,12 @@
 #include <cstdio>
 #include <map>
 
+#include "support/ascii.h"
 #include "text.h"
 
 namespace table {
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Shows a cell in a message, shortened.
 std::string Quoted(std::string_view cell) {
@@ -201,7 +195,7 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
             case 'u': {
                 unsigned value = 0;
                 for (size_t k = 0; k < 4; ++k) {
-                    const int digit = at + 2 + k < cell.size() ? HexValue(cell[at + 2 + k]) : -1;
+                    const int digit = at + 2 + k < cell.size() ? HexDigitValue(cell[at + 2 + k]) : -1;
                     if (digit < 0) {
                         badAt = at;
                         why = "\\u must be followed by four hexadecimal digits";

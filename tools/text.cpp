@@ -2,71 +2,28 @@
 
 #include <cstdio>
 
+#include "support/ascii.h"
+#include "support/utf.h"
+
 namespace text {
 
 bool DecodeUtf8(std::string_view bytes, size_t& at, char32_t& codePoint) {
-    if (at >= bytes.size()) return false;
-    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    size_t length;
-    char32_t value;
-    char32_t least;
-    if (lead < 0x80) {
-        codePoint = lead;
-        ++at;
-        return true;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return false;
-    }
-    if (bytes.size() - at < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-        const unsigned char next = static_cast<unsigned char>(bytes[at + k]);
-        if ((next & 0xC0) != 0x80) return false;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || IsSurrogate(value)) return false;
-    codePoint = value;
-    at += length;
+    uint32_t c;
+    if (!::DecodeUtf8(bytes.data(), bytes.size(), &at, &c)) return false;
+    codePoint = c;
     return true;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    unsigned char bytes[kUtf8MaxBytes];
+    const int length = EncodeUtf8(c, kUnpairedKeep, bytes);
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
 }
 
 void AppendUtf16(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
+    uint16_t units[2];
+    const int count = EncodeUtf16(c, units);
+    for (int k = 0; k < count; ++k) out.push_back(static_cast<char16_t>(units[k]));
 }
 
 bool Utf8ToUtf16(std::string_view bytes, std::u16string& out, size_t* badAt) {
@@ -84,25 +41,20 @@ bool Utf8ToUtf16(std::string_view bytes, std::u16string& out, size_t* badAt) {
 }
 
 char32_t CharacterAt(std::u16string_view units, size_t at, size_t& length) {
-    const char32_t unit = units[at];
-    if (IsHighSurrogate(unit) && at + 1 < units.size() && IsLowSurrogate(units[at + 1])) {
-        length = 2;
-        return 0x10000 + ((unit - 0xD800) << 10) + (units[at + 1] - 0xDC00);
-    }
-    length = 1;
-    return unit;
+    unsigned count;
+    const char32_t c = Utf16Character(units[at], at + 1 < units.size() ? units[at + 1] : 0, &count);
+    length = count;
+    return c;
 }
 
 std::string Utf16ToUtf8(std::u16string_view units, bool* lossy) {
     std::string out;
     for (size_t at = 0; at < units.size();) {
         size_t length;
-        char32_t c = CharacterAt(units, at, length);
-        if (IsSurrogate(c)) {
-            c = 0xFFFD;
-            if (lossy) *lossy = true;
-        }
-        AppendUtf8(out, c);
+        const char32_t c = CharacterAt(units, at, length);
+        if (IsSurrogate(c) && lossy) *lossy = true;
+        unsigned char bytes[kUtf8MaxBytes];
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(EncodeUtf8(c, kUnpairedReplace, bytes)));
         at += length;
     }
     return out;
@@ -146,16 +98,8 @@ bool ParseUnsigned(std::string_view digits, uint32_t limit, uint32_t& value) {
     }
     if (digits.empty()) return false;
     for (char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else {
-            return false;
-        }
+        const int d = HexDigitValue(c);
+        if (d < 0 || d >= base) return false;
         result = result * base + d;
         if (result > limit) return false;
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/utf.h"
+
 namespace text {
 
 // Decodes one UTF-8 character at bytes[at]. On success stores it in codePoint,
@@ -25,9 +27,9 @@ bool Utf8ToUtf16(std::string_view bytes, std::u16string& out, size_t* badAt = nu
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD and set *lossy.
 std::string Utf16ToUtf8(std::u16string_view units, bool* lossy = nullptr);
 
-inline bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-inline bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-inline bool IsSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+using ::IsHighSurrogate;
+using ::IsLowSurrogate;
+using ::IsSurrogate;
 
 // The character starting at units[at] (a pair counts as one); sets length to
 // 1 or 2. An unpaired surrogate is returned as itself.

@@ -1,6 +1,5 @@
-// Linux backend: what Windows supplies, implemented over POSIX.
-// The private-profile files are in posix_profile.cpp, code pages in
-// posix_codepage.cpp.
+// Linux backend: what Windows supplies, implemented over POSIX. Settings
+// files and code pages come from the support library.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -19,6 +18,9 @@
 
 #include "platform.h"
 #include "alloc_hook.h"
+#include "support/codepage.h"
+#include "support/ini.h"
+#include "support/utf.h"
 
 int LibraryEntry(void* module, unsigned long reason);
 
@@ -120,30 +122,14 @@ static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); 
 // UTF-8 form, so such a name names no file.
 static int Utf16ToFileName(const ZLTchar* name, std::string& out) {
     for (size_t i = 0; name[i]; ++i) {
-        uint32_t c = name[i];
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            uint32_t low = name[i + 1];
-            if (low < 0xDC00 || low > 0xDFFF) return 0;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            ++i;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return 0;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        const uint32_t unit = static_cast<uint16_t>(name[i]);
+        unsigned units;
+        const uint32_t c = Utf16Character(unit, IsHighSurrogate(unit) ? static_cast<uint16_t>(name[i + 1]) : 0, &units);
+        i += units - 1;
+        unsigned char bytes[kUtf8MaxBytes];
+        const int length = EncodeUtf8(c, kUnpairedRefuse, bytes);
+        if (length == 0) return 0;
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
     }
     return 1;
 }
@@ -172,8 +158,21 @@ size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
 }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
 
+// ---- Text -------------------------------------------------------------------
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    return CodePageConvert(codePage, text, into, capacity);
+}
 // The system's ANSI code page is UTF-8, which has no double-byte lead bytes.
 int PlatformIsLeadByte(unsigned char) { return 0; }
+
+// ---- Private-profile files ------------------------------------------------
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
+                             unsigned capacity, const char* file) {
+    return IniRead(section, key, fallback, out, capacity, file);
+}
+int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
+    return IniWrite(section, key, value, file);
+}
 
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '/';

@@ -1,4 +1,4 @@
-// Linux backend: UTF-16 to Windows code pages.
+// UTF-16 to Windows code pages, over iconv.
 //
 // UTF-8 is encoded directly. Every other code page is served from a reverse
 // table built the first time the code page is used: each byte sequence of the
@@ -15,7 +15,9 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform.h"
+#include "codepage.h"
+
+#include "utf.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ const CodePageName kCodePages[] = {
 const int kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
 
 const int kUtf8 = 65001;
+const int kAnsiCodePage = 0;        // CP_ACP
 const int kThreadAnsiCodePage = 3;  // CP_THREAD_ACP
 const int kOemCodePage = 1;         // CP_OEMCP; Linux has no separate OEM code page
 const unsigned char kDefaultChar = '?';
@@ -209,41 +212,16 @@ int Emit(const unsigned char* bytes, int length, char* into, int capacity, long 
     return 1;
 }
 
-int IsHighSurrogate(uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-int IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 int ConvertUtf8(const ZLTchar* text, char* into, int capacity) {
     long long used = 0;
     for (size_t i = 0;; ++i) {
         const uint16_t unit = static_cast<uint16_t>(text[i]);
-        uint32_t codePoint = unit;
-        if (IsHighSurrogate(unit) && IsLowSurrogate(static_cast<uint16_t>(text[i + 1]))) {
-            codePoint = 0x10000 + ((unit - 0xD800u) << 10) + (static_cast<uint16_t>(text[i + 1]) - 0xDC00u);
-            ++i;
-        } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-            codePoint = 0xFFFD;  // unpaired
-        }
-        unsigned char bytes[4];
-        int length;
-        if (codePoint < 0x80) {
-            bytes[0] = static_cast<unsigned char>(codePoint);
-            length = 1;
-        } else if (codePoint < 0x800) {
-            bytes[0] = static_cast<unsigned char>(0xC0 | codePoint >> 6);
-            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-            length = 2;
-        } else if (codePoint < 0x10000) {
-            bytes[0] = static_cast<unsigned char>(0xE0 | codePoint >> 12);
-            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint >> 6 & 0x3F));
-            bytes[2] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-            length = 3;
-        } else {
-            bytes[0] = static_cast<unsigned char>(0xF0 | codePoint >> 18);
-            bytes[1] = static_cast<unsigned char>(0x80 | (codePoint >> 12 & 0x3F));
-            bytes[2] = static_cast<unsigned char>(0x80 | (codePoint >> 6 & 0x3F));
-            bytes[3] = static_cast<unsigned char>(0x80 | (codePoint & 0x3F));
-            length = 4;
-        }
+        unsigned units;
+        const uint32_t codePoint =
+            Utf16Character(unit, IsHighSurrogate(unit) ? static_cast<uint16_t>(text[i + 1]) : 0, &units);
+        i += units - 1;
+        unsigned char bytes[kUtf8MaxBytes];
+        const int length = EncodeUtf8(codePoint, kUnpairedReplace, bytes);
         if (!Emit(bytes, length, into, capacity, &used)) return 0;
         if (codePoint == 0) return static_cast<int>(used);
     }
@@ -290,11 +268,9 @@ int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, i
 
 }  // namespace
 
-// Like WideCharToMultiByte with flags 0 and a source length of -1. When the
-// result does not fit, the characters that fit whole are left in into.
-int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity) {
     if (!text || capacity < 0 || (capacity > 0 && !into)) return 0;
-    if (codePage == kSystemCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
+    if (codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
         codePage == kUtf8) {
         return ConvertUtf8(text, into, capacity);
     }

@@ -1,4 +1,4 @@
-// Linux backend: private-profile (INI) files, read the way GetPrivateProfileStringA
+// Private-profile (INI) files over POSIX, read the way GetPrivateProfileStringA
 // reads them; a write rewrites the whole file with one value changed.
 //
 // Reading, as Windows does it:
@@ -38,7 +38,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform.h"
+#include "ini.h"
+
+#include "ascii.h"
 
 namespace {
 
@@ -50,40 +52,31 @@ struct ProfileBytes {
     size_t size;
 };
 
-struct Span {
-    size_t begin;
-    size_t end;
-};
-
 int IsBlank(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
 }
 
 int IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-Span Trim(const char* text, Span span) {
+IniSpan Trim(const char* text, IniSpan span) {
     while (span.begin < span.end && IsBlank((unsigned char)text[span.begin])) ++span.begin;
     while (span.end > span.begin && IsBlank((unsigned char)text[span.end - 1])) --span.end;
     return span;
 }
 
 // A name or value read from the file ends at its first NUL.
-Span CutAtNul(const char* text, Span span) {
+IniSpan CutAtNul(const char* text, IniSpan span) {
     const void* nul = memchr(text + span.begin, 0, span.end - span.begin);
     if (nul) span.end = size_t(static_cast<const char*>(nul) - text);
     return span;
 }
 
-int SameName(const char* text, Span span, const char* name, Span wanted) {
+int SameName(const char* text, IniSpan span, const char* name, IniSpan wanted) {
     if (span.end - span.begin != wanted.end - wanted.begin) return 0;
-    for (size_t i = 0; i < span.end - span.begin; ++i)
-        if (AsciiUpper(text[span.begin + i]) != AsciiUpper(name[wanted.begin + i])) return 0;
-    return 1;
+    return AsciiEqualNoCase(text + span.begin, name + wanted.begin, span.end - span.begin);
 }
 
-Span TrimmedName(const char* name) { return Trim(name, Span{0, strlen(name)}); }
+IniSpan TrimmedName(const char* name) { return Trim(name, IniSpan{0, strlen(name)}); }
 
 // ---- Whole files ------------------------------------------------------------
 
@@ -125,25 +118,15 @@ int ReadWholeFile(const char* file, ProfileBytes* bytes, struct stat* status) {
     return 1;
 }
 
-size_t SkipByteOrderMark(const ProfileBytes& bytes) {
-    return bytes.size >= 3 && memcmp(bytes.data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+size_t SkipByteOrderMark(const char* text, size_t size) {
+    return size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
 }
+
+}  // namespace
 
 // ---- Lines ------------------------------------------------------------------
 
-struct ProfileLine {
-    Span whole;    // the line with its line break (CR LF, LF or CR)
-    size_t lineBreak;  // where the line break starts (whole.end when there is none)
-    Span content;  // without surrounding blanks; empty for a blank line
-    int isSection;
-    Span name;     // section name or key name, blanks trimmed, cut at NUL
-    int hasValue;  // keys: 1 when there is a '='
-    size_t equals;  // keys with a value: where the '=' is
-    Span value;    // keys with a value: blanks trimmed, not cut at NUL; empty at the line's end
-};
-
-// Splits off the line starting at *position. 0 at the end of the text.
-int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line) {
+int IniNextLine(const char* text, size_t size, size_t* position, IniLine* line) {
     size_t begin = *position;
     if (begin >= size) return 0;
     size_t end = begin;
@@ -152,15 +135,15 @@ int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line)
     if (end < size) end += text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1;
     *position = end;
 
-    line->whole = Span{begin, end};
+    line->whole = IniSpan{begin, end};
     line->lineBreak = contentEnd;
-    line->content = Trim(text, Span{begin, contentEnd});
+    line->content = Trim(text, IniSpan{begin, contentEnd});
     line->isSection = 0;
     line->hasValue = 0;
     line->equals = 0;
     line->name = line->content;
-    line->value = Span{line->content.end, line->content.end};
-    const Span c = line->content;
+    line->value = IniSpan{line->content.end, line->content.end};
+    const IniSpan c = line->content;
     if (c.begin == c.end) return 1;
 
     if (text[c.begin] == '[') {
@@ -168,7 +151,7 @@ int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line)
         while (close > c.begin + 1 && text[close - 1] != ']') --close;
         if (close > c.begin + 1) {  // text[close - 1] is the last ']'
             line->isSection = 1;
-            line->name = CutAtNul(text, Trim(text, Span{c.begin + 1, close - 1}));
+            line->name = CutAtNul(text, Trim(text, IniSpan{c.begin + 1, close - 1}));
             return 1;
         }
     }
@@ -177,55 +160,52 @@ int NextLine(const char* text, size_t size, size_t* position, ProfileLine* line)
         size_t at = size_t(static_cast<const char*>(equals) - text);
         line->hasValue = 1;
         line->equals = at;
-        line->name = Trim(text, Span{c.begin, at});
-        line->value = Trim(text, Span{at + 1, c.end});
+        line->name = Trim(text, IniSpan{c.begin, at});
+        line->value = Trim(text, IniSpan{at + 1, c.end});
     }
     line->name = CutAtNul(text, line->name);
     return 1;
 }
 
-struct KeyLocation {
-    int sectionFound;
-    size_t sectionTail;  // end of the section's last non-blank line (with its line break)
-    int keyFound;
-    ProfileLine key;
-};
-
-// Finds key in the first section named section, the way the reader does.
-void FindKey(const ProfileBytes& bytes, const char* section, const char* key, KeyLocation* where) {
-    const Span wantedSection = TrimmedName(section);
-    const Span wantedKey = TrimmedName(key);
+void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where) {
+    const IniSpan wantedSection = TrimmedName(section);
+    const IniSpan wantedKey = key ? TrimmedName(key) : IniSpan{0, 0};
     where->sectionFound = 0;
+    where->sectionAt = 0;
     where->sectionTail = 0;
     where->keyFound = 0;
-    size_t position = SkipByteOrderMark(bytes);
+    size_t position = SkipByteOrderMark(text, size);
     // Lines before the first header belong to the section named "".
     int inSection = wantedSection.begin == wantedSection.end;
     if (inSection) {
         where->sectionFound = 1;
+        where->sectionAt = position;
         where->sectionTail = position;
     }
-    ProfileLine line;
-    while (NextLine(bytes.data, bytes.size, &position, &line)) {
+    IniLine line;
+    while (IniNextLine(text, size, &position, &line)) {
         if (line.content.begin == line.content.end) continue;
         if (line.isSection) {
             if (inSection) return;  // only the first section of a name counts
-            inSection = SameName(bytes.data, line.name, section, wantedSection);
+            inSection = SameName(text, line.name, section, wantedSection);
             if (inSection) {
                 where->sectionFound = 1;
+                where->sectionAt = line.whole.begin;
                 where->sectionTail = line.whole.end;
             }
             continue;
         }
         if (!inSection) continue;
         where->sectionTail = line.whole.end;
-        if (SameName(bytes.data, line.name, key, wantedKey)) {
+        if (key && SameName(text, line.name, key, wantedKey)) {
             where->keyFound = 1;
             where->key = line;
             return;
         }
     }
 }
+
+namespace {
 
 // Copies value as Windows does: one pair of enclosing quotes goes, and when
 // capacity is exactly the length without the opening quote, the last byte
@@ -278,7 +258,7 @@ int WriteAll(int fd, const char* data, size_t size) {
 
 int WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
 
-int WriteSpan(int fd, const char* text, Span span) {
+int WriteSpan(int fd, const char* text, IniSpan span) {
     return WriteAll(fd, text + span.begin, span.end - span.begin);
 }
 
@@ -323,37 +303,38 @@ int SplitPath(const char* path, char* directory, size_t directoryCapacity, const
 
 // Writes the new contents of the file to fd: the old bytes with the value of
 // the key replaced, or with the key (and its section) added.
-int WriteUpdated(int fd, const ProfileBytes& bytes, const KeyLocation& where, const char* section,
+int WriteUpdated(int fd, const ProfileBytes& bytes, const IniKeyLocation& where, const char* section,
                  const char* key, const char* value) {
     const char* text = bytes.data;
     const char* lineBreak = FileLineBreak(bytes);
-    const Span keyName = TrimmedName(key);
+    const IniSpan keyName = TrimmedName(key);
     if (where.keyFound) {
-        const ProfileLine& line = where.key;
+        const IniLine& line = where.key;
         // Everything after the '=' (or after the name) up to the line break
         // is the old value.
         size_t keep = line.hasValue ? line.equals + 1 : line.content.end;
-        return WriteSpan(fd, text, Span{0, keep}) && (line.hasValue || WriteText(fd, "=")) &&
-               WriteText(fd, value) && WriteSpan(fd, text, Span{line.lineBreak, bytes.size});
+        return WriteSpan(fd, text, IniSpan{0, keep}) && (line.hasValue || WriteText(fd, "=")) &&
+               WriteText(fd, value) && WriteSpan(fd, text, IniSpan{line.lineBreak, bytes.size});
     }
     size_t at = where.sectionFound ? where.sectionTail : bytes.size;
-    if (!WriteSpan(fd, text, Span{0, at})) return 0;
-    if (at > SkipByteOrderMark(bytes) && !IsLineBreak(text[at - 1]) && !WriteText(fd, lineBreak)) return 0;
+    if (!WriteSpan(fd, text, IniSpan{0, at})) return 0;
+    if (at > SkipByteOrderMark(text, bytes.size) && !IsLineBreak(text[at - 1]) && !WriteText(fd, lineBreak))
+        return 0;
     if (!where.sectionFound) {
-        const Span sectionName = TrimmedName(section);
+        const IniSpan sectionName = TrimmedName(section);
         if (!WriteText(fd, "[") || !WriteSpan(fd, section, sectionName) || !WriteText(fd, "]") ||
             !WriteText(fd, lineBreak))
             return 0;
     }
     return WriteSpan(fd, key, keyName) && WriteText(fd, "=") && WriteText(fd, value) &&
-           WriteText(fd, lineBreak) && WriteSpan(fd, text, Span{at, bytes.size});
+           WriteText(fd, lineBreak) && WriteSpan(fd, text, IniSpan{at, bytes.size});
 }
 
 int AcceptableForWriting(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file || !*file) return 0;
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return 0;
-    const Span sectionName = TrimmedName(section);
-    const Span keyName = TrimmedName(key);
+    const IniSpan sectionName = TrimmedName(section);
+    const IniSpan keyName = TrimmedName(key);
     if (sectionName.begin == sectionName.end || keyName.begin == keyName.end) return 0;
     if (strchr(key, '=') || key[keyName.begin] == '[') return 0;
     return 1;
@@ -361,27 +342,30 @@ int AcceptableForWriting(const char* section, const char* key, const char* value
 
 }  // namespace
 
-unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
-                             unsigned capacity, const char* file) {
+unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
+                      char* out, unsigned capacity) {
+    if (!out || capacity == 0) return 0;
+    if (!section || !key) return CopyFallback(fallback, out, capacity);
+    IniKeyLocation where;
+    IniFindKey(text, size, section, key, &where);
+    if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
+    const IniSpan value = CutAtNul(text, where.key.value);
+    return CopyValue(text + value.begin, value.end - value.begin, out, capacity);
+}
+
+unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                 const char* file) {
     if (!out || capacity == 0) return 0;
     if (!section || !key || !file) return CopyFallback(fallback, out, capacity);
     ProfileBytes bytes;
     struct stat status;
     if (!ReadWholeFile(file, &bytes, &status)) return CopyFallback(fallback, out, capacity);
-    KeyLocation where;
-    FindKey(bytes, section, key, &where);
-    unsigned copied;
-    if (where.keyFound && where.key.hasValue) {
-        const Span value = CutAtNul(bytes.data, where.key.value);
-        copied = CopyValue(bytes.data + value.begin, value.end - value.begin, out, capacity);
-    } else {
-        copied = CopyFallback(fallback, out, capacity);
-    }
+    unsigned copied = IniReadValue(bytes.data, bytes.size, section, key, fallback, out, capacity);
     free(bytes.data);
     return copied;
 }
 
-int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
+int IniWrite(const char* section, const char* key, const char* value, const char* file) {
     if (!AcceptableForWriting(section, key, value, file)) return 0;
 
     // Work on the file a symbolic link leads to, so that the link stays.
@@ -431,8 +415,8 @@ int PlatformProfileWrite(const char* section, const char* key, const char* value
         free(bytes.data);
         return 0;
     }
-    KeyLocation where;
-    FindKey(bytes, section, key, &where);
+    IniKeyLocation where;
+    IniFindKey(bytes.data, bytes.size, section, key, &where);
     mode_t mode = exists ? mode_t(status.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
     int ok = fchmod(fd, mode) == 0;
     if (ok && exists && (status.st_uid != geteuid() || status.st_gid != getegid())) {

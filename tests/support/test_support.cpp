@@ -10,6 +10,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/ascii.h"
+#include "support/utf.h"
+
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;
@@ -86,32 +89,16 @@ WString W(const std::string& utf8) {
     return out;
 }
 
+// An unpaired surrogate is written as its three bytes, so that it shows.
 std::string Utf8(const WString& units) {
     std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        uint32_t cp = static_cast<uint16_t>(units[i]);
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size()) {
-            uint32_t low = static_cast<uint16_t>(units[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+    for (size_t i = 0; i < units.size();) {
+        unsigned length;
+        const uint32_t c = Utf16Character(static_cast<uint16_t>(units[i]),
+                                          i + 1 < units.size() ? static_cast<uint16_t>(units[i + 1]) : 0, &length);
+        i += length;
+        unsigned char bytes[kUtf8MaxBytes];
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(EncodeUtf8(c, kUnpairedKeep, bytes)));
     }
     return out;
 }
@@ -128,8 +115,8 @@ std::string SettingsText(const std::vector<Language>& languages, const std::stri
     std::string text = "[main]\nNumberLangs=" + std::to_string(languages.size()) + "\nDefaultLanguage=" +
                        defaultLanguage + "\n";
     for (size_t k = 0; k < languages.size(); ++k) {
-        char section[32];
-        snprintf(section, sizeof section, "Lang%03zu", k);
+        char section[kLanguageSectionCapacity];
+        LanguageSectionName(k, section, sizeof section);
         text += std::string("[") + section + "]\nNAME=" + languages[k].name + "\nID=" + languages[k].id +
                 "\nACP=" + languages[k].acp + "\n";
     }

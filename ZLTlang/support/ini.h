@@ -1,0 +1,55 @@
+// Private-profile (INI) files in the dialect of GetPrivateProfileStringA and
+// WritePrivateProfileStringA (the rules are described in ini.cpp): the Linux
+// backend's settings files, and the reader zltlang check --ini uses.
+#ifndef ZLTLANG_SUPPORT_INI_H
+#define ZLTLANG_SUPPORT_INI_H
+
+#include <stddef.h>
+
+struct IniSpan {
+    size_t begin;
+    size_t end;
+};
+
+// One line of a file, as offsets into its text.
+struct IniLine {
+    IniSpan whole;     // the line with its line break (CR LF, LF or CR)
+    size_t lineBreak;  // where the line break starts (whole.end when there is none)
+    IniSpan content;   // without surrounding blanks; empty for a blank line
+    int isSection;
+    IniSpan name;    // section name or key name, blanks trimmed, cut at NUL
+    int hasValue;    // keys: 1 when there is a '='
+    size_t equals;   // keys with a value: where the '=' is
+    IniSpan value;   // keys with a value: blanks trimmed, not cut at NUL; empty at the line's end
+};
+
+// Splits off the line of text (size bytes) starting at *position and moves
+// *position past it. 0 at the end of the text.
+int IniNextLine(const char* text, size_t size, size_t* position, IniLine* line);
+
+struct IniKeyLocation {
+    int sectionFound;
+    size_t sectionAt;    // start of the section's header line (of the text for "")
+    size_t sectionTail;  // end of the section's last non-blank line (with its line break)
+    int keyFound;
+    IniLine key;
+};
+
+// Finds key in the first section named section, the way a read does. A null
+// key finds only the section.
+void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where);
+
+// Copies the value of key in section into out (at most capacity - 1 bytes
+// and a terminator), or fallback when the section or key is missing. Returns
+// the number of bytes copied, terminator excluded. IniReadValue reads the
+// file's text, IniRead the file itself (a file that cannot be read counts as
+// empty).
+unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
+                      char* out, unsigned capacity);
+unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                 const char* file);
+
+// Sets key in section of file to value, replacing the file. 1 or 0.
+int IniWrite(const char* section, const char* key, const char* value, const char* file);
+
+#endif

@@ -1,0 +1,85 @@
+#include "utf.h"
+
+uint32_t Utf16Character(uint32_t unit, uint32_t next, unsigned* length) {
+    if (IsHighSurrogate(unit) && IsLowSurrogate(next)) {
+        *length = 2;
+        return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+    }
+    *length = 1;
+    return unit;
+}
+
+int EncodeUtf8(uint32_t c, UnpairedSurrogate policy, unsigned char* out) {
+    if (IsSurrogate(c)) {
+        if (policy == kUnpairedRefuse) return 0;
+        if (policy == kUnpairedReplace) c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint) {
+    if (*at >= size) return 0;
+    const unsigned char lead = static_cast<unsigned char>(bytes[*at]);
+    size_t length;
+    uint32_t value;
+    uint32_t least;
+    if (lead < 0x80) {
+        *codePoint = lead;
+        ++*at;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (size - *at < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(bytes[*at + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < least || value > 0x10FFFF || IsSurrogate(value)) return 0;
+    *codePoint = value;
+    *at += length;
+    return 1;
+}
+
+int EncodeUtf16(uint32_t c, uint16_t* out) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out[0] = static_cast<uint16_t>(0xD800 + (c >> 10));
+        out[1] = static_cast<uint16_t>(0xDC00 + (c & 0x3FF));
+        return 2;
+    }
+    out[0] = static_cast<uint16_t>(c);
+    return 1;
+}

@@ -1,0 +1,40 @@
+// UTF-16 and UTF-8: one character at a time, with an explicit rule for
+// surrogates that are not part of a pair.
+#ifndef ZLTLANG_SUPPORT_UTF_H
+#define ZLTLANG_SUPPORT_UTF_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+inline int IsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline int IsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline int IsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// What encoding does with a surrogate that is not part of a pair.
+enum UnpairedSurrogate {
+    kUnpairedRefuse,   // the text has no UTF-8 form
+    kUnpairedReplace,  // it becomes U+FFFD
+    kUnpairedKeep,     // it is encoded like any other code point (three bytes)
+};
+
+const int kUtf8MaxBytes = 4;
+
+// The character that starts with unit, next being the unit after it (0 when
+// there is none): a high and a low surrogate make one character and *length
+// 2; anything else is itself and *length 1.
+uint32_t Utf16Character(uint32_t unit, uint32_t next, unsigned* length);
+
+// codePoint (at most U+10FFFF) as UTF-8 into out (kUtf8MaxBytes bytes). A
+// surrogate follows policy. Returns the number of bytes, 0 when refused.
+int EncodeUtf8(uint32_t codePoint, UnpairedSurrogate policy, unsigned char* out);
+
+// Decodes the UTF-8 character at bytes[*at] of size bytes. On success stores
+// it in *codePoint, advances *at and returns 1. Overlong forms, encoded
+// surrogates, values above U+10FFFF and cut sequences are refused with 0,
+// *at unchanged.
+int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint);
+
+// codePoint as one or two UTF-16 units into out; returns how many.
+int EncodeUtf16(uint32_t codePoint, uint16_t* out);
+
+#endif
