@@ -4,16 +4,13 @@
 
 #include "context.h"
 #include "platform/platform.h"
+#include "support/mlg_format.h"
 
 // Integers are big-endian; p must have the bytes it reads within the image.
 static uint32_t ReadU16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 static uint32_t ReadU32(const unsigned char* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-
-const uint32_t kHeaderSize = 8;
-const uint32_t kBlockHeaderSize = 6;
-const uint32_t kEntryHeaderSize = 6;
 
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
     if (!table) return;
@@ -44,18 +41,18 @@ static PlatformFile* OpenMlgFile(const LanguageContext* context) {
 // and *count the block's entryCount, already known to fit the image.
 static int LocateBlock(const unsigned char* image, uint32_t size, int32_t activeLanguage,
                        uint32_t* entriesAt, uint32_t* count) {
-    if (size < kHeaderSize || image[0] != 'K' || image[1] != 'W') return 0;
+    if (size < kMlgHeaderSize || image[0] != kMlgSignature[0] || image[1] != kMlgSignature[1]) return 0;
     uint32_t language = static_cast<uint32_t>(activeLanguage);
-    if (language > ReadU16(image + 6)) return 0;
-    uint32_t tableAt = kHeaderSize + 4 * language;  // language <= 0xFFFF: no overflow
-    if (tableAt + 4 > size) return 0;
+    if (language > ReadU16(image + kMlgMaxLanguageAt)) return 0;
+    uint32_t tableAt = kMlgHeaderSize + kMlgOffsetSize * language;  // language <= 0xFFFF: no overflow
+    if (tableAt + kMlgOffsetSize > size) return 0;
     uint32_t blockAt = ReadU32(image + tableAt);
-    if (blockAt > size || size - blockAt < kBlockHeaderSize) return 0;
+    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize) return 0;
     if (ReadU16(image + blockAt) != language) return 0;
     uint32_t entryCount = ReadU32(image + blockAt + 2);
-    uint32_t first = blockAt + kBlockHeaderSize;
+    uint32_t first = blockAt + kMlgBlockHeaderSize;
     // Each entry takes at least six bytes: refuse counts the rest cannot hold.
-    if (entryCount > (size - first) / kEntryHeaderSize) return 0;
+    if (entryCount > (size - first) / kMlgEntryHeaderSize) return 0;
     *entriesAt = first;
     *count = entryCount;
     return 1;
@@ -82,7 +79,7 @@ int LoadStringTable(LanguageContext* context) {
     // A failed query (-1) is refused here too, as is any size past 32 bits.
     long position = PlatformFilePosition(file);
     uint32_t size = static_cast<uint32_t>(position);
-    if (position < 0 || static_cast<unsigned long>(position) >= kMaxMlgFileSize) {
+    if (position < 0 || static_cast<unsigned long>(position) >= kMlgMaxFileSize) {
         PlatformFileClose(file);
         return 0;
     }
@@ -114,11 +111,11 @@ int LoadStringTable(LanguageContext* context) {
     context->stringCount = entryCount;
 
     for (uint32_t i = 0; i < entryCount; ++i) {
-        if (size - at < kEntryHeaderSize) return Discard(context, image, file);
+        if (size - at < kMlgEntryHeaderSize) return Discard(context, image, file);
         table[i].extra = ReadU16(image + at);
         table[i].id = ReadU16(image + at + 2);
         uint32_t units = ReadU16(image + at + 4);
-        at += kEntryHeaderSize;
+        at += kMlgEntryHeaderSize;
         if ((size - at) / 2 < units) return Discard(context, image, file);
         ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (units + 1)));
         if (!text) return Discard(context, image, file);

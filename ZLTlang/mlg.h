@@ -30,8 +30,6 @@ inline uint16_t* StringTableIds(StringEntry* table, uint32_t count) {
     return reinterpret_cast<uint16_t*>(StringTableBuckets(table, count) + kIdBuckets + 1);
 }
 
-// Files of this size or larger are refused unread.
-const uint32_t kMaxMlgFileSize = 0x20000000u;
 // Capacity for an MLG file name converted to the system's ANSI code page.
 const int kAnsiPathCapacity = 2048;
 

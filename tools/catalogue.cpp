@@ -5,13 +5,15 @@
 #include <map>
 #include <set>
 
+#include "support/ascii.h"
+
 namespace catalogue {
 
 namespace {
 
 std::string LanguageLabel(size_t k) {
-    char label[32];
-    std::snprintf(label, sizeof label, "Lang%03zu", k);
+    char label[kLanguageSectionCapacity];
+    LanguageSectionName(k, label, sizeof label);
     return label;
 }
 
@@ -49,7 +51,7 @@ bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string
         error = "a table needs 1 to 65536 language columns";
         return false;
     }
-    uint64_t size = 8 + 4ull * table.labels.size() + 6ull * table.labels.size();
+    uint64_t size = MlgOffsetEntryAt(table.labels.size()) + uint64_t(kMlgBlockHeaderSize) * table.labels.size();
     for (const table::Row& row : table.rows) {
         for (size_t k = 0; k < table.labels.size(); ++k) {
             const uint64_t units = k < row.texts.size() ? row.texts[k].size() : 0;
@@ -57,7 +59,7 @@ bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string
                 error = "the text of id " + N(row.id) + " in language " + N(k) + " is longer than 65535 units";
                 return false;
             }
-            size += 6 + 2 * units;
+            size += kMlgEntryHeaderSize + 2 * units;
         }
     }
     if (size >= kMaxFileSize) {
@@ -82,16 +84,16 @@ bool ReadHeader(const std::vector<uint8_t>& bytes, FileReading& file) {
         file.findings.push_back(AtOffset(0, "file of 512 MiB or more"));
         return false;
     }
-    if (size < 2 || bytes[0] != 'K' || bytes[1] != 'W') {
+    if (size < 2 || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) {
         file.findings.push_back(AtOffset(0, "signature is not \"KW\""));
         return false;
     }
-    if (size < 8) {
+    if (size < kMlgHeaderSize) {
         file.findings.push_back(AtOffset(size, "header cut short (8 bytes needed)"));
         return false;
     }
     file.headerRead = true;
-    file.maxLanguage = mlg::GetU16(bytes, 6);
+    file.maxLanguage = mlg::GetU16(bytes, kMlgMaxLanguageAt);
     file.reserved = mlg::GetU32(bytes, 2);
     return true;
 }
@@ -115,7 +117,7 @@ std::vector<Failure> ReadBlocks(const std::vector<uint8_t>& bytes, FileReading& 
             failures.push_back({k, r.problem});
             continue;
         }
-        file.blockAt[k] = mlg::GetU32(bytes, 8 + 4 * k);
+        file.blockAt[k] = mlg::GetU32(bytes, MlgOffsetEntryAt(k));
         tableEnd = std::min<uint64_t>(tableEnd, file.blockAt[k]);
         file.blocks[k] = std::move(r.block);
     }
@@ -132,20 +134,20 @@ void ReportFailures(const std::vector<Failure>& failures, uint64_t size, uint64_
     const size_t count = file.blocks.size();
     bool tailOnly = file.present >= 1 && failures.size() == count - file.present;
     for (const Failure& f : failures)
-        if (8 + 4ull * f.language + 4 <= tableEnd) tailOnly = false;
+        if (MlgOffsetEntryAt(f.language) + kMlgOffsetSize <= tableEnd) tailOnly = false;
     if (tailOnly) {
         const size_t extra = count - file.present;
-        const uint64_t entryAt = 8 + 4ull * file.present;
-        std::string where = entryAt + 4 > size ? "past the end of the file" : "among the bytes of the blocks";
+        const uint64_t entryAt = MlgOffsetEntryAt(file.present);
+        std::string where = entryAt + kMlgOffsetSize > size ? "past the end of the file" : "among the bytes of the blocks";
         if (extra == 1) {
-            file.findings.push_back(AtOffset(6,
+            file.findings.push_back(AtOffset(kMlgMaxLanguageAt,
                                              "maxLanguage " + N(file.maxLanguage) + " admits language " +
                                                  N(file.present) + ", which has no block: its table entry at offset " +
                                                  N(entryAt) + " lies " + where +
                                                  " (compile stores the last block's index, " + N(file.present - 1) + ")",
                                              Severity::kWarning));
         } else {
-            file.findings.push_back(AtOffset(6, "maxLanguage " + N(file.maxLanguage) + " admits the languages " +
+            file.findings.push_back(AtOffset(kMlgMaxLanguageAt, "maxLanguage " + N(file.maxLanguage) + " admits the languages " +
                                                     N(file.present) + " to " + N(file.maxLanguage) +
                                                     ", which have no blocks: the offset table ends " + where +
                                                     " at offset " + N(entryAt)));
@@ -166,12 +168,12 @@ void ReportFailures(const std::vector<Failure>& failures, uint64_t size, uint64_
 // Blocks behind maxLanguage that the table still leads to.
 void ReportBlocksBehindMaxLanguage(const std::vector<uint8_t>& bytes, uint64_t tableEnd, FileReading& file) {
     const size_t count = file.blocks.size();
-    if (file.present != count || 8 + 4ull * count + 4 > tableEnd) return;
+    if (file.present != count || MlgOffsetEntryAt(count) + kMlgOffsetSize > tableEnd) return;
     std::vector<uint8_t> unlimited = bytes;
-    mlg::PutU16(unlimited, 6, 0xFFFF);
-    for (uint64_t k = count; k <= 0xFFFF && 8 + 4 * k + 4 <= tableEnd; ++k) {
+    mlg::PutU16(unlimited, kMlgMaxLanguageAt, 0xFFFF);
+    for (uint64_t k = count; k <= 0xFFFF && MlgOffsetEntryAt(k) + kMlgOffsetSize <= tableEnd; ++k) {
         if (!mlg::ReadBlock(unlimited, static_cast<uint32_t>(k)).ok) break;
-        file.findings.push_back(AtOffset(8 + 4 * k,
+        file.findings.push_back(AtOffset(MlgOffsetEntryAt(k),
                                          "table entry " + N(k) + " leads to a block of language " + N(k) +
                                              ", but maxLanguage " + N(file.maxLanguage) +
                                              " makes the library refuse that language",
@@ -185,7 +187,7 @@ void ReportRepeatedIds(FileReading& file) {
     for (size_t k = 0; k < file.blocks.size(); ++k) {
         if (!file.blocks[k]) continue;
         std::set<uint16_t> ids;
-        uint64_t at = file.blockAt[k] + 6ull;
+        uint64_t at = uint64_t(file.blockAt[k]) + kMlgBlockHeaderSize;
         for (const mlg::Entry& e : file.blocks[k]->entries) {
             if (!ids.insert(e.id).second && repeats++ < kMaxReported) {
                 file.findings.push_back(AtOffset(at,
@@ -194,7 +196,7 @@ void ReportRepeatedIds(FileReading& file) {
                                                      "defined",
                                                  Severity::kWarning));
             }
-            at += 6 + 2ull * e.text.size();
+            at += kMlgEntryHeaderSize + 2ull * e.text.size();
         }
     }
     if (repeats > kMaxReported)
@@ -265,12 +267,12 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
     if (file.reserved != 0) lost.push_back("bytes 2 to 5 are not zero");
     if (file.maxLanguage + 1u != n)
         lost.push_back("maxLanguage is " + N(file.maxLanguage) + "; compile stores " + N(n - 1) + ", the last block's index");
-    uint64_t expected = 8 + 4ull * n;
+    uint64_t expected = MlgOffsetEntryAt(n);
     bool placed = true;
     for (size_t k = 0; k < n; ++k) {
         if (file.blockAt[k] != expected) placed = false;
-        expected += 6;
-        for (const mlg::Entry& e : file.blocks[k]->entries) expected += 6 + 2ull * e.text.size();
+        expected += kMlgBlockHeaderSize;
+        for (const mlg::Entry& e : file.blocks[k]->entries) expected += kMlgEntryHeaderSize + 2ull * e.text.size();
     }
     if (!placed || expected != bytes.size())
         lost.push_back("the blocks are not stored one after the other right behind the offset table, "

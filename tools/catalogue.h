@@ -15,7 +15,7 @@
 namespace catalogue {
 
 // The loader refuses files of this size or more.
-const uint64_t kMaxFileSize = 0x20000000u;
+const uint64_t kMaxFileSize = kMlgMaxFileSize;
 
 // One block per language column, block k holding language index k, every
 // row in every block, entries sorted by id.

@@ -23,20 +23,22 @@ uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
 Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved) {
     Image image;
     std::vector<uint8_t>& b = image.bytes;
-    b = {'K', 'W', 0, 0, 0, 0, 0, 0};
+    b.assign(kMlgHeaderSize, 0);
+    b[0] = kMlgSignature[0];
+    b[1] = kMlgSignature[1];
     PutU32(b, 2, reserved);
-    PutU16(b, 6, static_cast<uint16_t>(maxLanguage < 0 ? (blocks.empty() ? 0 : blocks.size() - 1) : maxLanguage));
-    b.resize(8 + 4 * blocks.size());
+    PutU16(b, kMlgMaxLanguageAt, static_cast<uint16_t>(maxLanguage < 0 ? (blocks.empty() ? 0 : blocks.size() - 1) : maxLanguage));
+    b.resize(kMlgHeaderSize + kMlgOffsetSize * blocks.size());
     for (size_t k = 0; k < blocks.size(); ++k) {
         uint32_t at = static_cast<uint32_t>(b.size());
         image.blockAt.push_back(at);
-        PutU32(b, 8 + 4 * k, at);
-        b.resize(at + 6);
+        PutU32(b, kMlgHeaderSize + kMlgOffsetSize * k, at);
+        b.resize(at + kMlgBlockHeaderSize);
         PutU16(b, at, blocks[k].language);
         PutU32(b, at + 2, static_cast<uint32_t>(blocks[k].entries.size()));
         for (const Entry& e : blocks[k].entries) {
             size_t from = b.size();
-            b.resize(from + 6);
+            b.resize(from + kMlgEntryHeaderSize);
             PutU16(b, from, e.extra);
             PutU16(b, from + 2, e.id);
             PutU16(b, from + 4, static_cast<uint16_t>(e.text.size()));
@@ -58,16 +60,17 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
         r.problem.message = std::move(what);
         return r;
     };
-    if (size >= 0x20000000u) return fail(0, "file of 512 MiB or more");
-    if (size < 2 || bytes[0] != 'K' || bytes[1] != 'W') return fail(0, "signature is not \"KW\"");
-    if (size < 8) return fail(size, "header cut short (8 bytes needed)");
-    uint16_t maxLanguage = GetU16(bytes, 6);
+    if (size >= kMlgMaxFileSize) return fail(0, "file of 512 MiB or more");
+    if (size < 2 || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1])
+        return fail(0, "signature is not \"KW\"");
+    if (size < kMlgHeaderSize) return fail(size, "header cut short (8 bytes needed)");
+    uint16_t maxLanguage = GetU16(bytes, kMlgMaxLanguageAt);
     if (language > maxLanguage)
         return fail(6, "language " + std::to_string(language) + " is above maxLanguage " + std::to_string(maxLanguage));
-    uint64_t tableAt = 8 + 4ull * language;
-    if (tableAt + 4 > size) return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
+    uint64_t tableAt = kMlgHeaderSize + uint64_t(kMlgOffsetSize) * language;
+    if (tableAt + kMlgOffsetSize > size) return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
     uint32_t blockAt = GetU32(bytes, tableAt);
-    if (blockAt > size || size - blockAt < 6)
+    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize)
         return fail(tableAt, "block offset " + std::to_string(blockAt) + " of language " + std::to_string(language) +
                                  " lies past the end");
     uint16_t blockLanguage = GetU16(bytes, blockAt);
@@ -75,19 +78,19 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
         return fail(blockAt, "block reached through entry " + std::to_string(language) + " says it is language " +
                                  std::to_string(blockLanguage));
     uint32_t count = GetU32(bytes, blockAt + 2);
-    uint64_t at = blockAt + 6ull;
-    if (count > (size - at) / 6)
+    uint64_t at = uint64_t(blockAt) + kMlgBlockHeaderSize;
+    if (count > (size - at) / kMlgEntryHeaderSize)
         return fail(blockAt + 2, "entryCount " + std::to_string(count) + " cannot fit in the bytes that remain");
     r.block.language = blockLanguage;
     for (uint32_t i = 0; i < count; ++i) {
-        if (size - at < 6) return fail(at, "entry " + std::to_string(i) + " reaches past the end");
+        if (size - at < kMlgEntryHeaderSize) return fail(at, "entry " + std::to_string(i) + " reaches past the end");
         Entry e;
         e.extra = GetU16(bytes, at);
         e.id = GetU16(bytes, at + 2);
         uint16_t units = GetU16(bytes, at + 4);
-        if ((size - at - 6) / 2 < units)
+        if ((size - at - kMlgEntryHeaderSize) / 2 < units)
             return fail(at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
-        at += 6;
+        at += kMlgEntryHeaderSize;
         for (uint16_t u = 0; u < units; ++u, at += 2)
             e.text.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
         r.block.entries.push_back(std::move(e));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "support/mlg_format.h"
 
 namespace mlg {
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "support/mlg_format.h"
 
 namespace table {
 
@@ -47,8 +48,8 @@ struct Table {
 };
 
 using diag::kMaxDiagnostics;
-const size_t kMaxTextUnits = 65535;
-const size_t kMaxLanguages = 65536;
+const size_t kMaxTextUnits = kMlgMaxTextUnits;
+const size_t kMaxLanguages = kMlgMaxLanguages;
 
 // False when anything is wrong; errors then lists it (at most
 // kMaxDiagnostics entries) and out holds the rows that were good.
