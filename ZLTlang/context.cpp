@@ -1,6 +1,5 @@
 #include "context.h"
 
-#include "lookup.h"
 #include "mlg.h"
 #include "platform/platform.h"
 #include "settings.h"
@@ -8,12 +7,8 @@
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 12, "three 32-bit fields");
 
-void* g_libraryModule = nullptr;
-
-int LibraryEntry(void* module, unsigned long) {
-    g_libraryModule = module;
-    return 1;
-}
+// Nothing to set up or tear down: contexts are made per thread on demand.
+int LibraryEntry(unsigned long) { return 1; }
 
 LanguageContext* FindContext(uint32_t index) {
     return static_cast<LanguageContext*>(PlatformSlotGet(index));

@@ -29,12 +29,6 @@ struct LanguageContext {
     int32_t catalogueLoaded;
 };
 
-// The handle of the library's own module, recorded by the entry routine.
-extern void* g_libraryModule;
-
-// Records module; always succeeds.
-int LibraryEntry(void* module, unsigned long reason);
-
 // The calling thread's context for index, or null.
 LanguageContext* FindContext(uint32_t index);
 

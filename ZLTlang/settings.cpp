@@ -23,7 +23,7 @@ int BuildModulePath(char* out, const char* name) {
         PlatformMovableRelease(handle);
         return 0;
     }
-    PlatformModuleFileName(g_libraryModule, block, kModuleNameCapacity);
+    PlatformModuleFileName(block, kModuleNameCapacity);
     block[kModuleNameCapacity - 1] = 0;
     char* last = strrchr(block, kDirectorySeparator);
     if (last) *last = 0;

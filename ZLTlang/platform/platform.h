@@ -1,5 +1,6 @@
 // What the library needs from the operating system, in the library's own
-// words. win32.cpp forwards each call to Windows; posix.cpp implements it.
+// words. win32.cpp forwards each call to Windows; posix.cpp implements it;
+// heaps.cpp adds the test builds' allocation accounting above both.
 #ifndef ZLTLANG_PLATFORM_H
 #define ZLTLANG_PLATFORM_H
 
@@ -57,10 +58,13 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
 
 // ---- The library's own module ---------------------------------------------
+// The library's entry routine: the backend calls it when the library is
+// loaded or unloaded (reason as for DllMain). 0 refuses the load.
+int LibraryEntry(unsigned long reason);
 extern const char kDirectorySeparator;
-// Full file name of module (the handle the entry routine received) into out;
-// returns the length, 0 when nothing was fetched.
-unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity);
+// Full file name of the library's own module into out (cut to capacity,
+// terminated); returns the length, 0 when nothing was fetched.
+unsigned PlatformModuleFileName(char* out, unsigned capacity);
 
 // ---- Operating-system version -----------------------------------------------
 // platformId 2 is the NT family. 1 when the version could be queried.

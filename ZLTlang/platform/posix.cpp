@@ -17,18 +17,14 @@
 #include <string>
 
 #include "platform.h"
-#include "alloc_hook.h"
+#include "backend.h"
 #include "support/codepage.h"
 #include "support/ini.h"
 #include "support/utf.h"
 
-int LibraryEntry(void* module, unsigned long reason);
-
-// The loader runs this when the library is mapped. The handle recorded is an
-// address inside the library, which dladdr turns back into its file name.
-__attribute__((constructor)) static void LibraryAttach() {
-    LibraryEntry(reinterpret_cast<void*>(&LibraryAttach), 1);
-}
+// The loader runs this when the library is mapped. Its address lies inside
+// the library, which dladdr turns back into the library's file name.
+__attribute__((constructor)) static void LibraryAttach() { LibraryEntry(1); }
 
 // ---- Thread-local slots -------------------------------------------------
 // A bounded table of our own: every index is checked, so an index never handed
@@ -90,26 +86,20 @@ int PlatformSlotFree(uint32_t slot) {
 // cache: the lookups take and release a small block on every call. (posix.cpp
 // is built with -fno-builtin-malloc so that the pair is not folded into calloc.)
 static void* ZeroedBlock(size_t bytes) {
-    if (!alloc_hook::Permit()) return nullptr;
     if (bytes == 0) bytes = 1;
     void* block = malloc(bytes);
     if (block) memset(block, 0, bytes);
-    alloc_hook::Allocated(block);
     return block;
 }
-static void ReleaseBlock(void* block) {
-    alloc_hook::Released(block);
-    free(block);
-}
 
-void* PlatformLocalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
-void PlatformLocalRelease(void* block) { ReleaseBlock(block); }
-void* PlatformGlobalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
-void PlatformGlobalRelease(void* block) { ReleaseBlock(block); }
-void* PlatformMovableAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void* BackendLocalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void BackendLocalRelease(void* block) { free(block); }
+void* BackendGlobalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void BackendGlobalRelease(void* block) { free(block); }
+void* BackendMovableAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void BackendMovableRelease(void* handle) { free(handle); }
 void* PlatformMovableLock(void* handle) { return handle; }
 void PlatformMovableUnlock(void*) {}
-void PlatformMovableRelease(void* handle) { ReleaseBlock(handle); }
 
 // ---- Files ------------------------------------------------------------------
 struct PlatformFile {
@@ -176,11 +166,11 @@ int PlatformProfileWrite(const char* section, const char* key, const char* value
 
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '/';
-unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity) {
+unsigned PlatformModuleFileName(char* out, unsigned capacity) {
     if (capacity == 0) return 0;
     out[0] = 0;
     Dl_info info;
-    if (!module || !dladdr(module, &info) || !info.dli_fname) return 0;
+    if (!dladdr(reinterpret_cast<void*>(&LibraryAttach), &info) || !info.dli_fname) return 0;
     size_t length = strlen(info.dli_fname);
     // Like GetModuleFileNameA: cut to the capacity, still terminated.
     if (length >= capacity) length = capacity - 1;
@@ -283,7 +273,7 @@ int AttachTo(const char* name) {
 void Attach() {
     g_shared = &g_localFallback;
     char library[4096];
-    if (!PlatformModuleFileName(reinterpret_cast<void*>(&LibraryAttach), library, sizeof library)) return;
+    if (!PlatformModuleFileName(library, sizeof library)) return;
     SharedBlockName(library, g_sharedName, sizeof g_sharedName);
     for (int attempt = 0; attempt < 8 && AttachTo(g_sharedName) < 0; ++attempt) {
     }

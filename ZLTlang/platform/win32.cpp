@@ -4,21 +4,24 @@
 #include <stdio.h>
 
 #include "platform.h"
-#include "alloc_hook.h"
+#include "backend.h"
 
-int LibraryEntry(void* module, unsigned long reason);
+// The library's own module; null in a program linked with the library's
+// sources, where the program's own file stands for it.
+static HMODULE g_module = nullptr;
 
 // The mutex that serialises SharedSettings, opened at the first access.
 static HANDLE g_sharedMutex = nullptr;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
+    if (reason == DLL_PROCESS_ATTACH) g_module = module;
     // Unloaded by FreeLibrary rather than at process end: the handle goes
     // too, so that a host that loads the library again and again keeps none.
     if (reason == DLL_PROCESS_DETACH && !reserved && g_sharedMutex) {
         CloseHandle(g_sharedMutex);
         g_sharedMutex = nullptr;
     }
-    return LibraryEntry(module, reason) ? TRUE : FALSE;
+    return LibraryEntry(reason) ? TRUE : FALSE;
 }
 
 // ---- Thread-local slots -------------------------------------------------
@@ -28,38 +31,20 @@ void* PlatformSlotGet(uint32_t slot) { return TlsGetValue(slot); }
 int PlatformSlotFree(uint32_t slot) { return TlsFree(slot) ? 1 : 0; }
 
 // ---- Heaps ----------------------------------------------------------------
-void* PlatformLocalAllocate(size_t bytes) {
-    if (!alloc_hook::Permit()) return nullptr;
-    void* block = LocalAlloc(LPTR, bytes);
-    alloc_hook::Allocated(block);
-    return block;
-}
-void PlatformLocalRelease(void* block) {
-    alloc_hook::Released(block);
+void* BackendLocalAllocate(size_t bytes) { return LocalAlloc(LPTR, bytes); }
+void BackendLocalRelease(void* block) {
     if (block) LocalFree(block);
 }
-void* PlatformGlobalAllocate(size_t bytes) {
-    if (!alloc_hook::Permit()) return nullptr;
-    void* block = GlobalAlloc(GPTR, bytes);
-    alloc_hook::Allocated(block);
-    return block;
-}
-void PlatformGlobalRelease(void* block) {
-    alloc_hook::Released(block);
+void* BackendGlobalAllocate(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
+void BackendGlobalRelease(void* block) {
     if (block) GlobalFree(block);
 }
-void* PlatformMovableAllocate(size_t bytes) {
-    if (!alloc_hook::Permit()) return nullptr;
-    HGLOBAL handle = GlobalAlloc(GHND, bytes);
-    alloc_hook::Allocated(handle);
-    return handle;
+void* BackendMovableAllocate(size_t bytes) { return GlobalAlloc(GHND, bytes); }
+void BackendMovableRelease(void* handle) {
+    if (handle) GlobalFree(handle);
 }
 void* PlatformMovableLock(void* handle) { return GlobalLock(handle); }
 void PlatformMovableUnlock(void* handle) { GlobalUnlock(handle); }
-void PlatformMovableRelease(void* handle) {
-    alloc_hook::Released(handle);
-    if (handle) GlobalFree(handle);
-}
 
 // ---- Files ------------------------------------------------------------------
 struct PlatformFile {
@@ -109,8 +94,8 @@ int PlatformProfileWrite(const char* section, const char* key, const char* value
 
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '\\';
-unsigned PlatformModuleFileName(void* module, char* out, unsigned capacity) {
-    return GetModuleFileNameA(static_cast<HMODULE>(module), out, capacity);
+unsigned PlatformModuleFileName(char* out, unsigned capacity) {
+    return GetModuleFileNameA(g_module, out, capacity);
 }
 
 // ---- Version --------------------------------------------------------------------
