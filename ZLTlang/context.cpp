@@ -32,9 +32,7 @@ int ClearLanguageContext(LanguageContext* context) {
         context->mlgPath = nullptr;
     }
     context->mlgPathLength = 0;
-    ReleaseStringTable(context->strings, context->stringCount);
-    context->stringCount = 0;
-    context->strings = nullptr;
+    ClearStringTable(context);
     context->catalogueLoaded = 0;
     return 1;
 }

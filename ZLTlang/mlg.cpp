@@ -58,69 +58,74 @@ static int LocateBlock(const unsigned char* image, uint32_t size, int32_t active
     return 1;
 }
 
-// Discard path: the table is emptied, then the image and the file go.
-static int Discard(LanguageContext* context, unsigned char* image, PlatformFile* file) {
+void ClearStringTable(LanguageContext* context) {
     ReleaseStringTable(context->strings, context->stringCount);
     context->stringCount = 0;
     context->strings = nullptr;
-    PlatformGlobalRelease(image);
-    PlatformFileClose(file);
-    return 0;
 }
 
-int LoadStringTable(LanguageContext* context) {
+// An MLG file read whole.
+struct MlgImage {
+    unsigned char* bytes;  // a global block
+    uint32_t size;
+};
+
+// Reads the context's MLG file whole into a new block. 0, holding nothing,
+// when it is not named, cannot be opened, sized or read, or is too large.
+static int ReadImage(const LanguageContext* context, MlgImage* image) {
+    image->bytes = nullptr;
+    image->size = 0;
     if (context->mlgPathLength <= 0) return 0;
     PlatformFile* file = OpenMlgFile(context);
     if (!file) return 0;
-    if (!PlatformFileSeekEnd(file)) {
-        PlatformFileClose(file);
-        return 0;
+    // A failed query (-1) is refused too, as is any size past 32 bits.
+    long position = PlatformFileSeekEnd(file) ? PlatformFilePosition(file) : -1;
+    int read = 0;
+    if (position >= 0 && static_cast<unsigned long>(position) < kMlgMaxFileSize) {
+        uint32_t size = static_cast<uint32_t>(position);
+        PlatformFileSeekStart(file);
+        unsigned char* bytes = static_cast<unsigned char*>(PlatformGlobalAllocate(size ? size : 1));
+        if (bytes && PlatformFileRead(file, bytes, size) == size) {
+            image->bytes = bytes;
+            image->size = size;
+            read = 1;
+        } else {
+            PlatformGlobalRelease(bytes);
+        }
     }
-    // A failed query (-1) is refused here too, as is any size past 32 bits.
-    long position = PlatformFilePosition(file);
-    uint32_t size = static_cast<uint32_t>(position);
-    if (position < 0 || static_cast<unsigned long>(position) >= kMlgMaxFileSize) {
-        PlatformFileClose(file);
-        return 0;
-    }
-    PlatformFileSeekStart(file);
-    unsigned char* image = static_cast<unsigned char*>(PlatformGlobalAllocate(size ? size : 1));
-    if (!image) {
-        PlatformFileClose(file);
-        return 0;
-    }
-    if (PlatformFileRead(file, image, size) < size) {
-        PlatformGlobalRelease(image);
-        PlatformFileClose(file);
-        return 0;
-    }
+    PlatformFileClose(file);
+    return read;
+}
 
+// Replaces the context's table with the active language's block of image,
+// sorted by id and indexed. 0 when the block is missing or damaged or memory
+// runs out; the context may then hold part of a table.
+static int BuildTable(LanguageContext* context, const MlgImage& image) {
+    const unsigned char* bytes = image.bytes;
+    const uint32_t size = image.size;
     uint32_t at = 0;
     uint32_t entryCount = 0;
-    if (!LocateBlock(image, size, context->activeLanguage, &at, &entryCount))
-        return Discard(context, image, file);
+    if (!LocateBlock(bytes, size, context->activeLanguage, &at, &entryCount)) return 0;
 
-    ReleaseStringTable(context->strings, context->stringCount);
-    context->stringCount = 0;
-    context->strings = nullptr;
+    ClearStringTable(context);
     // entryCount * 6 fits the image, so the array with its id index stays far
     // below the 32-bit range.
     StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(StringTableBytes(entryCount)));
-    if (!table) return Discard(context, image, file);
+    if (!table) return 0;
     context->strings = table;
     context->stringCount = entryCount;
 
     for (uint32_t i = 0; i < entryCount; ++i) {
-        if (size - at < kMlgEntryHeaderSize) return Discard(context, image, file);
-        table[i].extra = ReadU16(image + at);
-        table[i].id = ReadU16(image + at + 2);
-        uint32_t units = ReadU16(image + at + 4);
+        if (size - at < kMlgEntryHeaderSize) return 0;
+        table[i].extra = ReadU16(bytes + at);
+        table[i].id = ReadU16(bytes + at + 2);
+        uint32_t units = ReadU16(bytes + at + 4);
         at += kMlgEntryHeaderSize;
-        if ((size - at) / 2 < units) return Discard(context, image, file);
+        if ((size - at) / 2 < units) return 0;
         ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (units + 1)));
-        if (!text) return Discard(context, image, file);
+        if (!text) return 0;
         table[i].text = text;
-        const unsigned char* source = image + at;
+        const unsigned char* source = bytes + at;
         for (uint32_t u = 0; u < units; ++u)
             text[u] = static_cast<ZLTchar>(source[2 * u] | (source[2 * u + 1] << 8));
         at += 2 * units;
@@ -136,9 +141,17 @@ int LoadStringTable(LanguageContext* context) {
         for (; bucket <= (table[i].id >> kIdBucketShift); ++bucket) buckets[bucket] = i;
     }
     for (; bucket <= kIdBuckets; ++bucket) buckets[bucket] = entryCount;
-
-    PlatformGlobalRelease(image);
-    PlatformFileClose(file);
-    context->reloadPending = 0;
     return 1;
+}
+
+int LoadStringTable(LanguageContext* context) {
+    // A file that cannot be read changes nothing: the table stays.
+    MlgImage image;
+    if (!ReadImage(context, &image)) return 0;
+    // Once it is read, a failure leaves the context without a table.
+    int built = BuildTable(context, image);
+    if (!built) ClearStringTable(context);
+    PlatformGlobalRelease(image.bytes);
+    if (built) context->reloadPending = 0;
+    return built;
 }

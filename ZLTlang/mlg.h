@@ -37,6 +37,9 @@ const int kAnsiPathCapacity = 2048;
 int LoadStringTable(LanguageContext* context);
 // Releases every text of the first count entries, then the array; accepts null.
 void ReleaseStringTable(StringEntry* table, uint32_t count);
+// Releases the context's table and leaves it without one (strings null,
+// stringCount 0).
+void ClearStringTable(LanguageContext* context);
 // -1, 0 or 1 by ascending id.
 int CompareEntries(const StringEntry* a, const StringEntry* b);
 
