@@ -38,35 +38,22 @@ inline void Released(const void*) {}
 }  // namespace
 #endif
 
-void* PlatformLocalAllocate(size_t bytes) {
+namespace {
+void* Allocate(void* (*allocate)(size_t), size_t bytes) {
     if (!Permit()) return nullptr;
-    void* block = BackendLocalAllocate(bytes);
+    void* block = allocate(bytes);
     Allocated(block);
     return block;
 }
-void PlatformLocalRelease(void* block) {
+void Release(void (*release)(void*), void* block) {
     Released(block);
-    BackendLocalRelease(block);
+    release(block);
 }
+}  // namespace
 
-void* PlatformGlobalAllocate(size_t bytes) {
-    if (!Permit()) return nullptr;
-    void* block = BackendGlobalAllocate(bytes);
-    Allocated(block);
-    return block;
-}
-void PlatformGlobalRelease(void* block) {
-    Released(block);
-    BackendGlobalRelease(block);
-}
-
-void* PlatformMovableAllocate(size_t bytes) {
-    if (!Permit()) return nullptr;
-    void* handle = BackendMovableAllocate(bytes);
-    Allocated(handle);
-    return handle;
-}
-void PlatformMovableRelease(void* handle) {
-    Released(handle);
-    BackendMovableRelease(handle);
-}
+void* PlatformLocalAllocate(size_t bytes) { return Allocate(BackendLocalAllocate, bytes); }
+void PlatformLocalRelease(void* block) { Release(BackendLocalRelease, block); }
+void* PlatformGlobalAllocate(size_t bytes) { return Allocate(BackendGlobalAllocate, bytes); }
+void PlatformGlobalRelease(void* block) { Release(BackendGlobalRelease, block); }
+void* PlatformMovableAllocate(size_t bytes) { return Allocate(BackendMovableAllocate, bytes); }
+void PlatformMovableRelease(void* handle) { Release(BackendMovableRelease, handle); }

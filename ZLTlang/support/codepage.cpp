@@ -94,7 +94,7 @@ int DecodeOne(iconv_t converter, const unsigned char* bytes, size_t length, uint
     if (inLeft != 0 || sizeof out - outLeft != 4) return 0;
     const uint32_t codePoint = out[0] | out[1] << 8 | static_cast<uint32_t>(out[2]) << 16 |
                                static_cast<uint32_t>(out[3]) << 24;
-    if (codePoint == 0 || codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return 0;
+    if (codePoint == 0 || codePoint > 0xFFFF || IsSurrogate(codePoint)) return 0;
     *unit = static_cast<uint16_t>(codePoint);
     return 1;
 }

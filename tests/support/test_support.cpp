@@ -59,32 +59,16 @@ std::string Utf8(const std::u16string& units) { return Utf8(W(units)); }
 
 WString W(const std::string& utf8) {
     WString out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        uint32_t cp;
-        size_t n;
-        if (c < 0x80) {
-            cp = c;
-            n = 1;
-        } else if ((c >> 5) == 6) {
-            cp = c & 0x1F;
-            n = 2;
-        } else if ((c >> 4) == 14) {
-            cp = c & 0x0F;
-            n = 3;
-        } else {
-            cp = c & 0x07;
-            n = 4;
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t c;
+        if (!DecodeUtf8(utf8.data(), utf8.size(), &at, &c)) {
+            ADD_FAILURE() << "W() takes UTF-8; byte " << at << " does not start a character";
+            c = 0xFFFD;
+            ++at;
         }
-        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<ZLTchar>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<ZLTchar>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<ZLTchar>(cp));
-        }
+        uint16_t units[2];
+        const int count = EncodeUtf16(c, units);
+        for (int k = 0; k < count; ++k) out.push_back(static_cast<ZLTchar>(units[k]));
     }
     return out;
 }
