@@ -1,8 +1,8 @@
 #include "context.h"
 
+#include "languages.h"
 #include "mlg.h"
 #include "platform/platform.h"
-#include "settings.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 12, "three 32-bit fields");

@@ -1,15 +1,14 @@
-// The settings file: its location and shared override, the language
-// catalogue, and the default and active language.
+// The settings file: its location, its shared override, reading its values,
+// and the default language stored in it.
 #ifndef ZLTLANG_SETTINGS_H
 #define ZLTLANG_SETTINGS_H
 
 #include <stdint.h>
 
-struct LanguageContext;
-
 const unsigned kPathCapacity = 2048;   // every settings-file path buffer
 const unsigned kValueCapacity = 256;   // every settings value, terminator included
 extern const char kMissing[];          // "ERROR": the default of every read
+extern const char kMainSection[];      // "main"
 
 // The settings file's path into out (kPathCapacity bytes); always terminated.
 void ResolveSettingsPath(char* out);
@@ -17,8 +16,9 @@ void ResolveSettingsPath(char* out);
 // bytes); an empty text when they do not fit. 0 when no temporary block.
 int BuildModulePath(char* out, const char* name);
 
-int LoadLanguageCatalogue(LanguageContext* context);
-void DetectUnicodePlatform(LanguageContext* context);
+// Reads key of section of the file at path into value (kValueCapacity
+// bytes); 0 when it is missing (or reads as kMissing).
+int ReadSettingsValue(const char* path, const char* section, const char* key, char* value);
 
 int ReadDefaultLanguage(int32_t* languageIndexOut);
 int WriteDefaultLanguage(int32_t languageIndex);

@@ -1,0 +1,106 @@
+#include "languages.h"
+
+#include <string.h>
+
+#include "context.h"
+#include "platform/platform.h"
+#include "settings.h"
+#include "support/ascii.h"
+#include "values.h"
+
+// ---- Active language ------------------------------------------------------------
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI SetActiveLanguage(uint32_t index, uint32_t languageId) {
+    LanguageContext* context = FindContext(index);
+    if (!context) return 0;
+    int32_t found = -1;
+    for (int32_t i = 0; i < context->languageCount; ++i) {
+        if (context->languages[i].id == languageId) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0) return 0;
+    context->previousLanguage = context->activeLanguage;
+    context->activeLanguage = found;
+    WriteDefaultLanguage(found);
+    if (context->activeLanguage != context->previousLanguage) context->reloadPending = 1;
+    return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetActiveLanguage(uint32_t index, uint32_t* languageIdOut) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !languageIdOut) return 0;
+    if (context->languages && context->activeLanguage >= 0 && context->activeLanguage < context->languageCount)
+        *languageIdOut = context->languages[context->activeLanguage].id;
+    return 1;
+}
+
+// ---- Catalogue ------------------------------------------------------------------
+
+void DetectUnicodePlatform(LanguageContext* context) {
+    uint32_t platformId = 0;
+    uint32_t major = 0;
+    if (!PlatformVersion(&platformId, &major)) return;
+    if (platformId == 2 && major >= 5) context->isUnicodePlatform = 1;
+}
+
+// Releases what a failed load allocated: the names and the array.
+static int FailLoad(LanguageContext* context) {
+    ClearLanguageContext(context);
+    return 0;
+}
+
+static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
+    char section[kLanguageSectionCapacity];
+    char value[kValueCapacity];
+    LanguageSectionName(static_cast<unsigned long>(k), section, sizeof section);
+    if (!ReadSettingsValue(path, section, "NAME", value)) return 0;
+    CutComment(value);
+    size_t length = strlen(value);
+    entry->name = static_cast<char*>(PlatformGlobalAllocate(length + 2));
+    if (!entry->name) return 0;
+    memcpy(entry->name, value, length + 1);
+    if (!ReadSettingsValue(path, section, "ID", value)) return 0;
+    entry->id = ParseNumber(value);
+    if (!ReadSettingsValue(path, section, "ACP", value)) return 0;
+    entry->codePage = static_cast<int32_t>(ParseNumber(value));
+    return 1;
+}
+
+int LoadLanguageCatalogue(LanguageContext* context) {
+    ClearLanguageContext(context);
+    context->isUnicodePlatform = 0;
+    context->languageCount = 0;
+    context->languages = nullptr;
+    context->activeLanguage = 0;
+    context->reloadPending = 1;
+    context->mlgPathLength = 0;
+    context->mlgPath = nullptr;
+    context->stringCount = 0;
+    context->strings = nullptr;
+    DetectUnicodePlatform(context);
+
+    char path[kPathCapacity];
+    char value[kValueCapacity];
+    ResolveSettingsPath(path);
+    if (!ReadSettingsValue(path, kMainSection, "NumberLangs", value)) return FailLoad(context);
+    int32_t count = static_cast<int32_t>(ParseNumber(value));
+    if (count <= 0) return FailLoad(context);
+    context->languageCount = count;
+
+    int32_t defaultLanguage = 0;
+    if (!ReadDefaultLanguage(&defaultLanguage)) return FailLoad(context);
+    context->activeLanguage = defaultLanguage;
+    context->previousLanguage = defaultLanguage;
+
+    uint64_t bytes = static_cast<uint64_t>(count) * sizeof(LanguageEntry);
+    if (bytes > UINT32_MAX) return FailLoad(context);
+    context->languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
+    if (!context->languages) return FailLoad(context);
+    for (int32_t k = 0; k < count; ++k)
+        if (!LoadLanguage(path, k, &context->languages[k])) return FailLoad(context);
+
+    context->catalogueLoaded = 1;
+    return 1;
+}

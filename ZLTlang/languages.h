@@ -1,0 +1,14 @@
+// A context's language catalogue, loaded from the settings file, and its
+// active language.
+#ifndef ZLTLANG_LANGUAGES_H
+#define ZLTLANG_LANGUAGES_H
+
+struct LanguageContext;
+
+// Loads the languages of the settings file in force into context, replacing
+// what it held; a failed load leaves it cleared. 1 or 0.
+int LoadLanguageCatalogue(LanguageContext* context);
+// Sets isUnicodePlatform when MLG files are opened by their UTF-16 names.
+void DetectUnicodePlatform(LanguageContext* context);
+
+#endif
