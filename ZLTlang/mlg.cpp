@@ -64,15 +64,22 @@ void ClearStringTable(LanguageContext* context) {
     context->strings = nullptr;
 }
 
-// An MLG file read whole.
+// An MLG file read whole, and the file, open until the image is released.
 struct MlgImage {
+    PlatformFile* file;
     unsigned char* bytes;  // a global block
     uint32_t size;
 };
 
+static void ReleaseImage(MlgImage* image) {
+    PlatformGlobalRelease(image->bytes);
+    PlatformFileClose(image->file);
+}
+
 // Reads the context's MLG file whole into a new block. 0, holding nothing,
 // when it is not named, cannot be opened, sized or read, or is too large.
 static int ReadImage(const LanguageContext* context, MlgImage* image) {
+    image->file = nullptr;
     image->bytes = nullptr;
     image->size = 0;
     if (context->mlgPathLength <= 0) return 0;
@@ -80,21 +87,20 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     if (!file) return 0;
     // A failed query (-1) is refused too, as is any size past 32 bits.
     long position = PlatformFileSeekEnd(file) ? PlatformFilePosition(file) : -1;
-    int read = 0;
     if (position >= 0 && static_cast<unsigned long>(position) < kMlgMaxFileSize) {
         uint32_t size = static_cast<uint32_t>(position);
         PlatformFileSeekStart(file);
         unsigned char* bytes = static_cast<unsigned char*>(PlatformGlobalAllocate(size ? size : 1));
         if (bytes && PlatformFileRead(file, bytes, size) == size) {
+            image->file = file;
             image->bytes = bytes;
             image->size = size;
-            read = 1;
-        } else {
-            PlatformGlobalRelease(bytes);
+            return 1;
         }
+        PlatformGlobalRelease(bytes);
     }
     PlatformFileClose(file);
-    return read;
+    return 0;
 }
 
 // Replaces the context's table with the active language's block of image,
@@ -151,7 +157,7 @@ int LoadStringTable(LanguageContext* context) {
     // Once it is read, a failure leaves the context without a table.
     int built = BuildTable(context, image);
     if (!built) ClearStringTable(context);
-    PlatformGlobalRelease(image.bytes);
+    ReleaseImage(&image);
     if (built) context->reloadPending = 0;
     return built;
 }
