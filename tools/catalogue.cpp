@@ -5,17 +5,11 @@
 #include <map>
 #include <set>
 
-#include "support/ascii.h"
+#include "words.h"
 
 namespace catalogue {
 
 namespace {
-
-std::string LanguageLabel(size_t k) {
-    char label[kLanguageSectionCapacity];
-    LanguageSectionName(k, label, sizeof label);
-    return label;
-}
 
 std::string N(uint64_t value) { return std::to_string(value); }
 
@@ -220,7 +214,7 @@ FileReading Read(const std::vector<uint8_t>& bytes) {
 table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes, std::vector<std::string>& lost) {
     table::Table t;
     const size_t n = file.present;
-    for (size_t k = 0; k < n; ++k) t.labels.push_back(LanguageLabel(k));
+    for (size_t k = 0; k < n; ++k) t.labels.push_back(words::SectionName(k));
     struct Gathered {
         table::Row row;
         std::vector<bool> present;

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "support/ascii.h"
 #include "support/codepage.h"
 #include "support/ini.h"
 #include "support/value_text.h"
 #include "text.h"
+#include "words.h"
 
 namespace settings {
 
@@ -84,18 +83,6 @@ struct Reading {
         report.findings.push_back(std::move(f));
     }
 };
-
-std::string SectionName(size_t k) {
-    char name[kLanguageSectionCapacity];
-    LanguageSectionName(k, name, sizeof name);
-    return name;
-}
-
-std::string Hex(uint32_t id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(id));
-    return text;
-}
 
 // As the library's CutComment: without a "//" comment, blanks collapsed.
 std::string Cut(std::string value) {
@@ -197,7 +184,7 @@ Report Check(const std::string& path) {
     std::map<uint32_t, size_t> ids;
     size_t missingInARow = 0;
     for (size_t k = 0; k < sections; ++k) {
-        const std::string name = SectionName(k);
+        const std::string name = words::SectionName(k);
         Language language;
         language.index = k;
         language.section = name;
@@ -211,7 +198,7 @@ Report Check(const std::string& path) {
             read.Add(true, name, "", "there is no section [" + language.section + "]: the library refuses the file");
             if (++missingInARow == kMaxMissingInARow && k + 1 < sections) {
                 read.Add(true, name, "",
-                         "the sections after [" + language.section + "] up to [" + SectionName(sections - 1) +
+                         "the sections after [" + language.section + "] up to [" + words::SectionName(sections - 1) +
                              "] are not checked");
                 report.languages.push_back(language);
                 break;
@@ -229,7 +216,7 @@ Report Check(const std::string& path) {
             auto [it, added] = ids.emplace(language.id, k);
             if (!added)
                 read.Add(true, name, "ID",
-                         "the ID " + Hex(language.id) + " is also the ID of " + SectionName(it->second) +
+                         "the ID " + words::Hex4(language.id) + " is also the ID of " + words::SectionName(it->second) +
                              ": SetActiveLanguage can never select this language");
         }
         if (hasAcp) {

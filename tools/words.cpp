@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/ascii.h"
+
 namespace words {
 
 void Say(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
@@ -24,8 +26,8 @@ std::string IdList(const std::vector<uint16_t>& ids) {
 }
 
 std::string SectionName(size_t k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "Lang%03zu", k);
+    char name[kLanguageSectionCapacity];
+    LanguageSectionName(k, name, sizeof name);
     return name;
 }
 
