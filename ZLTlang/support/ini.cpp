@@ -41,6 +41,7 @@
 #include "ini.h"
 
 #include "ascii.h"
+#include "posix_files.h"
 
 namespace {
 
@@ -245,36 +246,10 @@ const char* FileLineBreak(const ProfileBytes& bytes) {
     return "\n";
 }
 
-int WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t put = write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return 0;
-        data += put;
-        size -= size_t(put);
-    }
-    return 1;
-}
-
 int WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
 
 int WriteSpan(int fd, const char* text, IniSpan span) {
     return WriteAll(fd, text + span.begin, span.end - span.begin);
-}
-
-// The process's file-creation mask, read without changing it.
-mode_t CurrentUmask() {
-    mode_t mask = 022;
-    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return mask;
-    char status[4096];
-    ssize_t got = read(fd, status, sizeof status - 1);
-    close(fd);
-    if (got <= 0) return mask;
-    status[got] = 0;
-    const char* line = strstr(status, "\nUmask:");
-    if (line) mask = mode_t(strtoul(line + 7, nullptr, 8) & 0777);
-    return mask;
 }
 
 int Writable(const char* path) {

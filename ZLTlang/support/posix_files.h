@@ -1,0 +1,16 @@
+// File helpers over POSIX shared by the settings writer and the tool's
+// writer, which both replace a file through a temporary one.
+#ifndef ZLTLANG_SUPPORT_POSIX_FILES_H
+#define ZLTLANG_SUPPORT_POSIX_FILES_H
+
+#include <stddef.h>
+#include <sys/types.h>
+
+// The process's file-creation mask, read without changing it (022 when it
+// cannot be read).
+mode_t CurrentUmask();
+
+// Writes all size bytes of data to fd, retrying after interruptions. 1 or 0.
+int WriteAll(int fd, const char* data, size_t size);
+
+#endif
