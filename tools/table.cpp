@@ -5,6 +5,7 @@
 
 #include "support/ascii.h"
 #include "text.h"
+#include "words.h"
 
 namespace table {
 
@@ -77,30 +78,46 @@ std::string_view CellOf(std::string_view bytes, const Line& line, size_t i) {
     return bytes.substr(line.cells[i].begin, line.cells[i].end - line.cells[i].begin);
 }
 
-// The header line: "id", maybe "extra", the language labels. False when the
-// table cannot be read on.
-bool ReadHeader(Reader& reader, const Line& line, Table& out) {
+enum class Column { kId, kExtra, kName, kComment, kFormat, kLanguage };
+
+Column KindOf(std::string_view label) {
+    if (label == "extra") return Column::kExtra;
+    if (label == "name") return Column::kName;
+    if (label == "comment") return Column::kComment;
+    if (label == "format") return Column::kFormat;
+    return Column::kLanguage;
+}
+
+// The header line: "id", the other columns, the language labels. False when
+// the table cannot be read on.
+bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column>& columns) {
     auto cell = [&](size_t i) { return CellOf(reader.bytes, line, i); };
     if (cell(0) != "id") {
         reader.Report(line.number, line.start, line.start,
                       "the header must start with the column \"id\", not " + Quoted(cell(0)));
         return false;
     }
-    size_t first = 1;
-    if (line.cells.size() > 1 && cell(1) == "extra") {
-        out.hasExtra = true;
-        first = 2;
-    }
-    if (line.cells.size() <= first) {
-        reader.Report(line.number, line.start, line.end, "the header names no language column");
-        return false;
-    }
-    if (line.cells.size() - first > kMaxLanguages) {
-        reader.Report(line.number, line.start, line.cells[first + kMaxLanguages].begin,
-                      "more than 65536 language columns (an MLG file holds language indexes 0 to 65535)");
-        return false;
-    }
-    for (size_t i = first; i < line.cells.size(); ++i) {
+    columns = {Column::kId};
+    for (size_t i = 1; i < line.cells.size(); ++i) {
+        const Column kind = KindOf(cell(i));
+        bool* has = kind == Column::kExtra     ? &out.hasExtra
+                    : kind == Column::kName    ? &out.hasName
+                    : kind == Column::kComment ? &out.hasComment
+                    : kind == Column::kFormat  ? &out.hasFormat
+                                               : nullptr;
+        if (has && *has) {
+            reader.Report(line.number, line.start, line.cells[i].begin,
+                          "the header has a second column " + Quoted(cell(i)));
+            return false;
+        }
+        if (has) *has = true;
+        columns.push_back(kind);
+        if (kind != Column::kLanguage) continue;
+        if (out.labels.size() == kMaxLanguages) {
+            reader.Report(line.number, line.start, line.cells[i].begin,
+                          "more than 65536 language columns (an MLG file holds language indexes 0 to 65535)");
+            return false;
+        }
         std::u16string ignored;
         size_t badAt = 0;
         if (!text::Utf8ToUtf16(cell(i), ignored, &badAt)) {
@@ -109,48 +126,130 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out) {
         }
         out.labels.emplace_back(cell(i));
     }
+    if (out.labels.empty()) {
+        reader.Report(line.number, line.start, line.end, "the header names no language column");
+        return false;
+    }
+    return true;
+}
+
+bool IsCKeyword(std::string_view word) {
+    static const char* const kKeywords[] = {
+        "auto",     "break",    "case",     "char",   "const",    "continue", "default",  "do",
+        "double",   "else",     "enum",     "extern", "float",    "for",      "goto",     "if",
+        "inline",   "int",      "long",     "register", "restrict", "return", "short",    "signed",
+        "sizeof",   "static",   "struct",   "switch", "typedef",  "union",    "unsigned", "void",
+        "volatile", "while",    "bool",     "true",   "false",    "class",    "namespace", "new",
+        "delete",   "template", "this",     "nullptr"};
+    for (const char* k : kKeywords)
+        if (word == k) return true;
+    return false;
+}
+
+// Empty when name is a usable C identifier, else why not.
+std::string NameProblem(std::string_view name) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(name[0])) return "must begin with a letter or \"_\"";
+    for (char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9')) return "may hold only letters, digits and \"_\"";
+    if (IsCKeyword(name)) return "is a C or C++ keyword";
+    return "";
+}
+
+struct Seen {
+    std::map<uint16_t, unsigned> ids;       // id -> line
+    std::map<std::string, unsigned> names;  // name -> line
+};
+
+// The id cell of a row.
+bool ReadId(Reader& reader, const Line& line, std::string_view cell, const Seen& seen, Row& row) {
+    uint32_t value = 0;
+    if (!text::ParseUnsigned(cell, 65535, value)) {
+        reader.Report(line.number, line.start, line.cells[0].begin,
+                      "the id " + Quoted(cell) + " is not a number from 0 to 65535 (decimal or 0x hexadecimal)");
+        return false;
+    }
+    row.id = static_cast<uint16_t>(value);
+    auto earlier = seen.ids.find(row.id);
+    if (earlier != seen.ids.end()) {
+        reader.Report(line.number, line.start, line.cells[0].begin,
+                      "the id " + std::to_string(row.id) + " is repeated (first given on line " +
+                          std::to_string(earlier->second) + ")");
+        return false;
+    }
+    return true;
+}
+
+// One cell of a column that is not a language.
+bool ReadMetaCell(Reader& reader, const Line& line, size_t i, Column kind, const Seen& seen, Row& row) {
+    const std::string_view cell = CellOf(reader.bytes, line, i);
+    const size_t begin = line.cells[i].begin;
+    if (kind == Column::kExtra) {
+        uint32_t value = 0;
+        if (cell.empty()) return true;
+        if (!text::ParseUnsigned(cell, 65535, value)) {
+            reader.Report(line.number, line.start, begin,
+                          "the extra value " + Quoted(cell) + " is not a number from 0 to 65535");
+            return false;
+        }
+        row.extra = static_cast<uint16_t>(value);
+        return true;
+    }
+    if (kind == Column::kName) {
+        if (cell.empty()) return true;
+        const std::string why = NameProblem(cell);
+        if (!why.empty()) {
+            reader.Report(line.number, line.start, begin, "the name " + Quoted(cell) + " " + why);
+            return false;
+        }
+        auto earlier = seen.names.find(std::string(cell));
+        if (earlier != seen.names.end()) {
+            reader.Report(line.number, line.start, begin,
+                          "the name " + std::string(cell) + " is repeated (first given on line " +
+                              std::to_string(earlier->second) + ")");
+            return false;
+        }
+        row.name = std::string(cell);
+        return true;
+    }
+    if (kind == Column::kFormat) {
+        if (cell.empty()) {
+            row.format = FormatMark::kAuto;
+        } else if (cell == "c") {
+            row.format = FormatMark::kC;
+        } else if (cell == "no") {
+            row.format = FormatMark::kNone;
+        } else {
+            reader.Report(line.number, line.start, begin,
+                          "the format mark " + Quoted(cell) + " is not \"c\", \"no\" or empty");
+            return false;
+        }
+        return true;
+    }
+    std::u16string units;
+    size_t badAt = 0;
+    std::string why;
+    if (!Unescape(cell, units, badAt, why)) {
+        reader.Report(line.number, line.start, begin + badAt, why);
+        return false;
+    }
+    row.comment = text::Utf16ToUtf8(units);
     return true;
 }
 
 // One row; false (with every problem reported) when it is not good.
-bool ReadRow(Reader& reader, const Line& line, const Table& table, const std::map<uint16_t, unsigned>& seen,
-             Row& row) {
-    auto cell = [&](size_t i) { return CellOf(reader.bytes, line, i); };
+bool ReadRow(Reader& reader, const Line& line, const std::vector<Column>& columns, const Seen& seen, Row& row) {
     row.line = line.number;
-    bool good = true;
-    uint32_t value = 0;
-    if (!text::ParseUnsigned(cell(0), 65535, value)) {
-        reader.Report(line.number, line.start, line.cells[0].begin,
-                      "the id " + Quoted(cell(0)) + " is not a number from 0 to 65535 (decimal or 0x hexadecimal)");
-        good = false;
-    } else {
-        row.id = static_cast<uint16_t>(value);
-        auto earlier = seen.find(row.id);
-        if (earlier != seen.end()) {
-            reader.Report(line.number, line.start, line.cells[0].begin,
-                          "the id " + std::to_string(row.id) + " is repeated (first given on line " +
-                              std::to_string(earlier->second) + ")");
-            good = false;
+    bool good = ReadId(reader, line, CellOf(reader.bytes, line, 0), seen, row);
+    for (size_t i = 1; i < line.cells.size(); ++i) {
+        if (columns[i] != Column::kLanguage) {
+            if (!ReadMetaCell(reader, line, i, columns[i], seen, row)) good = false;
+            continue;
         }
-    }
-    size_t first = 1;
-    if (table.hasExtra) {
-        first = 2;
-        if (cell(1).empty()) {
-            row.extra = 0;
-        } else if (!text::ParseUnsigned(cell(1), 65535, value)) {
-            reader.Report(line.number, line.start, line.cells[1].begin,
-                          "the extra value " + Quoted(cell(1)) + " is not a number from 0 to 65535");
-            good = false;
-        } else {
-            row.extra = static_cast<uint16_t>(value);
-        }
-    }
-    for (size_t i = first; i < line.cells.size(); ++i) {
         std::u16string units;
         size_t badAt = 0;
         std::string why;
-        if (!Unescape(cell(i), units, badAt, why)) {
+        if (!Unescape(CellOf(reader.bytes, line, i), units, badAt, why)) {
             reader.Report(line.number, line.start, line.cells[i].begin + badAt, why);
             good = false;
         } else if (units.size() > kMaxTextUnits) {
@@ -250,16 +349,16 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
     out = Table();
     errors.clear();
     Reader reader{bytes, errors};
-    std::map<uint16_t, unsigned> seen;  // id -> line
+    Seen seen;
+    std::vector<Column> columns;
     size_t at = 0;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
     bool haveHeader = false;
-    size_t expectedCells = 0;
     unsigned number = 0;
 
     while (at < bytes.size() && !reader.full) {
         Line line = NextLine(bytes, at, ++number);
-        if (line.end == line.start) continue;
+        if (line.end == line.start || bytes[line.start] == '#') continue;
         const size_t carriage = bytes.substr(line.start, line.end - line.start).find('\r');
         if (carriage != std::string_view::npos) {
             reader.Report(line.number, line.start, line.start + carriage,
@@ -269,19 +368,19 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
         SplitCells(bytes, line);
         if (!haveHeader) {
             haveHeader = true;
-            if (!ReadHeader(reader, line, out)) return false;
-            expectedCells = line.cells.size();
+            if (!ReadHeader(reader, line, out, columns)) return false;
             continue;
         }
-        if (line.cells.size() != expectedCells) {
+        if (line.cells.size() != columns.size()) {
             reader.Report(line.number, line.start, line.start,
-                          "the row has " + std::to_string(line.cells.size()) + " cells, the header has " +
-                              std::to_string(expectedCells));
+                          "the row has " + words::Count(line.cells.size(), "cell") + ", the header has " +
+                              std::to_string(columns.size()));
             continue;
         }
         Row row;
-        if (!ReadRow(reader, line, out, seen, row)) continue;
-        seen.emplace(row.id, line.number);
+        if (!ReadRow(reader, line, columns, seen, row)) continue;
+        seen.ids.emplace(row.id, line.number);
+        if (!row.name.empty()) seen.names.emplace(row.name, line.number);
         out.rows.push_back(std::move(row));
     }
     if (!haveHeader && !reader.full)
@@ -296,12 +395,24 @@ std::string Write(const Table& table) {
             if (c == '\t' || c == '\n' || c == '\r') c = ' ';
         return clean;
     };
-    std::string out = table.hasExtra ? "id\textra" : "id";
+    std::string out = "id";
+    if (table.hasExtra) out += "\textra";
+    if (table.hasName) out += "\tname";
+    if (table.hasComment) out += "\tcomment";
+    if (table.hasFormat) out += "\tformat";
     for (const std::string& l : table.labels) out += "\t" + label(l);
     out += "\n";
     for (const Row& row : table.rows) {
         out += std::to_string(row.id);
         if (table.hasExtra) out += "\t" + std::to_string(row.extra);
+        if (table.hasName) out += "\t" + row.name;
+        if (table.hasComment) {
+            std::u16string units;
+            text::Utf8ToUtf16(row.comment, units);
+            out += "\t" + Escape(units);
+        }
+        if (table.hasFormat)
+            out += row.format == FormatMark::kC ? "\tc" : row.format == FormatMark::kNone ? "\tno" : "\t";
         for (size_t k = 0; k < table.labels.size(); ++k) {
             out += "\t";
             if (k < row.texts.size()) out += Escape(row.texts[k]);

@@ -1,13 +1,17 @@
 // The text table that zltlang compiles into an MLG file and dumps from one.
 //
 // UTF-8, one row a line (LF or CR LF), cells separated by tabs. The first
-// line is the header: "id", optionally "extra", then one label per language
-// index in order. Each further line holds an id (0 to 65535, decimal or 0x
-// hexadecimal), its extra value when the header has that column (empty for
-// 0), and its text in each language. In texts \t, \n, \r, \\ and \uXXXX (one
-// UTF-16 unit, so unpaired surrogates can be written) are escapes; every other
-// character stands for itself. Empty lines are skipped; a byte-order mark at
-// the start is ignored. There is no quoting: a double quote is a character.
+// line is the header: "id" first, then one label per language index in
+// order; the labels "extra", "name", "comment" and "format" name columns that
+// are not languages. Each further line holds an id (0 to 65535, decimal or 0x
+// hexadecimal) and a cell for each column: the extra value (empty for 0), a C
+// identifier for the id (unique; empty for none), a note for translators, the
+// format mark (empty: decided from the base text, "c": a printf format, "no":
+// not one), and the text in each language. In texts and notes \t, \n, \r,
+// \\ and \uXXXX (one UTF-16 unit, so unpaired surrogates can be written) are
+// escapes; every other character stands for itself. Empty lines and lines
+// that begin with "#" are skipped; a byte-order mark at the start is ignored.
+// There is no quoting: a double quote is a character.
 //
 // Read takes any bytes and never throws on their account: whatever is wrong
 // comes back as diagnostics with line and column.
@@ -33,9 +37,14 @@ struct Span {
     size_t end = 0;
 };
 
+enum class FormatMark { kAuto, kC, kNone };
+
 struct Row {
     uint16_t id = 0;
     uint16_t extra = 0;
+    std::string name;     // C identifier, or empty
+    std::string comment;  // UTF-8, escapes resolved
+    FormatMark format = FormatMark::kAuto;
     std::vector<std::u16string> texts;  // one per language column
     unsigned line = 0;
     std::vector<Span> cells;  // where each language cell stands in the source
@@ -43,6 +52,9 @@ struct Row {
 
 struct Table {
     bool hasExtra = false;
+    bool hasName = false;
+    bool hasComment = false;
+    bool hasFormat = false;
     std::vector<std::string> labels;  // one per language column
     std::vector<Row> rows;            // in the order read
 };
@@ -64,7 +76,8 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
 // their own become \uXXXX; everything else is written as UTF-8.
 std::string Escape(std::u16string_view text);
 
-// The table in the format Read takes, rows in their order.
+// The table in the format Read takes, rows in their order: id, then the
+// extra, name, comment and format columns it has, then the languages.
 std::string Write(const Table& table);
 
 }  // namespace table
