@@ -22,6 +22,19 @@ std::u16string Visible(const std::u16string& text) {
     return end == std::u16string::npos ? text : text.substr(0, end);
 }
 
+std::vector<size_t> FillFromBase(table::Table& table) {
+    std::vector<size_t> filled(table.labels.size(), 0);
+    for (table::Row& row : table.rows) {
+        if (row.texts.empty() || row.texts[0].empty()) continue;
+        for (size_t k = 1; k < row.texts.size(); ++k) {
+            if (!row.texts[k].empty()) continue;
+            row.texts[k] = row.texts[0];
+            ++filled[k];
+        }
+    }
+    return filled;
+}
+
 std::vector<mlg::Block> BlocksOf(const table::Table& table) {
     std::vector<const table::Row*> rows;
     for (const table::Row& row : table.rows) rows.push_back(&row);
@@ -283,29 +296,31 @@ std::vector<Coverage> Cover(const FileReading& file) {
     std::vector<Coverage> result;
     if (file.present == 0) return result;
     auto texts = [](const mlg::Block& block) {
-        std::map<uint16_t, bool> nonEmpty;  // first entry of each id
-        for (const mlg::Entry& e : block.entries) nonEmpty.emplace(e.id, !e.text.empty() && e.text[0] != 0);
-        return nonEmpty;
+        std::map<uint16_t, std::u16string> visible;  // first entry of each id
+        for (const mlg::Entry& e : block.entries) visible.emplace(e.id, Visible(e.text));
+        return visible;
     };
-    const std::map<uint16_t, bool> base = texts(*file.blocks[0]);
+    const std::map<uint16_t, std::u16string> base = texts(*file.blocks[0]);
     for (size_t k = 1; k < file.present; ++k) {
         Coverage c;
         c.language = k;
-        const std::map<uint16_t, bool> here = texts(*file.blocks[k]);
-        for (const auto& [id, filled] : base) {
-            if (!filled) continue;
+        const std::map<uint16_t, std::u16string> here = texts(*file.blocks[k]);
+        for (const auto& [id, text] : base) {
+            if (text.empty()) continue;
             auto it = here.find(id);
             if (it == here.end())
                 c.missing.push_back(id);
-            else if (!it->second)
+            else if (it->second.empty())
                 c.empty.push_back(id);
+            else if (it->second == text)
+                c.same.push_back(id);
             else
                 ++c.translated;
         }
-        for (const auto& [id, filled] : here) {
-            if (!filled) continue;
+        for (const auto& [id, text] : here) {
+            if (text.empty()) continue;
             auto it = base.find(id);
-            if (it == base.end() || !it->second) c.notInBase.push_back(id);
+            if (it == base.end() || it->second.empty()) c.notInBase.push_back(id);
         }
         result.push_back(std::move(c));
     }

@@ -17,6 +17,10 @@ namespace catalogue {
 // The loader refuses files of this size or more.
 const uint64_t kMaxFileSize = kMlgMaxFileSize;
 
+// Fills every empty text of a row with the row's text in language 0 (when
+// that is not empty too). Returns the number filled per language.
+std::vector<size_t> FillFromBase(table::Table& table);
+
 // One block per language column, block k holding language index k, every
 // row in every block, entries sorted by id.
 std::vector<mlg::Block> BlocksOf(const table::Table& table);
@@ -56,7 +60,8 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
 // when its first unit is 0 (lookups return it as an empty text).
 struct Coverage {
     size_t language = 0;
-    size_t translated = 0;           // non-empty here and in block 0
+    size_t translated = 0;           // non-empty here and in block 0, and different
+    std::vector<uint16_t> same;      // the same text as in block 0
     std::vector<uint16_t> missing;   // non-empty in block 0, absent here
     std::vector<uint16_t> empty;     // non-empty in block 0, empty here
     std::vector<uint16_t> notInBase; // non-empty here, absent or empty in block 0
