@@ -9,6 +9,8 @@
 #include "commands.h"
 #include "diagnostic.h"
 #include "files.h"
+#include "inputs.h"
+#include "printf_format.h"
 #include "settings_check.h"
 #include "text.h"
 #include "words.h"
@@ -46,8 +48,52 @@ struct CheckFindings {
     size_t baseIds = 0;
     size_t baseTexts = 0;  // that are not empty
     std::vector<catalogue::Coverage> coverage;
+    std::vector<Diagnostic> formats;  // translations whose directives differ
     std::optional<SettingsFindings> settings;
 };
+
+std::string Shown(const std::u16string& text) { return "\"" + table::Escape(text) + "\""; }
+
+// Translations whose printf directives differ from their base text's, placed
+// at their entries. marks: the table's format column, by id.
+std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
+                                     const std::map<uint16_t, table::FormatMark>& marks) {
+    std::vector<Diagnostic> out;
+    if (file.present < 2) return out;
+    std::map<uint16_t, std::u16string> base;
+    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    for (const auto& [id, text] : base) {
+        auto mark = marks.find(id);
+        const table::FormatMark m = mark == marks.end() ? table::FormatMark::kAuto : mark->second;
+        if (m == table::FormatMark::kC && !printf_format::IsFormat(text)) {
+            const printf_format::Format f = printf_format::Parse(text);
+            out.push_back(diag::Unplaced("id " + std::to_string(id) + " is marked as a format, but its base text " +
+                                         Shown(text) + " is not one" + (f.valid ? "" : ": " + f.problem)));
+        }
+    }
+    for (size_t k = 1; k < file.present; ++k) {
+        std::set<uint16_t> done;
+        uint64_t at = file.blockAt[k] + 6ull;
+        for (const mlg::Entry& e : file.blocks[k]->entries) {
+            const uint64_t entryAt = at;
+            at += 6 + 2ull * e.text.size();
+            if (!done.insert(e.id).second) continue;
+            auto b = base.find(e.id);
+            if (b == base.end()) continue;
+            auto mark = marks.find(e.id);
+            const table::FormatMark m = mark == marks.end() ? table::FormatMark::kAuto : mark->second;
+            if (m == table::FormatMark::kNone || !printf_format::IsFormat(b->second)) continue;
+            const std::u16string translation = catalogue::Visible(e.text);
+            if (translation.empty()) continue;
+            const std::string why = printf_format::Mismatch(b->second, translation);
+            if (why.empty()) continue;
+            out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
+                                                      ": " + why + ": base text " + Shown(b->second) +
+                                                      ", translation " + Shown(translation)));
+        }
+    }
+    return out;
+}
 
 std::vector<Diagnostic> MissingBlocks(const settings::Report& report, const catalogue::FileReading& file,
                                       const std::string& ini, const std::string& path) {
@@ -122,7 +168,8 @@ SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileRead
     return s;
 }
 
-CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes, const std::string* ini) {
+CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes, const std::string* ini,
+                      const std::map<uint16_t, table::FormatMark>& marks) {
     CheckFindings c;
     c.path = path;
     c.size = bytes.size();
@@ -135,12 +182,15 @@ CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes
         c.baseIds = baseIds.size();
         c.coverage = catalogue::Cover(c.file);
     }
+    c.formats = CheckFormats(c.file, marks);
+    diag::InFile(c.formats, path);
     if (ini) c.settings = CheckSettings(*ini, c.file, path);
     return c;
 }
 
-// Prints the findings; returns the number of errors.
-size_t PrintCheck(const CheckFindings& c) {
+// Prints the findings; returns the number of errors, counting warnings too
+// when strict.
+size_t PrintCheck(const CheckFindings& c, bool strict) {
     size_t errors = 0;
     size_t warnings = 0;
     auto print = [&](const Diagnostic& d) {
@@ -158,10 +208,13 @@ size_t PrintCheck(const CheckFindings& c) {
     if (file.present > 0) {
         std::printf("Coverage against block 0 (%zu ids, %zu texts that are not empty):\n", c.baseIds, c.baseTexts);
         for (const catalogue::Coverage& k : c.coverage) {
-            std::printf("  %s: %zu translated, %zu empty, %zu missing", SectionName(k.language).c_str(), k.translated,
-                        k.empty.size(), k.missing.size());
+            std::printf("  %s: %zu translated, ", SectionName(k.language).c_str(), k.translated);
+            if (!k.same.empty()) std::printf("%zu same as the base language, ", k.same.size());
+            std::printf("%zu empty, %zu missing", k.empty.size(), k.missing.size());
             if (!k.notInBase.empty()) std::printf("; %zu not in block 0", k.notInBase.size());
             std::printf("\n");
+            if (!k.same.empty())
+                std::printf("    same as the base language: %s\n", words::IdList(k.same).c_str());
             if (!k.empty.empty()) std::printf("    empty: %s\n", words::IdList(k.empty).c_str());
             if (!k.missing.empty()) std::printf("    missing: %s\n", words::IdList(k.missing).c_str());
             if (!k.notInBase.empty())
@@ -169,6 +222,7 @@ size_t PrintCheck(const CheckFindings& c) {
         }
         if (file.present == 1) std::printf("  (no other block)\n");
     }
+    for (const Diagnostic& d : c.formats) print(d);
 
     if (c.settings) {
         const SettingsFindings& s = *c.settings;
@@ -196,8 +250,9 @@ size_t PrintCheck(const CheckFindings& c) {
                             static_cast<int>(fit.codePage));
         }
     }
-    std::printf("%s, %s\n", Count(errors, "error").c_str(), Count(warnings, "warning").c_str());
-    return errors;
+    std::printf("%s, %s%s\n", Count(errors, "error").c_str(), Count(warnings, "warning").c_str(),
+                strict && warnings ? " (--strict: warnings fail the check)" : "");
+    return strict ? errors + warnings : errors;
 }
 
 int RunCheck(const Arguments& a) {
@@ -206,22 +261,35 @@ int RunCheck(const Arguments& a) {
     std::string raw;
     if (!files::ReadBytes(path, raw)) return kProblem;
     const std::vector<uint8_t> bytes(raw.begin(), raw.end());
-    const CheckFindings findings = Analyse(path, bytes, a.Value("--ini"));
-    return PrintCheck(findings) ? kProblem : kOk;
+    std::map<uint16_t, table::FormatMark> marks;
+    if (const std::string* tablePath = a.Value("--table")) {
+        std::string tableBytes;
+        table::Table t;
+        if (!inputs::ReadTable(*tablePath, tableBytes, t)) return kProblem;
+        for (const table::Row& row : t.rows) marks.emplace(row.id, row.format);
+    }
+    const CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), marks);
+    return PrintCheck(findings, a.Flag("--strict")) ? kProblem : kOk;
 }
 
 }  // namespace
 
 extern const Command kCheck = {
-    "check", "zltlang check FILE.mlg [--ini SETTINGS]",
+    "check", "zltlang check FILE.mlg [--ini SETTINGS] [--table TABLE.tsv] [--strict]",
     "Reads every block of an MLG file with the library loader's own checks and reports each problem\n"
-    "with its offset, then how well every block covers the ids of block 0.\n"
+    "with its offset, then how well every block covers the ids of block 0: texts translated, the same\n"
+    "as the base language (as compile fills empty cells), empty and missing. A translation of a text\n"
+    "whose block 0 form holds printf directives must convert the same arguments (count, order, types,\n"
+    "%n$ positions); each one that does not is an error that shows both texts.\n"
     "\n"
     "  --ini SETTINGS  also check the settings file as the library reads it: NumberLangs against the\n"
     "                  blocks, DefaultLanguage in range, each section complete, IDs unique, code pages\n"
     "                  known, and per language the characters its code page cannot represent\n"
+    "  --table TABLE.tsv  the table the file was compiled from: its format column says which texts are\n"
+    "                  printf formats (c) and which are not (no) where the base text alone would mislead\n"
+    "  --strict        warnings are errors too\n"
     "\n"
-    "Exit status 1 when there is an error; warnings alone leave it 0.\n",
-    {"--ini"}, {}, RunCheck};
+    "Exit status 1 when there is an error (or with --strict a warning); warnings alone leave it 0.\n",
+    {"--ini", "--table"}, {"--strict"}, RunCheck};
 
 }  // namespace commands
