@@ -1,13 +1,12 @@
 // zltlang export-po: one language of an MLG file as a PO file to translate.
-#include <ctime>
 #include <filesystem>
 #include <map>
 
-#include "catalogue.h"
 #include "commands.h"
 #include "files.h"
 #include "inputs.h"
-#include "po.h"
+#include "po_export.h"
+#include "printf_format.h"
 #include "text.h"
 #include "words.h"
 
@@ -19,26 +18,79 @@ using namespace cli;
 using words::Say;
 namespace fs = std::filesystem;
 
-// The text of the first entry of each id, as lookups see it.
-std::map<uint16_t, std::u16string> TextsOf(const mlg::Block& block) {
-    std::map<uint16_t, std::u16string> texts;
-    for (const mlg::Entry& e : block.entries) texts.emplace(e.id, catalogue::Visible(e.text));
-    return texts;
+struct Tally {
+    size_t translated = 0;
+    size_t fuzzy = 0;
+    size_t untranslated = 0;
+};
+
+// What the translator's previous PO file said about one id.
+struct Previous {
+    std::string id;
+    std::string translation;
+    bool fuzzy = false;
+};
+
+bool ReadPrevious(const std::string& path, std::map<uint16_t, Previous>& previous) {
+    po::Catalog catalog;
+    if (!inputs::ReadPo(path, catalog)) return false;
+    for (const po::Message& m : catalog.messages) {
+        uint32_t id = 0;
+        if (m.IsHeader() || m.hasPlural || !m.hasContext || !text::ParseUnsigned(m.context, 65535, id)) continue;
+        previous.emplace(static_cast<uint16_t>(id),
+                         Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy")});
+    }
+    return true;
 }
 
-bool HasUnpaired(const std::u16string& units) {
-    bool lossy = false;
-    text::Utf16ToUtf8(units, &lossy);
-    return lossy;
+void MarkFuzzy(po::Message& m, const std::string& why) {
+    if (!m.HasFlag("fuzzy")) m.flags.insert(m.flags.begin(), "fuzzy");
+    if (!why.empty()) m.extracted.push_back(why);
 }
 
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &parts);
-    return text;
+// The translation of one entry: language k's text unless it is missing or
+// only the base text again, else the previous file's; fuzzy where the base
+// text changed since the previous file, or where msgfmt --check would refuse
+// the translation.
+void Translate(po::Message& m, const std::u16string& base, const std::u16string* target, const Previous* previous,
+               Tally& tally) {
+    std::string translation;
+    if (target) translation = text::Utf16ToUtf8(*target);
+    bool fuzzy = false;
+    if (previous) {
+        if (translation.empty()) translation = previous->translation;
+        if (previous->id != m.id && !translation.empty()) {
+            m.previousId = previous->id;
+            MarkFuzzy(m, "");
+            fuzzy = true;
+        } else if (previous->fuzzy && translation == previous->translation && !translation.empty()) {
+            MarkFuzzy(m, "");
+            fuzzy = true;
+        }
+    }
+    m.strings = {translation};
+    if (translation.empty()) {
+        ++tally.untranslated;
+        return;
+    }
+    // msgfmt --check wants both texts to begin and end alike with a line
+    // break, and a c-format translation to convert the same arguments.
+    const bool startsAlike = (m.id.front() == '\n') == (translation.front() == '\n');
+    const bool endsAlike = (m.id.back() == '\n') == (translation.back() == '\n');
+    if (!startsAlike || !endsAlike) {
+        MarkFuzzy(m, "The translation and the source differ in leading or trailing line breaks.");
+        fuzzy = true;
+    }
+    if (po_export::IsFormatEntry(m)) {
+        std::u16string units;
+        text::Utf8ToUtf16(translation, units);
+        const std::string why = printf_format::Mismatch(base, units);
+        if (!why.empty()) {
+            MarkFuzzy(m, "The printf directives differ: " + why + ".");
+            fuzzy = true;
+        }
+    }
+    ++(fuzzy ? tally.fuzzy : tally.translated);
 }
 
 int RunExportPo(const Arguments& a) {
@@ -52,19 +104,14 @@ int RunExportPo(const Arguments& a) {
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;
-    const std::string& path = a.positional[0];
-    std::vector<uint8_t> bytes;
-    catalogue::FileReading file;
-    if (!inputs::ReadMlg(path, bytes, file)) return kProblem;
-    for (size_t wanted : {base, k}) {
-        if (wanted >= file.present) {
-            Say(path + ": there is no block for language " + std::to_string(wanted) + " (the file has blocks 0 to " +
-                std::to_string(file.present - 1) + ")");
-            return kProblem;
-        }
-    }
-    const std::map<uint16_t, std::u16string> source = TextsOf(*file.blocks[base]);
-    const std::map<uint16_t, std::u16string> target = TextsOf(*file.blocks[k]);
+    po_export::Sources sources;
+    if (!po_export::Read(a, {base, k}, sources)) return kProblem;
+    std::map<uint16_t, Previous> previous;
+    if (const std::string* p = a.Value("--previous"))
+        if (!ReadPrevious(*p, previous)) return kProblem;
+    const std::string& path = sources.path;
+    const std::map<uint16_t, std::u16string> source = po_export::TextsOf(*sources.file.blocks[base]);
+    const std::map<uint16_t, std::u16string> target = po_export::TextsOf(*sources.file.blocks[k]);
 
     po::Catalog catalog;
     po::Message header;
@@ -72,72 +119,64 @@ int RunExportPo(const Arguments& a) {
                            ", translated from language " + std::to_string(base) + ".",
                        "msgctxt is the string id; zltlang import-po puts the translations back into the table."};
     const std::string* code = a.Value("--language");
-    header.strings = {"Project-Id-Version: " + fs::path(path).filename().string() + "\n" +
-                      "PO-Revision-Date: " + UtcNow() + "\n" + "Last-Translator: \n" + "Language-Team: \n" +
-                      "Language: " + (code ? *code : std::string()) + "\n" + "MIME-Version: 1.0\n" +
-                      "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" +
-                      "X-Generator: zltlang\n" + "X-ZLTlang-Language: " + std::to_string(k) + "\n" +
-                      "X-ZLTlang-Base: " + std::to_string(base) + "\n"};
+    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) +
+                      "X-ZLTlang-Language: " + std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) +
+                      "\n"};
     catalog.messages.push_back(header);
 
-    size_t translated = 0, untranslated = 0, fuzzy = 0;
+    Tally tally;
     for (const auto& [id, units] : source) {
         if (units.empty()) continue;  // nothing to translate
-        if (HasUnpaired(units)) {
+        if (po_export::HasUnpaired(units)) {
             Say(path + ": warning: id " + std::to_string(id) + " is left out: its text in language " +
                 std::to_string(base) + " holds an unpaired surrogate, which a PO file cannot carry");
             continue;
         }
-        po::Message m;
-        m.hasContext = true;
-        m.context = std::to_string(id);
-        m.id = text::Utf16ToUtf8(units);
-        std::string translation;
+        po::Message m = po_export::Entry(id, units, sources);
+        const std::u16string* translation = nullptr;
         auto it = target.find(id);
-        if (it != target.end() && !it->second.empty()) {
-            if (HasUnpaired(it->second)) {
+        // A text that is only the base text again (as compile fills empty
+        // cells) is no translation.
+        if (it != target.end() && !it->second.empty() && (k == base || it->second != units)) {
+            if (po_export::HasUnpaired(it->second)) {
                 Say(path + ": warning: id " + std::to_string(id) + " is exported untranslated: its text in language " +
                     std::to_string(k) + " holds an unpaired surrogate, which a PO file cannot carry");
             } else {
-                translation = text::Utf16ToUtf8(it->second);
+                translation = &it->second;
             }
         }
-        m.strings = {translation};
-        if (translation.empty()) {
-            ++untranslated;
-        } else {
-            // msgfmt --check wants both texts to begin and end alike with a
-            // line break; a translation that does not is left for review.
-            const bool startsAlike = (m.id.front() == '\n') == (translation.front() == '\n');
-            const bool endsAlike = (m.id.back() == '\n') == (translation.back() == '\n');
-            if (!startsAlike || !endsAlike) {
-                m.flags.push_back("fuzzy");
-                m.extracted.push_back("The translation and the source differ in leading or trailing line breaks.");
-                ++fuzzy;
-            } else {
-                ++translated;
-            }
-        }
+        auto p = previous.find(id);
+        Translate(m, units, translation, p == previous.end() ? nullptr : &p->second, tally);
         catalog.messages.push_back(std::move(m));
     }
-    if (!files::WriteFile(*out, po::Write(catalog))) return kProblem;
-    std::printf("%s: %zu translated, %zu fuzzy, %zu untranslated\n", out->c_str(), translated, fuzzy, untranslated);
+    if (!files::WriteOutput(out, po::Write(catalog))) return kProblem;
+    std::fprintf(*out == "-" ? stderr : stdout, "%s: %zu translated, %zu fuzzy, %zu untranslated\n", out->c_str(), tally.translated,
+                 tally.fuzzy, tally.untranslated);
     return kOk;
 }
 
 }  // namespace
 
 extern const Command kExportPo = {
-    "export-po", "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] -o FILE.po",
+    "export-po",
+    "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] [--table TABLE.tsv] [--previous OLD.po] -o FILE.po",
     "Writes one PO file for translating language K: msgctxt is the string id, msgid the text in the\n"
-    "base language (block 0 unless --base), msgstr the text in language K (empty when missing).\n"
-    "Texts that are empty in the base language are left out. Translations whose leading or trailing\n"
-    "line breaks differ from the source are marked fuzzy, so that msgfmt --check accepts the file.\n"
+    "base language (block 0 unless --base), msgstr the text in language K (empty when missing, or when\n"
+    "it is only the base text again, as compile fills empty cells). Texts that are empty in the base\n"
+    "language are left out. A text whose base form holds printf directives is marked c-format, so that\n"
+    "msgfmt --check compares the directives of its translation. Translations whose leading or trailing\n"
+    "line breaks or whose directives differ from the source are marked fuzzy, so that msgfmt --check\n"
+    "accepts the file.\n"
     "\n"
-    "  --lang K         the language index to translate\n"
-    "  --base B         the language index of the source texts (0)\n"
-    "  --language CODE  the Language header, for example ru or pt_BR\n"
-    "  -o FILE.po       the file to write\n",
-    {"--lang", "--base", "--language", "-o"}, {}, RunExportPo};
+    "  --lang K            the language index to translate\n"
+    "  --base B            the language index of the source texts (0)\n"
+    "  --language CODE     the Language header, for example ru or pt_BR\n"
+    "  --table TABLE.tsv   the table the file was compiled from: its comments reach translators as #.\n"
+    "                      lines, its format column overrides the c-format guess\n"
+    "  --previous OLD.po   the translator's previous file: where a base text has changed since, the\n"
+    "                      translation is exported fuzzy with the old base text as #| msgid; its\n"
+    "                      translations fill what language K lacks\n"
+    "  -o FILE.po          the file to write (- for standard output)\n",
+    {"--lang", "--base", "--language", "--table", "--previous", "-o"}, {}, RunExportPo};
 
 }  // namespace commands

@@ -20,16 +20,6 @@ using words::Say;
 
 std::string At(const std::string& file, unsigned line) { return file + ":" + std::to_string(line) + ":1: "; }
 
-bool ReadPo(const std::string& path, po::Catalog& catalog) {
-    std::string bytes;
-    if (!files::ReadBytes(path, bytes)) return false;
-    std::vector<diag::Diagnostic> errors;
-    if (po::Read(bytes, catalog, errors)) return true;
-    diag::InFile(errors, path);
-    diag::Print(stderr, errors);
-    return false;
-}
-
 // The base language the header names (0 when it names none); false when the
 // header says the file holds another language than k.
 bool ReadHeader(const po::Catalog& catalog, size_t k, const std::string& path, size_t& base) {
@@ -155,7 +145,7 @@ int RunImportPo(const Arguments& a) {
 
     po::Catalog catalog;
     size_t base = 0;
-    if (!ReadPo(poPath, catalog) || !ReadHeader(catalog, k, poPath, base)) return kProblem;
+    if (!inputs::ReadPo(poPath, catalog) || !ReadHeader(catalog, k, poPath, base)) return kProblem;
     std::string tableBytes;
     table::Table t;
     if (!inputs::ReadTable(*into, tableBytes, t)) return kProblem;

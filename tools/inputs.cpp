@@ -28,4 +28,14 @@ bool ReadMlg(const std::string& path, std::vector<uint8_t>& bytes, catalogue::Fi
     return false;
 }
 
+bool ReadPo(const std::string& path, po::Catalog& catalog) {
+    std::string bytes;
+    if (!files::ReadBytes(path, bytes)) return false;
+    std::vector<diag::Diagnostic> errors;
+    if (po::Read(bytes, catalog, errors)) return true;
+    diag::InFile(errors, path);
+    diag::Print(stderr, errors);
+    return false;
+}
+
 }  // namespace inputs

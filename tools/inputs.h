@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "po.h"
 #include "table.h"
 
 namespace inputs {
@@ -16,6 +17,9 @@ bool ReadTable(const std::string& path, std::string& bytes, table::Table& t);
 
 // An MLG file whose blocks all read.
 bool ReadMlg(const std::string& path, std::vector<uint8_t>& bytes, catalogue::FileReading& file);
+
+// A PO file without errors.
+bool ReadPo(const std::string& path, po::Catalog& catalog);
 
 }  // namespace inputs
 

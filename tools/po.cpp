@@ -360,6 +360,12 @@ std::string Write(const Catalog& catalog) {
             for (size_t i = 0; i < m.flags.size(); ++i) out += (i ? ", " : " ") + m.flags[i];
             out += "\n";
         }
+        if (!m.previousId.empty()) {
+            std::string quoted = "#| msgid " + Quote(m.previousId);
+            for (size_t at = quoted.find('\n'); at != std::string::npos; at = quoted.find('\n', at + 1))
+                quoted.insert(at + 1, "#| ");
+            out += quoted + "\n";
+        }
         if (m.hasContext) out += "msgctxt " + Quote(m.context) + "\n";
         out += "msgid " + Quote(m.id) + "\n";
         if (m.hasPlural) {

@@ -26,6 +26,7 @@ struct Message {
     std::vector<std::string> extracted;   // "#. ..."
     std::vector<std::string> references;  // "#: ..."
     std::vector<std::string> flags;       // from "#, a, b"
+    std::string previousId;               // written as "#| msgid ..." when not empty; not read
     bool hasContext = false;
     std::string context;
     std::string id;

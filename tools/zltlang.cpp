@@ -8,8 +8,9 @@
 #include "commands.h"
 
 int main(int argc, char** argv) {
-    const std::vector<const cli::Command*> all = {&commands::kCompile,  &commands::kDump,     &commands::kCheck,
-                                                  &commands::kGet,      &commands::kExportPo, &commands::kImportPo};
+    const std::vector<const cli::Command*> all = {
+        &commands::kCompile,  &commands::kDump,       &commands::kCheck,    &commands::kGet,
+        &commands::kExportPo, &commands::kExportPot,  &commands::kImportPo, &commands::kHeader};
     if (argc < 2) {
         cli::Overview(stderr, all);
         return cli::kUsage;

@@ -1,0 +1,99 @@
+// zltlang header: a C header with a constant for every named id of a table.
+#include <algorithm>
+#include <filesystem>
+
+#include "commands.h"
+#include "files.h"
+#include "inputs.h"
+#include "words.h"
+
+namespace commands {
+
+namespace {
+
+using namespace cli;
+
+const size_t kShownCharacters = 60;  // of a base text in its comment
+
+// "ids.h" -> "ZLT_IDS_H"
+std::string GuardOf(const std::string& fileName) {
+    std::string guard = "ZLT_";
+    for (char c : fileName) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        guard.push_back((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_');
+    }
+    return guard;
+}
+
+// The base text as the inside of a C comment: escaped as in the table,
+// shortened, and never closing or opening a comment.
+std::string CommentText(const std::u16string& units) {
+    std::string escaped = table::Escape(units);
+    std::string out;
+    size_t characters = 0;
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(escaped[i]);
+        if ((c & 0xC0) != 0x80 && characters++ == kShownCharacters) {
+            out += "...";
+            break;
+        }
+        out.push_back(escaped[i]);
+        if ((c == '*' && i + 1 < escaped.size() && escaped[i + 1] == '/') ||
+            (c == '/' && i + 1 < escaped.size() && escaped[i + 1] == '*'))
+            out.push_back(' ');
+    }
+    return out;
+}
+
+std::string HeaderOf(const table::Table& t, const std::string& source, const std::string& guard) {
+    std::vector<const table::Row*> named;
+    for (const table::Row& row : t.rows)
+        if (!row.name.empty()) named.push_back(&row);
+    std::sort(named.begin(), named.end(), [](const table::Row* a, const table::Row* b) { return a->id < b->id; });
+    size_t width = 0;
+    for (const table::Row* row : named) width = std::max(width, row->name.size());
+    std::string out = "/* The string ids of " + std::filesystem::path(source).filename().string() +
+                      ", written by zltlang header; each with its text in language 0. */\n";
+    out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
+    for (const table::Row* row : named) {
+        std::string line = "#define " + row->name + std::string(width - row->name.size() + 1, ' ') +
+                           std::to_string(row->id);
+        if (!row->texts.empty() && !row->texts[0].empty()) line += " /* " + CommentText(row->texts[0]) + " */";
+        out += line + "\n";
+    }
+    return out + "\n#endif\n";
+}
+
+int RunHeader(const Arguments& a) {
+    if (a.positional.size() != 1) return UsageError(a.command, "header takes one table");
+    const std::string* out = a.Value("-o");
+    if (!out) return UsageError(a.command, "header needs -o FILE.h");
+    const std::string& path = a.positional[0];
+    std::string bytes;
+    table::Table t;
+    if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    if (!t.hasName) {
+        words::Say(path + ":1:1: the table has no name column, so there is nothing to write");
+        return kProblem;
+    }
+    std::string guard;
+    if (const std::string* g = a.Value("--guard")) {
+        guard = *g;
+    } else {
+        guard = GuardOf(std::filesystem::path(*out == "-" ? path : *out).filename().string());
+    }
+    return files::WriteOutput(out, HeaderOf(t, path, guard)) ? kOk : kProblem;
+}
+
+}  // namespace
+
+extern const Command kHeader = {
+    "header", "zltlang header TABLE.tsv -o FILE.h [--guard NAME]",
+    "Writes a C header with one #define per row of the table that has a name: the name, the string id,\n"
+    "and the text of language 0 as a comment. The same table always gives the same bytes.\n"
+    "\n"
+    "  -o FILE.h      the file to write (- for standard output)\n"
+    "  --guard NAME   the include guard (ZLT_ and the file name in capitals, for example ZLT_IDS_H)\n",
+    {"-o", "--guard"}, {}, RunHeader};
+
+}  // namespace commands

@@ -1,0 +1,93 @@
+#include "po_export.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "inputs.h"
+#include "printf_format.h"
+#include "text.h"
+#include "words.h"
+
+namespace po_export {
+
+bool Read(const cli::Arguments& a, const std::vector<size_t>& wanted, Sources& s) {
+    s.path = a.positional[0];
+    if (!inputs::ReadMlg(s.path, s.bytes, s.file)) return false;
+    for (size_t k : wanted) {
+        if (k >= s.file.present) {
+            words::Say(s.path + ": there is no block for language " + std::to_string(k) + " (the file has blocks 0 to " +
+                       std::to_string(s.file.present - 1) + ")");
+            return false;
+        }
+    }
+    if (const std::string* tablePath = a.Value("--table")) {
+        std::string bytes;
+        table::Table t;
+        if (!inputs::ReadTable(*tablePath, bytes, t)) return false;
+        for (table::Row& row : t.rows) s.rows.emplace(row.id, std::move(row));
+    }
+    return true;
+}
+
+std::map<uint16_t, std::u16string> TextsOf(const mlg::Block& block) {
+    std::map<uint16_t, std::u16string> texts;
+    for (const mlg::Entry& e : block.entries) texts.emplace(e.id, catalogue::Visible(e.text));
+    return texts;
+}
+
+bool HasUnpaired(const std::u16string& units) {
+    bool lossy = false;
+    text::Utf16ToUtf8(units, &lossy);
+    return lossy;
+}
+
+namespace {
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &parts);
+    return text;
+}
+
+}  // namespace
+
+std::string HeaderFields(const std::string& path, const std::string& language) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + UtcNow() + "\n" + "Last-Translator: \n" +
+           "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
+           "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";
+}
+
+po::Message Entry(uint16_t id, const std::u16string& base, const Sources& sources) {
+    po::Message m;
+    m.hasContext = true;
+    m.context = std::to_string(id);
+    m.id = text::Utf16ToUtf8(base);
+    table::FormatMark mark = table::FormatMark::kAuto;
+    auto row = sources.rows.find(id);
+    if (row != sources.rows.end()) {
+        mark = row->second.format;
+        std::string_view comment = row->second.comment;
+        while (!comment.empty()) {
+            const size_t cut = comment.find('\n');
+            std::string line(comment.substr(0, cut));
+            for (char& c : line)
+                if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+            m.extracted.push_back(std::move(line));
+            if (cut == std::string_view::npos) break;
+            comment.remove_prefix(cut + 1);
+        }
+    }
+    if (mark == table::FormatMark::kC || (mark == table::FormatMark::kAuto && printf_format::IsFormat(base)))
+        m.flags.push_back("c-format");
+    else if (mark == table::FormatMark::kNone)
+        m.flags.push_back("no-c-format");
+    return m;
+}
+
+bool IsFormatEntry(const po::Message& m) { return m.HasFlag("c-format"); }
+
+}  // namespace po_export

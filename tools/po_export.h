@@ -1,0 +1,46 @@
+// What export-po and export-pot share: the texts of one language of an MLG
+// file as PO entries, with the table's notes and format marks.
+#ifndef ZLTLANG_TOOLS_PO_EXPORT_H
+#define ZLTLANG_TOOLS_PO_EXPORT_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue.h"
+#include "cli.h"
+#include "po.h"
+#include "table.h"
+
+namespace po_export {
+
+struct Sources {
+    std::string path;  // the MLG file
+    std::vector<uint8_t> bytes;
+    catalogue::FileReading file;
+    std::map<uint16_t, table::Row> rows;  // of --table, by id; empty without one
+};
+
+// The MLG file of the command line and the table of --table; false after
+// saying what is wrong. Every language in wanted must have a block.
+bool Read(const cli::Arguments& a, const std::vector<size_t>& wanted, Sources& sources);
+
+// The text of the first entry of each id, as lookups see it.
+std::map<uint16_t, std::u16string> TextsOf(const mlg::Block& block);
+
+bool HasUnpaired(const std::u16string& units);
+
+// "Name: value\n" lines of a header that every export writes.
+std::string HeaderFields(const std::string& path, const std::string& language);
+
+// The entry of id without its translation: msgctxt the id, msgid the base
+// text, the table's comment as "#." lines, and "c-format" (or
+// "no-c-format") as the base text and the table's format mark say.
+po::Message Entry(uint16_t id, const std::u16string& base, const Sources& sources);
+
+bool IsFormatEntry(const po::Message& m);
+
+}  // namespace po_export
+
+#endif
