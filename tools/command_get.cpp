@@ -2,11 +2,14 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <type_traits>
 
 #include "ZLTlang.h"
 #include "commands.h"
 #include "files.h"
+#include "table.h"
 #include "text.h"
+#include "tool_platform.h"
 #include "words.h"
 
 namespace commands {
@@ -16,6 +19,86 @@ namespace {
 using namespace cli;
 using words::Say;
 namespace fs = std::filesystem;
+
+// The exports of a private copy of the library.
+struct Library {
+    decltype(&::InitializeZLTlagTls) initialize = nullptr;
+    decltype(&::UnInitializeZLTlagTls) uninitialize = nullptr;
+    decltype(&::SetInitZLTlagIniFile) setIniFile = nullptr;
+    decltype(&::SetActiveLanguage) setActiveLanguage = nullptr;
+    decltype(&::SetMLGFile) setMlgFile = nullptr;
+    decltype(&::GetLanguageStringW) getW = nullptr;
+    decltype(&::GetLanguageStringA) getA = nullptr;
+
+    bool Bind(const toolplatform::LibraryCopy& copy) {
+        auto bind = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                toolplatform::LibrarySymbol(copy, name));
+            return function != nullptr;
+        };
+        return bind(initialize, "InitializeZLTlagTls") && bind(uninitialize, "UnInitializeZLTlagTls") &&
+               bind(setIniFile, "SetInitZLTlagIniFile") && bind(setActiveLanguage, "SetActiveLanguage") &&
+               bind(setMlgFile, "SetMLGFile") && bind(getW, "GetLanguageStringW") && bind(getA, "GetLanguageStringA");
+    }
+};
+
+// One text as get prints it: UTF-8, escaped as in a table unless raw, so
+// that every text takes one line.
+std::string Shown(const std::u16string& units, bool raw) { return raw ? text::Utf16ToUtf8(units) : table::Escape(units); }
+
+int LookUp(const Library& library, const std::string& settings, const std::basic_string<ZLTchar>& mlgName,
+           const Arguments& a, const std::vector<uint32_t>& ids, const std::optional<uint32_t>& languageId) {
+    const std::string& ini = *a.Value("--ini");
+    const std::string& mlgPath = *a.Value("--mlg");
+    const uint32_t index = library.initialize();
+    if (index == ZLTLANG_NO_INDEX) {
+        Say("zltlang: the library could not create a language context");
+        return kProblem;
+    }
+    int status = kOk;
+    if (library.setIniFile(index, settings.c_str()) != 1) {
+        Say(ini + ": the library cannot load this settings file (zltlang check FILE --ini " + ini + " tells why)");
+        status = kProblem;
+    } else if (languageId && library.setActiveLanguage(index, *languageId) != 1) {
+        Say(ini + ": no language has the ID " + words::Hex4(*languageId) + " (" + std::to_string(*languageId) + ")");
+        status = kProblem;
+    } else if (library.setMlgFile(index, mlgName.c_str()) != 1) {
+        Say(mlgPath + ": the library does not take this file name");
+        status = kProblem;
+    } else {
+        const bool ansi = a.Flag("--ansi");
+        const bool raw = a.Flag("--raw");
+        const int units = 65536;
+        std::vector<ZLTchar> wide(units + 1);
+        std::vector<char> narrow(2 * units + 2);
+        for (uint32_t id : ids) {
+            int found;
+            std::string out;
+            if (ansi) {
+                found = library.getA(index, id, narrow.data(), static_cast<int>(narrow.size()));
+                if (found) out.assign(narrow.data(), strnlen(narrow.data(), narrow.size()));
+            } else {
+                found = library.getW(index, id, wide.data(), units);
+                if (found) {
+                    std::u16string got;
+                    for (size_t i = 0; wide[i]; ++i) got.push_back(static_cast<char16_t>(wide[i]));
+                    out = Shown(got, raw);
+                }
+            }
+            if (!found) {
+                Say(mlgPath + ": no text with the id " + std::to_string(id) +
+                    " in the active language (the id is missing, or the language's block does not load)");
+                status = kProblem;
+                continue;
+            }
+            out.push_back('\n');
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        }
+    }
+    library.uninitialize(index);
+    if (std::fflush(stdout) != 0) status = kProblem;
+    return status;
+}
 
 int RunGet(const Arguments& a) {
     const std::string* ini = a.Value("--ini");
@@ -37,11 +120,12 @@ int RunGet(const Arguments& a) {
             return UsageError(a.command, "--lang takes a language ID such as 0x0407 or 1031, not \"" + *lang + "\"");
         languageId = value;
     }
+    if (*ini == "-" || *mlgPath == "-")
+        return UsageError(a.command, "get reads its files through the library, which needs them by name, not -");
     std::string ignored;
     if (!files::ReadBytes(*ini, ignored) || !files::ReadBytes(*mlgPath, ignored)) return kProblem;
     // The library takes the names as they stand; relative names would be
     // taken against its own idea of a directory on Windows.
-    const std::string iniPath = fs::absolute(*ini).string();
     std::u16string mlgName;
     if (!text::Utf8ToUtf16(fs::absolute(*mlgPath).string(), mlgName)) {
         Say(*mlgPath + ": the file name is not valid UTF-8");
@@ -49,67 +133,38 @@ int RunGet(const Arguments& a) {
     }
     const std::basic_string<ZLTchar> wideName(mlgName.begin(), mlgName.end());
 
-    const uint32_t index = InitializeZLTlagTls();
-    if (index == ZLTLANG_NO_INDEX) {
-        Say("zltlang: the library could not create a language context");
+    toolplatform::LibraryCopy copy;
+    std::string why;
+    if (!toolplatform::OpenLibraryCopy(ZLTLANG_LIBRARY_FILE_NAME, *ini, copy, why)) {
+        Say("zltlang: cannot load a private copy of the library: " + why);
         return kProblem;
     }
-    int status = kOk;
-    if (SetInitZLTlagIniFile(index, iniPath.c_str()) != 1) {
-        Say(*ini + ": the library cannot load this settings file (zltlang check FILE --ini " + *ini + " tells why)");
-        status = kProblem;
-    } else if (languageId && SetActiveLanguage(index, *languageId) != 1) {
-        Say(*ini + ": no language has the ID " + words::Hex4(*languageId) + " (" + std::to_string(*languageId) + ")");
-        status = kProblem;
-    } else if (SetMLGFile(index, wideName.c_str()) != 1) {
-        Say(*mlgPath + ": the library does not take this file name");
-        status = kProblem;
+    Library library;
+    int status = kProblem;
+    if (!library.Bind(copy)) {
+        Say("zltlang: the library lacks an export that get needs");
     } else {
-        const bool ansi = a.Flag("--ansi");
-        const int units = 65536;
-        std::vector<ZLTchar> wide(units + 1);
-        std::vector<char> narrow(2 * units + 2);
-        for (uint32_t id : ids) {
-            int found;
-            std::string out;
-            if (ansi) {
-                found = GetLanguageStringA(index, id, narrow.data(), static_cast<int>(narrow.size()));
-                if (found) out.assign(narrow.data(), strnlen(narrow.data(), narrow.size()));
-            } else {
-                found = GetLanguageStringW(index, id, wide.data(), units);
-                if (found) {
-                    std::u16string got;
-                    for (size_t i = 0; wide[i]; ++i) got.push_back(static_cast<char16_t>(wide[i]));
-                    out = text::Utf16ToUtf8(got);
-                }
-            }
-            if (!found) {
-                Say(*mlgPath + ": no text with the id " + std::to_string(id) +
-                    " in the active language (the id is missing, or the language's block does not load)");
-                status = kProblem;
-                continue;
-            }
-            out.push_back('\n');
-            std::fwrite(out.data(), 1, out.size(), stdout);
-        }
+        status = LookUp(library, copy.settings, wideName, a, ids, languageId);
     }
-    UnInitializeZLTlagTls(index);
-    if (std::fflush(stdout) != 0) status = kProblem;
+    toolplatform::CloseLibraryCopy(copy);
     return status;
 }
 
 }  // namespace
 
 extern const Command kGet = {
-    "get", "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--ansi] ID...",
+    "get", "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--ansi | --raw] ID...",
     "Looks texts up through the library, one line of output per id: UTF-8 from GetLanguageStringW,\n"
-    "or with --ansi the bytes GetLanguageStringA gives in the active language's code page.\n"
+    "escaped as in a table (\\n, \\t, \\\\, \\uXXXX), or with --ansi the bytes GetLanguageStringA gives\n"
+    "in the active language's code page. The lookups run in a private copy of the library, made with\n"
+    "a copy of the settings file: other processes that use the library keep their settings file, and\n"
+    "the settings file keeps its bytes.\n"
     "\n"
-    "  --ini SETTINGS  the settings file (the library makes it the override for every process)\n"
+    "  --ini SETTINGS  the settings file\n"
     "  --mlg FILE      the MLG file\n"
-    "  --lang ID       select the language with this language ID first (0x0407 or 1031); like\n"
-    "                  SetActiveLanguage this rewrites DefaultLanguage in the settings file\n"
-    "  --ansi          print the bytes of GetLanguageStringA\n",
-    {"--ini", "--mlg", "--lang"}, {"--ansi"}, RunGet};
+    "  --lang ID       select the language with this language ID first (0x0407 or 1031)\n"
+    "  --ansi          print the bytes of GetLanguageStringA, as they are\n"
+    "  --raw           print the UTF-8 texts as they are, line breaks and all\n",
+    {"--ini", "--mlg", "--lang"}, {"--ansi", "--raw"}, RunGet};
 
 }  // namespace commands

@@ -13,6 +13,31 @@ namespace toolplatform {
 // renamed over path. On failure *why says what the system said.
 bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& why);
 
+// True when both names lead to the same file (device and inode); false when
+// either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A private copy of the shipped library and of a settings file, loaded in
+// a temporary directory of its own: the copy's settings override belongs to
+// the copy's file, and what it writes goes to the settings file's copy, so
+// that neither other processes nor the user's file see anything of it.
+struct LibraryCopy {
+    std::string directory;  // removed by CloseLibraryCopy
+    std::string settings;   // the copy of the settings file
+    void* handle = nullptr;
+};
+
+// libraryName: the shipped library's file name, found as the tool's own
+// libraries are. False with *why on failure; nothing is left behind then.
+bool OpenLibraryCopy(const std::string& libraryName, const std::string& settingsPath, LibraryCopy& copy,
+                     std::string& why);
+
+// An export of the copy, or null.
+void* LibrarySymbol(const LibraryCopy& copy, const char* name);
+
+// Unloads the copy and removes the directory.
+void CloseLibraryCopy(LibraryCopy& copy);
+
 }  // namespace toolplatform
 
 #endif

@@ -1,11 +1,16 @@
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "support/posix_files.h"
@@ -49,6 +54,106 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
         close(directoryFd);
     }
     return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first;
+    struct stat second;
+    if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+namespace {
+
+// The file the dynamic loader finds for name, as it would for the tool.
+bool FindLibrary(const std::string& name, std::string& path, std::string& why) {
+    void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* error = dlerror();
+        why = error ? error : "the library cannot be loaded";
+        return false;
+    }
+    struct link_map* map = nullptr;
+    const bool found = dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0];
+    if (found) path = map->l_name;
+    dlclose(handle);
+    if (!found) why = "the loader does not say where it found " + name;
+    return found;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode, std::string& why) {
+    std::ifstream in(from, std::ios::binary);
+    std::ostringstream all;
+    if (!in || !(all << in.rdbuf()) || in.bad()) {
+        why = from + ": cannot read it: " + std::strerror(errno);
+        return false;
+    }
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const std::string bytes = all.str();
+    const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    if (close(fd) != 0 || !ok) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OpenLibraryCopy(const std::string& libraryName, const std::string& settingsPath, LibraryCopy& copy,
+                     std::string& why) {
+    namespace fs = std::filesystem;
+    std::string shipped;
+    if (!FindLibrary(libraryName, shipped, why)) return false;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/zltlang-get-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) {
+        why = "cannot make a temporary directory: " + std::string(std::strerror(errno));
+        return false;
+    }
+    copy.directory = name.data();
+    const std::string library = copy.directory + "/" + fs::path(shipped).filename().string();
+    copy.settings = copy.directory + "/" + fs::path(settingsPath).filename().string();
+    if (!CopyFile(shipped, library, 0700, why) || !CopyFile(settingsPath, copy.settings, 0600, why)) {
+        CloseLibraryCopy(copy);
+        return false;
+    }
+    copy.handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!copy.handle) {
+        const char* error = dlerror();
+        why = error ? error : "the copy of the library cannot be loaded";
+        CloseLibraryCopy(copy);
+        return false;
+    }
+    // Its exports must be its own, not those of another copy in the process.
+    Dl_info info;
+    void* probe = dlsym(copy.handle, "GetLanguageStringW");
+    if (!probe || !dladdr(probe, &info) || !info.dli_fname || !SameFile(info.dli_fname, library)) {
+        why = "the copy of the library is not the one that answers";
+        CloseLibraryCopy(copy);
+        return false;
+    }
+    return true;
+}
+
+void* LibrarySymbol(const LibraryCopy& copy, const char* name) {
+    return copy.handle ? dlsym(copy.handle, name) : nullptr;
+}
+
+void CloseLibraryCopy(LibraryCopy& copy) {
+    if (copy.handle) dlclose(copy.handle);
+    copy.handle = nullptr;
+    if (!copy.directory.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(copy.directory, ignored);
+    }
+    copy.directory.clear();
 }
 
 }  // namespace toolplatform

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "catalogue.h"
+#include "shipped_library.h"
 #include "test_support.h"
 
 namespace {
@@ -447,16 +448,21 @@ protected:
 };
 
 TEST_F(GetTest, TextsComeThroughTheLibraryInTheChosenLanguage) {
-    Result r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "0", "65535", "0x10", "5"});
+    Result r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "--raw", "0", "65535", "0x10", "5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Zero\nLast\tTab\n\xEF\xBF\xBD alone\n\n");
+    // Without --raw every text takes one line, written as in a table.
+    r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "0", "65535", "0x10", "5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Zero\nLast\\tTab\n\\uD800 alone\n\n");
 
     for (const char* id : {"0x0407", "1031"}) {
         Write("s.ini", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}}));
+        const std::string settings = ReadText(File("s.ini"));
         r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "--lang", id, "0", "16"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, "Null\n😀 😀\n");
-        EXPECT_NE(ReadText(File("s.ini")).find("DefaultLanguage=1\n"), std::string::npos) << "as SetActiveLanguage does";
+        EXPECT_EQ(ReadText(File("s.ini")), settings) << "the user's choice of language stays as it was";
     }
 
     // The bytes of GetLanguageStringA: Cyrillic in 1251, and the zero unit ends the text.
@@ -468,8 +474,47 @@ TEST_F(GetTest, TextsComeThroughTheLibraryInTheChosenLanguage) {
     EXPECT_EQ(r.out, "back\\slash \xE9\n");
 }
 
+TEST_F(GetTest, RunningHostsKeepTheirSettingsAndTheFileKeepsItsBytes) {
+    // A host that uses the shipped library with its own settings file, English.
+    ShippedLibrary host(ShippedLibraryPath());
+    ASSERT_TRUE(host.Complete());
+    const std::vector<Language> languages = {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}};
+    Write("host.ini", SettingsText(languages, "0"));
+    const uint32_t first = host.Initialize();
+    ASSERT_EQ(host.SetIniFile(first, File("host.ini").c_str()), 1);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const std::vector<Case> cases = {
+        {{"get", "--ini", "other.ini", "--mlg", "own.mlg", "0"}, "Null\n"},
+        {{"get", "--ini", "other.ini", "--mlg", "own.mlg", "--lang", "0x0409", "0"}, "Zero\n"},
+        {{"get", "--ini", "other.ini", "--mlg", "own.mlg", "--lang", "0x0407", "--ansi", "0"}, "Null\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + std::to_string(c.args.size()));
+        Write("other.ini", SettingsText(languages, "1"));
+        const std::string before = ReadText(File("other.ini"));
+        const Result r = Run(c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(ReadText(File("other.ini")), before);
+
+        // The host's next context still reads its own settings file.
+        const uint32_t next = host.Initialize();
+        ASSERT_NE(next, ZLTLANG_NO_INDEX);
+        ASSERT_EQ(host.SetMlg(next, W(File("own.mlg")).c_str()), 1);
+        ZLTchar text[64] = {};
+        ASSERT_EQ(host.GetStringW(next, 0, text, 64), 1);
+        EXPECT_EQ(Utf8(WString(text)), "Zero");
+        host.UnInitialize(next);
+    }
+    host.UnInitialize(first);
+}
+
 TEST_F(GetTest, WhatTheLibraryRefusesIsReported) {
-    Result r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "0", "77", "65535"});
+    Result r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "--raw", "0", "77", "65535"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Zero\nLast\tTab\n") << "the ids found are still printed";
     EXPECT_NE(r.err.find("own.mlg: no text with the id 77"), std::string::npos) << r.err;
@@ -592,7 +637,7 @@ TEST_F(PoTest, ImportedTranslationsReachTheMlgFile) {
 
     ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
     Write("s.ini", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"French", "0x040C", "1252"}}));
-    r = Run({"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", "0x040C", "1", "3", "2"});
+    r = Run({"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", "0x040C", "--raw", "1", "3", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Ouvrir\nTab\tici \"\\\"\nDeux lignes\nseconde\n");
 
