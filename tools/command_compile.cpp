@@ -16,6 +16,7 @@ int RunCompile(const Arguments& a) {
     const std::string* out = a.Value("-o");
     if (!out) return UsageError(a.command, "compile needs -o FILE.mlg");
     const std::string& path = a.positional[0];
+    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
     if (!inputs::ReadTable(path, bytes, t)) return kProblem;
@@ -34,7 +35,7 @@ int RunCompile(const Arguments& a) {
         words::Say(path + ": " + error);
         return kProblem;
     }
-    return files::WriteFile(*out, std::string(image.begin(), image.end())) ? kOk : kProblem;
+    return files::WriteOutput(out, std::string(image.begin(), image.end())) ? kOk : kProblem;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ using words::Say;
 int RunDump(const Arguments& a) {
     if (a.positional.size() != 1) return UsageError(a.command, "dump takes one MLG file");
     const std::string& path = a.positional[0];
+    if (!files::DistinctFromInputs(a.Value("-o"), {&path})) return kProblem;
     std::vector<uint8_t> bytes;
     catalogue::FileReading file;
     if (!inputs::ReadMlg(path, bytes, file)) return kProblem;

@@ -104,6 +104,8 @@ int RunExportPo(const Arguments& a) {
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;
+    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous")}))
+        return kProblem;
     po_export::Sources sources;
     if (!po_export::Read(a, {base, k}, sources)) return kProblem;
     std::map<uint16_t, Previous> previous;

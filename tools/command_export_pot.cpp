@@ -18,6 +18,7 @@ int RunExportPot(const Arguments& a) {
     size_t base = 0;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;
+    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table")})) return kProblem;
     po_export::Sources sources;
     if (!po_export::Read(a, {base}, sources)) return kProblem;
 

@@ -69,6 +69,7 @@ int RunHeader(const Arguments& a) {
     const std::string* out = a.Value("-o");
     if (!out) return UsageError(a.command, "header needs -o FILE.h");
     const std::string& path = a.positional[0];
+    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
     if (!inputs::ReadTable(path, bytes, t)) return kProblem;

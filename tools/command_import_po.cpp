@@ -142,13 +142,16 @@ int RunImportPo(const Arguments& a) {
     size_t k = 0;
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     const std::string& poPath = a.positional[0];
+    if (*into == "-") return UsageError(a.command, "--into names the table to rewrite in place; it cannot be -");
+    if (!files::DistinctFromInputs(into, {&poPath})) return kProblem;
 
     po::Catalog catalog;
     size_t base = 0;
     if (!inputs::ReadPo(poPath, catalog) || !ReadHeader(catalog, k, poPath, base)) return kProblem;
     std::string tableBytes;
     table::Table t;
-    if (!inputs::ReadTable(*into, tableBytes, t)) return kProblem;
+    inputs::Encoding encoding = inputs::Encoding::kUtf8;
+    if (!inputs::ReadTable(*into, tableBytes, t, &encoding)) return kProblem;
     if (k >= t.labels.size()) {
         Say(*into + ": the table has no column for language " + std::to_string(k) + " (it has 0 to " +
             std::to_string(t.labels.size() - 1) + ")");
@@ -164,7 +167,7 @@ int RunImportPo(const Arguments& a) {
         Say(poPath + ": nothing was imported");
         return kProblem;
     }
-    if (!result.replacements.empty() && !files::WriteFile(*into, Apply(tableBytes, result.replacements)))
+    if (!result.replacements.empty() && !files::WriteFile(*into, inputs::Encode(Apply(tableBytes, result.replacements), encoding)))
         return kProblem;
     std::printf("%s: language %zu: %zu texts changed, %zu unchanged, %zu untranslated, %zu fuzzy left out, %zu unknown ids\n",
                 into->c_str(), k, result.replacements.size(), result.same, result.untranslated, result.fuzzySkipped,

@@ -14,7 +14,30 @@ namespace files {
 
 using words::Say;
 
+namespace {
+
+bool g_stdinRead = false;
+
+bool ReadStandardInput(std::string& bytes) {
+    if (g_stdinRead) {
+        Say("-: standard input can be read only once");
+        return false;
+    }
+    g_stdinRead = true;
+    bytes.clear();
+    char buffer[65536];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, stdin)) bytes.append(buffer, n);
+    if (std::ferror(stdin)) {
+        Say(std::string("-: cannot read standard input: ") + std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadBytes(const std::string& path, std::string& bytes) {
+    if (path == "-") return ReadStandardInput(bytes);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         Say(path + ": cannot read it: it is a directory");
@@ -48,6 +71,23 @@ bool WriteOutput(const std::string* path, const std::string& bytes) {
         return std::fflush(stdout) == 0;
     }
     return WriteFile(*path, bytes);
+}
+
+bool DistinctFromInputs(const std::string* output, const std::vector<const std::string*>& inputs) {
+    if (!output || *output == "-") return true;
+    for (const std::string* input : inputs) {
+        if (!input || *input == "-" || !toolplatform::SameFile(*output, *input)) continue;
+        Say(*output + ": this is the input " + *input + "; nothing was written (name another output file)");
+        return false;
+    }
+    return true;
+}
+
+int CheckStandardOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    Say(std::string("zltlang: cannot write to standard output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    return 1;
 }
 
 }  // namespace files

@@ -12,8 +12,15 @@
 
 namespace inputs {
 
-// A table without errors, with the bytes it was read from.
-bool ReadTable(const std::string& path, std::string& bytes, table::Table& t);
+// How a table file is encoded. UTF-16 needs its byte-order mark.
+enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
+
+// A table without errors, with the bytes it was read from as UTF-8 (turned
+// from UTF-16 when the file is in it, as encoding then says).
+bool ReadTable(const std::string& path, std::string& bytes, table::Table& t, Encoding* encoding = nullptr);
+
+// UTF-8 bytes of a table in encoding, byte-order mark first for UTF-16.
+std::string Encode(const std::string& utf8, Encoding encoding);
 
 // An MLG file whose blocks all read.
 bool ReadMlg(const std::string& path, std::vector<uint8_t>& bytes, catalogue::FileReading& file);

@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "files.h"
 
 int main(int argc, char** argv) {
     const std::vector<const cli::Command*> all = {
@@ -18,13 +19,13 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         cli::Overview(stdout, all);
-        return cli::kOk;
+        return files::CheckStandardOutput(cli::kOk);
     }
     for (const cli::Command* command : all) {
         if (name != command->name) continue;
         cli::Arguments arguments;
         const int status = cli::Parse(*command, argc, argv, 2, arguments);
-        return status >= 0 ? status : command->run(arguments);
+        return files::CheckStandardOutput(status >= 0 ? status : command->run(arguments));
     }
     return cli::UsageError(nullptr, "there is no command \"" + name + "\"");
 }
