@@ -153,7 +153,7 @@ int RunImportPo(const Arguments& a) {
     inputs::Encoding encoding = inputs::Encoding::kUtf8;
     if (!inputs::ReadTable(*into, tableBytes, t, &encoding)) return kProblem;
     if (k >= t.labels.size()) {
-        Say(*into + ": the table has no column for language " + std::to_string(k) + " (it has 0 to " +
+        Say(*into + ":1:1: the table has no column for language " + std::to_string(k) + " (it has 0 to " +
             std::to_string(t.labels.size() - 1) + ")");
         return kProblem;
     }
@@ -169,9 +169,10 @@ int RunImportPo(const Arguments& a) {
     }
     if (!result.replacements.empty() && !files::WriteFile(*into, inputs::Encode(Apply(tableBytes, result.replacements), encoding)))
         return kProblem;
-    std::printf("%s: language %zu: %zu texts changed, %zu unchanged, %zu untranslated, %zu fuzzy left out, %zu unknown ids\n",
-                into->c_str(), k, result.replacements.size(), result.same, result.untranslated, result.fuzzySkipped,
-                result.unknown);
+    using words::Count;
+    std::printf("%s: language %zu: %s changed, %zu unchanged, %zu untranslated, %zu fuzzy left out, %s\n",
+                into->c_str(), k, Count(result.replacements.size(), "text").c_str(), result.same, result.untranslated,
+                result.fuzzySkipped, Count(result.unknown, "unknown id").c_str());
     return kOk;
 }
 

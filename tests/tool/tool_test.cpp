@@ -2,9 +2,6 @@
 // and import-po on files of our own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <regex>
@@ -12,75 +9,10 @@
 #include "catalogue.h"
 #include "shipped_library.h"
 #include "test_support.h"
+#include "tool_run.h"
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Tool() {
-    const char* tool = std::getenv("ZLT_TOOL");
-    return tool ? tool : "";
-}
-
-bool HaveProgram(const std::string& name) {
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::vector<uint8_t> Bytes(const std::string& file) {
-    const std::string text = ReadText(file);
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-class ToolTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_FALSE(Tool().empty()) << "ZLT_TOOL names the zltlang program";
-        ResetSharedSettings();
-    }
-    void TearDown() override { ResetSharedSettings(); }
-
-    // Runs zltlang with args in the work directory; stdout and stderr apart.
-    Result Run(const std::vector<std::string>& args) {
-        const std::string outFile = capture.File("out");
-        const std::string errFile = capture.File("err");
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.path().c_str()) != 0) _exit(127);
-            const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-            std::vector<std::string> all = {Tool()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        Result r;
-        int status = 0;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-        r.out = ReadText(outFile);
-        r.err = ReadText(errFile);
-        return r;
-    }
-
-    std::string File(const std::string& name) const { return dir.File(name); }
-    void Write(const std::string& name, const std::string& text) const { WriteText(File(name), text); }
-    std::vector<std::string> Listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    TempDir dir;
-    TempDir capture;
-};
 
 // Ids 0 and 65535, hexadecimal ids, every escape, surrogate pairs written
 // as UTF-8 and as escapes, unpaired surrogates, control characters, a zero
@@ -660,7 +592,7 @@ TEST_F(PoTest, ImportReportsUnknownIdsAndRefusesBadEntries) {
     Result r = Run({"import-po", "u.po", "--lang", "1", "--into", "t.tsv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("u.po:10:1: warning: id 99 is not in t.tsv"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("1 unknown ids"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 unknown id\n"), std::string::npos) << r.out;
     EXPECT_NE(ReadText(File("t.tsv")).find("1\t3\tOpen\tAuf\t\n"), std::string::npos);
     WriteText(File("t.tsv"), before);
 
