@@ -96,7 +96,7 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
         }
     }
     library.uninitialize(index);
-    if (std::fflush(stdout) != 0) status = kProblem;
+    if (!files::FlushStandardOutput()) status = kProblem;
     return status;
 }
 

@@ -17,6 +17,7 @@ using words::Say;
 namespace {
 
 bool g_stdinRead = false;
+int g_stdoutError = 0;  // errno of the first failed flush of standard output
 
 bool ReadStandardInput(std::string& bytes) {
     if (g_stdinRead) {
@@ -68,7 +69,7 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 bool WriteOutput(const std::string* path, const std::string& bytes) {
     if (!path || *path == "-") {
         std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        return std::fflush(stdout) == 0;
+        return FlushStandardOutput();
     }
     return WriteFile(*path, bytes);
 }
@@ -83,10 +84,17 @@ bool DistinctFromInputs(const std::string* output, const std::vector<const std::
     return true;
 }
 
-int CheckStandardOutput(int status) {
+bool FlushStandardOutput() {
     errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    Say(std::string("zltlang: cannot write to standard output") + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    if (!g_stdoutError) g_stdoutError = errno;
+    return false;
+}
+
+int CheckStandardOutput(int status) {
+    if (FlushStandardOutput()) return status;
+    Say(std::string("zltlang: cannot write to standard output") +
+        (g_stdoutError ? std::string(": ") + std::strerror(g_stdoutError) : ""));
     return 1;
 }
 

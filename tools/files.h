@@ -21,6 +21,9 @@ bool WriteOutput(const std::string* path, const std::string& bytes);
 // device and inode, whatever the names): writing it would destroy the input.
 bool DistinctFromInputs(const std::string* output, const std::vector<const std::string*>& inputs);
 
+// False when standard output could not be written, now or before.
+bool FlushStandardOutput();
+
 // Exit status 1 and a message when standard output could not be written.
 int CheckStandardOutput(int status);
 
