@@ -65,8 +65,21 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 namespace {
 
-// The file the dynamic loader finds for name, as it would for the tool.
+// The shipped library: beside the tool (in the build tree), in the library
+// directory of its installation, or else where the dynamic loader finds it.
 bool FindLibrary(const std::string& name, std::string& path, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path tool = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (const fs::path& candidate : {tool.parent_path() / name,
+                                          tool.parent_path() / ".." / ZLTLANG_INSTALL_LIBDIR / name}) {
+            if (fs::is_regular_file(candidate, ec)) {
+                path = candidate.string();
+                return true;
+            }
+        }
+    }
     void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* error = dlerror();
