@@ -2,7 +2,8 @@
 // (0 the text table, 1 a PO file, 2 an MLG file as the tool's dump reads it);
 // the rest is the input. A table that reads cleanly must write out and read
 // back as the same table, and compile into a file whose every block the
-// library loads with the table's texts; a PO file that reads cleanly must
+// library loads with the table's texts, and whose texts parse as printf
+// formats consistently; a PO file that reads cleanly must
 // write out and read back with the same messages.
 #include <stdint.h>
 #include <string.h>
@@ -21,6 +22,7 @@
 #include "mlgfile.h"
 #include "platform/platform.h"
 #include "po.h"
+#include "printf_format.h"
 #include "table.h"
 
 namespace {
@@ -95,6 +97,20 @@ void FuzzTable(std::string_view input) {
         FUZZ_CHECK(again.rows[i].id == read.rows[i].id);
         FUZZ_CHECK(again.rows[i].extra == read.rows[i].extra);
         FUZZ_CHECK(again.rows[i].texts == read.rows[i].texts);
+        FUZZ_CHECK(again.rows[i].name == read.rows[i].name);
+        FUZZ_CHECK(again.rows[i].comment == read.rows[i].comment);
+        FUZZ_CHECK(again.rows[i].format == read.rows[i].format);
+    }
+
+    // Every text as a printf format: a valid one matches itself, and every
+    // argument it converts has a type.
+    for (const table::Row& row : read.rows) {
+        for (const std::u16string& text : row.texts) {
+            const printf_format::Format f = printf_format::Parse(text);
+            if (!f.valid) continue;
+            for (const printf_format::Argument& a : f.arguments) FUZZ_CHECK(!a.type.empty());
+            FUZZ_CHECK(printf_format::Mismatch(text, text).empty());
+        }
     }
 
     // Compiled: the tool's reader and the library's loader find every block.

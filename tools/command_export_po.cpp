@@ -112,7 +112,7 @@ int RunExportPo(const Arguments& a) {
     if (const std::string* p = a.Value("--previous"))
         if (!ReadPrevious(*p, previous)) return kProblem;
     const std::string& path = sources.path;
-    const std::map<uint16_t, std::u16string> source = po_export::TextsOf(*sources.file.blocks[base]);
+    const std::map<uint16_t, std::u16string> source = po_export::Translatable(sources, base);
     const std::map<uint16_t, std::u16string> target = po_export::TextsOf(*sources.file.blocks[k]);
 
     po::Catalog catalog;
@@ -128,12 +128,6 @@ int RunExportPo(const Arguments& a) {
 
     Tally tally;
     for (const auto& [id, units] : source) {
-        if (units.empty()) continue;  // nothing to translate
-        if (po_export::HasUnpaired(units)) {
-            Say(path + ": warning: id " + std::to_string(id) + " is left out: its text in language " +
-                std::to_string(base) + " holds an unpaired surrogate, which a PO file cannot carry");
-            continue;
-        }
         po::Message m = po_export::Entry(id, units, sources);
         const std::u16string* translation = nullptr;
         auto it = target.find(id);

@@ -28,13 +28,7 @@ int RunExportPot(const Arguments& a) {
     header.strings = {po_export::HeaderFields(sources.path, "") + "X-ZLTlang-Base: " + std::to_string(base) + "\n"};
     catalog.messages.push_back(header);
     size_t entries = 0;
-    for (const auto& [id, units] : po_export::TextsOf(*sources.file.blocks[base])) {
-        if (units.empty()) continue;
-        if (po_export::HasUnpaired(units)) {
-            words::Say(sources.path + ": warning: id " + std::to_string(id) + " is left out: its text in language " +
-                       std::to_string(base) + " holds an unpaired surrogate, which a PO file cannot carry");
-            continue;
-        }
+    for (const auto& [id, units] : po_export::Translatable(sources, base)) {
         po::Message m = po_export::Entry(id, units, sources);
         m.strings = {""};
         catalog.messages.push_back(std::move(m));

@@ -41,6 +41,20 @@ bool HasUnpaired(const std::u16string& units) {
     return lossy;
 }
 
+std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t base) {
+    std::map<uint16_t, std::u16string> texts;
+    for (auto& [id, units] : TextsOf(*sources.file.blocks[base])) {
+        if (units.empty()) continue;  // nothing to translate
+        if (HasUnpaired(units)) {
+            words::Say(sources.path + ": warning: id " + std::to_string(id) + " is left out: its text in language " +
+                       std::to_string(base) + " holds an unpaired surrogate, which a PO file cannot carry");
+            continue;
+        }
+        texts.emplace(id, std::move(units));
+    }
+    return texts;
+}
+
 namespace {
 
 std::string UtcNow() {

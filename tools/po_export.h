@@ -31,6 +31,10 @@ std::map<uint16_t, std::u16string> TextsOf(const mlg::Block& block);
 
 bool HasUnpaired(const std::u16string& units);
 
+// The texts of language base that a PO file can carry, by id: not empty,
+// and without unpaired surrogates (each one left out is a warning).
+std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t base);
+
 // "Name: value\n" lines of a header that every export writes.
 std::string HeaderFields(const std::string& path, const std::string& language);
 
