@@ -21,6 +21,7 @@ const unsigned kValueCapacity = 256;  // as the library reads every value
 const char kMissing[] = "ERROR";
 const size_t kMaxSections = 65536;   // an MLG file has no more language indexes
 const size_t kMaxMissingInARow = 10;
+const unsigned kLongValueCapacity = 65536;  // to tell how long a cut value is
 
 // Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
 int NoLeadBytes(unsigned char) { return 0; }
@@ -63,11 +64,21 @@ struct Reading {
     Report& report;
 
     // Like the library: the default "ERROR", 256 bytes, and a value equal to
-    // the default counts as missing.
+    // the default counts as missing. A longer value is a warning.
     bool Value(const std::string& section, const std::string& key, std::string& value) {
         char buffer[kValueCapacity];
         IniRead(section.c_str(), key.c_str(), kMissing, buffer, kValueCapacity, path.c_str());
         value = buffer;
+        if (value.size() + 1 == kValueCapacity) {
+            std::vector<char> whole(kLongValueCapacity);
+            IniRead(section.c_str(), key.c_str(), kMissing, whole.data(), kLongValueCapacity, path.c_str());
+            const size_t length = std::strlen(whole.data());
+            if (length > value.size())
+                Add(false, section, key,
+                    "the value of " + key + " in [" + section + "] is " + std::to_string(length) +
+                        (length + 1 == kLongValueCapacity ? " bytes or more" : " bytes") +
+                        "; the library reads only the first " + std::to_string(kValueCapacity - 1));
+        }
         return CompareAnsiText(buffer, kMissing, NoLeadBytes) != 0;
     }
 
@@ -95,6 +106,48 @@ std::string Cut(std::string value) {
 
 // As the library's ParseNumber.
 uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), NoLeadBytes); }
+
+// True when the library reads value as 0 although it does not say 0 ("0",
+// "+0", "0x0", with a comment or not): a word, or nothing at all.
+bool ReadsAsZeroUnsaid(const std::string& value) {
+    if (Number(value) != 0) return false;
+    const std::string v = Cut(value);
+    size_t at = 0;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X'))
+        at = 2;
+    else if (!v.empty() && (v[0] == '+' || v[0] == '-'))
+        at = 1;
+    if (at >= v.size()) return true;
+    for (; at < v.size(); ++at)
+        if (v[at] != '0') return true;
+    return false;
+}
+
+// Lines that start like a section header but that the reader takes for no
+// section, so that the lines below stay in the section before.
+void CheckSectionHeaders(const std::string& bytes, const std::string& path, Report& report) {
+    unsigned number = 0;
+    size_t position = 0;
+    IniLine line;
+    while (IniNextLine(bytes.data(), bytes.size(), &position, &line)) {
+        ++number;
+        const IniSpan c = line.content;
+        if (c.end == c.begin || bytes[c.begin] != '[' || line.isSection) continue;
+        diag::Diagnostic d = diag::AtLine(number, text::ColumnOf(bytes, line.whole.begin, c.begin),
+                                          "\"" + bytes.substr(c.begin, std::min<size_t>(c.end - c.begin, 40)) +
+                                              "\" is no section header (it lacks the closing \"]\"): the library "
+                                              "reads the lines below it as part of the section before");
+        d.file = path;
+        report.findings.push_back(std::move(d));
+    }
+}
+
+// A number the library reads as 0 without the file saying 0.
+void CheckNumber(Reading& read, const std::string& section, const std::string& key, const std::string& value,
+                 const std::string& what, const std::string& zero) {
+    if (!ReadsAsZeroUnsaid(value)) return;
+    read.Add(true, section, key, what + " \"" + value + "\" is not a number: the library reads it as " + zero);
+}
 
 std::string Converted(int32_t codePage, const std::u16string& units) {
     std::basic_string<ZLTchar> in(units.begin(), units.end());
@@ -147,6 +200,7 @@ Report Check(const std::string& path) {
     report.readable = true;
     Reading read{path, where, report};
     bool loads = true;
+    CheckSectionHeaders(where.bytes, path, report);
 
     std::string value;
     if (!read.Value("main", "NumberLangs", value)) {
@@ -166,6 +220,7 @@ Report Check(const std::string& path) {
         loads = false;
     } else {
         report.defaultLanguage = static_cast<int32_t>(Number(value));
+        CheckNumber(read, "main", "DefaultLanguage", value, "DefaultLanguage", "0");
         if (report.defaultLanguage < 0 || report.defaultLanguage >= report.numberLangs) {
             read.Add(true, "main", "DefaultLanguage",
                      "DefaultLanguage is " + std::to_string(report.defaultLanguage) +
@@ -213,6 +268,7 @@ Report Check(const std::string& path) {
         if (hasName) language.name = Cut(nameValue);
         if (hasId) {
             language.id = Number(idValue);
+            CheckNumber(read, name, "ID", idValue, "the ID", "0x0000");
             auto [it, added] = ids.emplace(language.id, k);
             if (!added)
                 read.Add(true, name, "ID",
@@ -221,6 +277,7 @@ Report Check(const std::string& path) {
         }
         if (hasAcp) {
             language.codePage = static_cast<int32_t>(Number(acpValue));
+            CheckNumber(read, name, "ACP", acpValue, "the code page", "0");
             language.codePageKnown = CodePageKnown(language.codePage);
             if (!language.codePageKnown)
                 read.Add(true, name, "ACP",

@@ -348,6 +348,18 @@ TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
          "s.ini:11:5: the code page 4242 is not known"},
         {"fewer languages than blocks", SettingsText({{"a", "1", "1252"}}), true, 0,
          "warning: NumberLangs is 1, but f.mlg has 2 blocks"},
+        {"ID not a number", SettingsText({{"a", "Greek", "1252"}, {"b", "2", "1252"}}), true, 1,
+         "s.ini:6:4: the ID \"Greek\" is not a number: the library reads it as 0x0000"},
+        {"code page not a number", SettingsText({{"a", "1", "1252"}, {"b", "2", "ANSI"}}), true, 1,
+         "s.ini:11:5: the code page \"ANSI\" is not a number: the library reads it as 0"},
+        {"DefaultLanguage a word", SettingsText({{"a", "1", "1252"}, {"b", "2", "1252"}}, "German"), true, 1,
+         "s.ini:3:17: DefaultLanguage \"German\" is not a number: the library reads it as 0"},
+        {"zero said as 0x0", SettingsText({{"a", "0x0", "1252"}, {"b", "2", "1252"}}, "0 // first"), true, 0,
+         "\n0 errors, 1 warning\n"},
+        {"section header without ]", "[main]\nNumberLangs=1\nDefaultLanguage=0\n  [Lang000\nNAME=a\nID=1\nACP=1252\n",
+         false, 1, "s.ini:4:3: \"[Lang000\" is no section header (it lacks the closing \"]\")"},
+        {"NAME over the library's 255 bytes", SettingsText({{std::string(300, 'x'), "1", "1252"}, {"b", "2", "1252"}}),
+         true, 0, "s.ini:5:6: warning: the value of NAME in [Lang000] is 300 bytes; the library reads only the first 255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
