@@ -68,6 +68,8 @@ int RunHeader(const Arguments& a) {
     if (a.positional.size() != 1) return UsageError(a.command, "header takes one table");
     const std::string* out = a.Value("-o");
     if (!out) return UsageError(a.command, "header needs -o FILE.h");
+    const std::string* g = a.Value("--guard");
+    if (g && !table::IsIdentifier(*g)) return UsageError(a.command, "--guard takes a C identifier, not \"" + *g + "\"");
     const std::string& path = a.positional[0];
     if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;

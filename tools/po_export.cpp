@@ -1,11 +1,11 @@
 #include "po_export.h"
 
-#include <ctime>
 #include <filesystem>
 
 #include "inputs.h"
 #include "printf_format.h"
 #include "text.h"
+#include "tool_platform.h"
 #include "words.h"
 
 namespace po_export {
@@ -55,22 +55,10 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
     return texts;
 }
 
-namespace {
-
-std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &parts);
-    return text;
-}
-
-}  // namespace
 
 std::string HeaderFields(const std::string& path, const std::string& language) {
     const std::string name = std::filesystem::path(path).filename().string();
-    return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + UtcNow() + "\n" + "Last-Translator: \n" +
+    return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + toolplatform::UtcNow() + "\n" + "Last-Translator: \n" +
            "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
            "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";
 }

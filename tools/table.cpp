@@ -388,6 +388,8 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
     return errors.empty();
 }
 
+bool IsIdentifier(std::string_view name) { return !name.empty() && NameProblem(name).empty(); }
+
 std::string Write(const Table& table) {
     auto label = [](const std::string& text) {
         std::string clean = text;

@@ -76,6 +76,9 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
 // their own become \uXXXX; everything else is written as UTF-8.
 std::string Escape(std::u16string_view text);
 
+// A name the name column takes: a C identifier that is no C or C++ keyword.
+bool IsIdentifier(std::string_view name);
+
 // The table in the format Read takes, rows in their order: id, then the
 // extra, name, comment and format columns it has, then the languages.
 std::string Write(const Table& table);

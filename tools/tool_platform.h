@@ -13,6 +13,9 @@ namespace toolplatform {
 // renamed over path. On failure *why says what the system said.
 bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& why);
 
+// The time now, as PO headers give it: "2026-12-24 05:31+0000".
+std::string UtcNow();
+
 // True when both names lead to the same file (device and inode); false when
 // either does not exist.
 bool SameFile(const std::string& a, const std::string& b);

@@ -205,6 +205,10 @@ TEST_F(ToolTest, CommandLineErrorsExitWithTwoAndHelpWithZero) {
         {{"import-po", "x.po", "--lang", "1"}, 2, "needs --into"},
         {{"compile", "missing.tsv", "-o", "x.mlg"}, 1, "missing.tsv: cannot read it"},
         {{"dump", "missing.mlg"}, 1, "missing.mlg: cannot read it"},
+        {{"header", "t.tsv"}, 2, "header needs -o FILE.h"},
+        {{"header", "t.tsv", "-o", "x.h", "--guard", "1X"}, 2, "--guard takes a C identifier, not \"1X\""},
+        {{"export-pot", "x.mlg"}, 2, "export-pot needs -o FILE.pot"},
+        {{"compile", "t.tsv", "-o", "x.mlg", "--keep-empty=yes"}, 2, "--keep-empty takes no value"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
@@ -214,7 +218,7 @@ TEST_F(ToolTest, CommandLineErrorsExitWithTwoAndHelpWithZero) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << shown << "\n" << r.err;
         EXPECT_FALSE(fs::exists(File("x.mlg")));
     }
-    for (const char* command : {"compile", "dump", "check", "get", "export-po", "import-po"}) {
+    for (const char* command : {"compile", "dump", "check", "get", "export-po", "export-pot", "import-po", "header"}) {
         Result r = Run({command, "--help"});
         EXPECT_EQ(r.status, 0) << command;
         EXPECT_EQ(r.out.rfind(std::string("usage: zltlang ") + command, 0), 0u) << r.out;
