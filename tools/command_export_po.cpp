@@ -93,6 +93,16 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
     ++(fuzzy ? tally.fuzzy : tally.translated);
 }
 
+// Whether language k's text of id is a translation: the table says so by a
+// cell that is not empty; without the table, a text that is only the base
+// text again (as compile fills empty cells) is taken for none.
+bool IsTranslation(const po_export::Sources& sources, uint16_t id, size_t k, size_t base, const std::u16string& text,
+                   const std::u16string& baseText) {
+    auto row = sources.rows.find(id);
+    if (row != sources.rows.end() && k < row->second.texts.size()) return !row->second.texts[k].empty();
+    return k == base || text != baseText;
+}
+
 int RunExportPo(const Arguments& a) {
     if (a.positional.size() != 1) return UsageError(a.command, "export-po takes one MLG file");
     const std::string* out = a.Value("-o");
@@ -131,9 +141,7 @@ int RunExportPo(const Arguments& a) {
         po::Message m = po_export::Entry(id, units, sources);
         const std::u16string* translation = nullptr;
         auto it = target.find(id);
-        // A text that is only the base text again (as compile fills empty
-        // cells) is no translation.
-        if (it != target.end() && !it->second.empty() && (k == base || it->second != units)) {
+        if (it != target.end() && !it->second.empty() && IsTranslation(sources, id, k, base, it->second, units)) {
             if (po_export::HasUnpaired(it->second)) {
                 Say(path + ": warning: id " + std::to_string(id) + " is exported untranslated: its text in language " +
                     std::to_string(k) + " holds an unpaired surrogate, which a PO file cannot carry");
@@ -168,7 +176,8 @@ extern const Command kExportPo = {
     "  --base B            the language index of the source texts (0)\n"
     "  --language CODE     the Language header, for example ru or pt_BR\n"
     "  --table TABLE.tsv   the table the file was compiled from: its comments reach translators as #.\n"
-    "                      lines, its format column overrides the c-format guess\n"
+    "                      lines, its format column overrides the c-format guess, and its cells tell\n"
+    "                      translations that are the same as the base text from filled ones\n"
     "  --previous OLD.po   the translator's previous file: where a base text has changed since, the\n"
     "                      translation is exported fuzzy with the old base text as #| msgid; its\n"
     "                      translations fill what language K lacks\n"

@@ -325,6 +325,33 @@ TEST_F(TranslationTest, SourceChangesReachTranslatorsThroughMsgmerge) {
     EXPECT_NE(r.out.find("Lang001: 3 translated"), std::string::npos) << r.out;
 }
 
+TEST_F(TranslationTest, ExportTellsFilledTextsFromTranslationsThatAreTheSame) {
+    // "OK" is translated as "OK"; "Cancel" is not translated and filled.
+    Write("t.tsv", "id\tEnglish\tDeutsch\n1\tOK\tOK\n2\tCancel\t\n3\tYes\tJa\n");
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    struct Case {
+        std::vector<std::string> options;
+        const char* summary;
+        const char* ok;  // the entry of id 1
+    };
+    const std::vector<Case> cases = {
+        {{}, "de.po: 1 translated, 0 fuzzy, 2 untranslated\n", "msgctxt \"1\"\nmsgid \"OK\"\nmsgstr \"\"\n"},
+        {{"--table", "t.tsv"}, "de.po: 2 translated, 0 fuzzy, 1 untranslated\n",
+         "msgctxt \"1\"\nmsgid \"OK\"\nmsgstr \"OK\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summary);
+        std::vector<std::string> args = {"export-po", "t.mlg", "--lang", "1", "-o", "de.po"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result r = Run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.summary);
+        const std::string po = ReadText(File("de.po"));
+        EXPECT_NE(po.find(c.ok), std::string::npos) << po;
+        EXPECT_NE(po.find("msgctxt \"2\"\nmsgid \"Cancel\"\nmsgstr \"\"\n"), std::string::npos) << po;
+    }
+}
+
 TEST_F(TranslationTest, StrictCheckFailsOnWarnings) {
     // A repeated id: the library copes, check warns.
     WriteBytes(File("w.mlg"), mlg::Build({{0, {{1, 0, u"a"}, {1, 0, u"b"}}}}).bytes);
