@@ -159,6 +159,41 @@ std::string Converted(int32_t codePage, const std::u16string& units) {
     return out;
 }
 
+// The keys of one language's section, as read.
+struct SectionValues {
+    bool hasName, hasId, hasAcp;
+    const std::string& name;
+    const std::string& id;
+    const std::string& acp;
+};
+
+// The keys of a section that is there: each present, the ID unique, the
+// code page known, the numbers numbers.
+void CheckKeys(Reading& read, const SectionValues& v, std::map<uint32_t, size_t>& ids, Language& language) {
+    const std::string& name = language.section;
+    for (auto [has, key] : {std::pair<bool, const char*>{v.hasName, "NAME"}, {v.hasId, "ID"}, {v.hasAcp, "ACP"}})
+        if (!has) read.Add(true, name, "", "[" + name + "] has no key " + key + ": the library refuses the file");
+    if (v.hasName) language.name = Cut(v.name);
+    if (v.hasId) {
+        language.id = Number(v.id);
+        CheckNumber(read, name, "ID", v.id, "the ID", "0x0000");
+        auto [it, added] = ids.emplace(language.id, language.index);
+        if (!added)
+            read.Add(true, name, "ID",
+                     "the ID " + words::Hex4(language.id) + " is also the ID of " + words::SectionName(it->second) +
+                         ": SetActiveLanguage can never select this language");
+    }
+    if (v.hasAcp) {
+        language.codePage = static_cast<int32_t>(Number(v.acp));
+        CheckNumber(read, name, "ACP", v.acp, "the code page", "0");
+        language.codePageKnown = CodePageKnown(language.codePage);
+        if (!language.codePageKnown)
+            read.Add(true, name, "ACP",
+                     "the code page " + std::to_string(language.codePage) +
+                         " is not known: GetLanguageStringA gives this language's texts as empty texts");
+    }
+}
+
 }  // namespace
 
 bool CodePageKnown(int32_t codePage) { return !Converted(codePage, u"A").empty(); }
@@ -262,28 +297,7 @@ Report Check(const std::string& path) {
             continue;
         }
         missingInARow = 0;
-        for (auto [has, key] : {std::pair<bool, const char*>{hasName, "NAME"}, {hasId, "ID"}, {hasAcp, "ACP"}})
-            if (!has)
-                read.Add(true, name, "", "[" + language.section + "] has no key " + key + ": the library refuses the file");
-        if (hasName) language.name = Cut(nameValue);
-        if (hasId) {
-            language.id = Number(idValue);
-            CheckNumber(read, name, "ID", idValue, "the ID", "0x0000");
-            auto [it, added] = ids.emplace(language.id, k);
-            if (!added)
-                read.Add(true, name, "ID",
-                         "the ID " + words::Hex4(language.id) + " is also the ID of " + words::SectionName(it->second) +
-                             ": SetActiveLanguage can never select this language");
-        }
-        if (hasAcp) {
-            language.codePage = static_cast<int32_t>(Number(acpValue));
-            CheckNumber(read, name, "ACP", acpValue, "the code page", "0");
-            language.codePageKnown = CodePageKnown(language.codePage);
-            if (!language.codePageKnown)
-                read.Add(true, name, "ACP",
-                         "the code page " + std::to_string(language.codePage) +
-                             " is not known: GetLanguageStringA gives this language's texts as empty texts");
-        }
+        CheckKeys(read, {hasName, hasId, hasAcp, nameValue, idValue, acpValue}, ids, language);
         report.languages.push_back(language);
     }
     report.loads = loads;
