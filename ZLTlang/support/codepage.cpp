@@ -9,6 +9,7 @@
 // the default character '?'.
 #include <iconv.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -69,6 +70,12 @@ uint16_t g_tableStorage[kCodePageCount][kUnitCount];
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
 std::mutex g_building;
+// A fork waits for a table being built, so that a child finds the lock free.
+void BuildingBeforeFork() { g_building.lock(); }
+void BuildingAfterFork() { g_building.unlock(); }
+__attribute__((constructor)) void RegisterBuildingForkHandlers() {
+    pthread_atfork(BuildingBeforeFork, BuildingAfterFork, BuildingAfterFork);
+}
 
 int FindCodePage(int codePage) {
     for (int i = 0; i < kCodePageCount; ++i) {
