@@ -144,10 +144,24 @@ static HANDLE SharedSettingsMutex() {
     }
     return created;
 }
+// Anyone can create the global mutex first and keep it, or a holder hangs:
+// the wait is bounded, and past it the access goes on without the lock, as
+// the shared settings were designed to work. Once a wait has run out, the
+// following ones are short until the mutex is had again, so that a load of
+// many settings does not wait the full time at every access.
+static const DWORD kLockWaitMs = 2000;
+static const DWORD kStuckLockWaitMs = 50;
+static LONG g_lockStuck = 0;  // 1 after a wait ran out, until one succeeds
+
 void PlatformSharedSettingsLock() {
     HANDLE mutex = SharedSettingsMutex();
-    if (mutex) WaitForSingleObject(mutex, INFINITE);
+    if (!mutex) return;
+    DWORD wait = InterlockedCompareExchange(&g_lockStuck, 0, 0) ? kStuckLockWaitMs : kLockWaitMs;
+    DWORD result = WaitForSingleObject(mutex, wait);
+    InterlockedExchange(&g_lockStuck, result == WAIT_OBJECT_0 || result == WAIT_ABANDONED ? 0 : 1);
 }
+// Without the lock ReleaseMutex fails and changes nothing: no access of the
+// library holds the mutex around another one.
 void PlatformSharedSettingsUnlock() {
     HANDLE mutex = SharedSettingsMutex();
     if (mutex) ReleaseMutex(mutex);
