@@ -1,0 +1,482 @@
+// The shared settings as real hosts meet them. Linux: hosts that fork, that
+// exit while threads are inside the library, that run with an odd umask,
+// other users or a file-size limit, and a block that someone else shrinks.
+// Windows: a process that holds the shared-settings mutex and never lets go.
+// Every host is a child process of the test, which never loads the library
+// copy itself, so each child attaches on its own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shipped_library.h"
+#include "test_support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// English is the default beside the library; the other files choose German and French.
+const std::vector<Language> kLanguages = {
+    {"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Francais", "0x040C", "1252"}};
+const uint32_t kIds[] = {0x0409, 0x0407, 0x040C};
+const int kNoLanguage = 9;
+
+#ifndef _WIN32
+// The language a fresh context of zlt starts in: an index into kLanguages, or kNoLanguage.
+int LanguageOf(ShippedLibrary& zlt) {
+    uint32_t index = zlt.Initialize();
+    uint32_t id = 0;
+    int found = kNoLanguage;
+    if (index != ZLTLANG_NO_INDEX && zlt.GetActive(index, &id) == 1) {
+        for (int k = 0; k < 3; ++k)
+            if (kIds[k] == id) found = k;
+    }
+    if (index != ZLTLANG_NO_INDEX) zlt.UnInitialize(index);
+    return found;
+}
+
+// ---- Child processes --------------------------------------------------------
+// Runs body in a forked child, whose exit status is body's result.
+pid_t Spawn(const std::function<int()>& body) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    return pid;
+}
+
+const int kHung = -1;
+// The exit status of pid, 128 + the signal that ended it, or kHung when it
+// was still running after the deadline (it is killed then).
+int Reap(pid_t pid, int seconds = 60) {
+    if (pid < 0) return -2;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (done < 0) return -2;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return kHung;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// One-way signal between processes of the test.
+class Pipe {
+public:
+    Pipe() {
+        if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    }
+    ~Pipe() {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void Signal() {
+        char go = 1;
+        ssize_t ignored = write(fds_[1], &go, 1);
+        (void)ignored;
+    }
+    bool Await(int seconds = 60) {
+        pollfd ready = {fds_[0], POLLIN, 0};
+        char go = 0;
+        return poll(&ready, 1, seconds * 1000) == 1 && read(fds_[0], &go, 1) == 1;
+    }
+
+private:
+    int fds_[2];
+};
+
+const uid_t kOtherUser = 65534;
+
+int BecomeOtherUser() { return setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 && setresuid(kOtherUser, kOtherUser, kOtherUser) == 0; }
+
+class HostLifeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string shipped = ShippedLibraryPath();
+        ASSERT_FALSE(shipped.empty()) << "ZLT_TEST_LIBRARY is not set";
+        library = dir.File(shipped.substr(shipped.find_last_of('/') + 1));
+        ASSERT_TRUE(fs::copy_file(shipped, library));
+        // Other users read the files too.
+        fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+        WriteText(dir.File("ZLTlang.ini"), SettingsText(kLanguages, "0"));
+        WriteText(dir.File("other.ini"), SettingsText(kLanguages, "1"));
+        WriteText(dir.File("third.ini"), SettingsText(kLanguages, "2"));
+        other = dir.File("other.ini");
+        third = dir.File("third.ini");
+    }
+
+    // /dev/shm file of the library copy's block for user.
+    std::string BlockFile(uid_t user) {
+        char name[128];
+        if (!PlatformTestSharedBlockName(library.c_str(), name, sizeof name)) return "";
+        std::string text = name;
+        return "/dev/shm/ZLTlang-" + std::to_string(user) + text.substr(text.find_last_of('-'));
+    }
+
+    // The language that a process started now sees (run as the other user when asked).
+    int LanguageOfNewProcess(bool otherUser = false) {
+        return Reap(Spawn([&] {
+            if (otherUser && !BecomeOtherUser()) return 99;
+            ShippedLibrary zlt(library);
+            return zlt.Complete() ? LanguageOf(zlt) : 98;
+        }));
+    }
+
+    TempDir dir;
+    std::string library, other, third;
+};
+
+// ---- fork ---------------------------------------------------------------------
+// A forked child that exits runs the unload code: it must neither remove the
+// block nor drop the parent's hold on it, with or without a third process.
+TEST_F(HostLifeTest, AForkedChildThatExitsLeavesTheOverrideToItsParent) {
+    for (bool third : {false, true}) {
+        SCOPED_TRACE(third ? "with a third process" : "parent and child alone");
+        Pipe thirdReady, thirdGo, parentReady, parentGo;
+        pid_t witness = -1;
+        if (third) {
+            witness = Spawn([&] {
+                ShippedLibrary zlt(library);
+                uint32_t index = zlt.Initialize();
+                thirdReady.Signal();
+                int ok = thirdGo.Await();
+                zlt.UnInitialize(index);
+                return ok ? 0 : 3;
+            });
+            ASSERT_TRUE(thirdReady.Await());
+        }
+        pid_t parent = Spawn([&] {
+            ShippedLibrary zlt(library);
+            uint32_t index = zlt.Initialize();
+            if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+            pid_t child = Spawn([&] {
+                LanguageOf(zlt);
+                exit(0);  // the unload code runs
+                return 0;
+            });
+            if (Reap(child) != 0) return 4;
+            parentReady.Signal();
+            int ok = parentGo.Await();
+            zlt.UnInitialize(index);
+            return ok ? 0 : 3;
+        });
+        ASSERT_TRUE(parentReady.Await());
+        if (third) {
+            thirdGo.Signal();
+            EXPECT_EQ(Reap(witness), 0);
+        }
+        // The parent is still there: so is its override.
+        EXPECT_EQ(LanguageOfNewProcess(), 1);
+        EXPECT_TRUE(fs::exists(BlockFile(geteuid())));
+        parentGo.Signal();
+        EXPECT_EQ(Reap(parent), 0);
+        EXPECT_FALSE(fs::exists(BlockFile(geteuid())));
+    }
+}
+
+// While the parent holds the shared-settings lock, its forked child must not
+// get it: they were one lock holder, as they shared one open file description.
+// (The test library's own block; the child cannot get the lock before the
+// parent lets go, so a slow machine only hides the fault, never fakes it.)
+TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
+    int status = Reap(Spawn([&] {
+        PlatformSharedSettingsLock();
+        PlatformSharedSettingsUnlock();
+        Pipe held, acquired;
+        pid_t child = Spawn([&] {
+            if (!held.Await()) return 3;
+            PlatformSharedSettingsLock();
+            acquired.Signal();
+            PlatformSharedSettingsUnlock();
+            return 0;
+        });
+        bool early = false;
+        std::thread holder([&] {
+            PlatformSharedSettingsLock();
+            held.Signal();
+            early = acquired.Await(2);
+            PlatformSharedSettingsUnlock();
+        });
+        holder.join();
+        bool late = early || acquired.Await();
+        int childStatus = Reap(child);
+        return early ? 1 : !late || childStatus ? 2 : 0;
+    }));
+    EXPECT_EQ(status, 0) << "1: both held the lock at once, 2: the child never got it";
+}
+
+// Children of a host whose threads keep using the library: none may find a
+// lock of the library held for ever.
+TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
+    const int kChildren = 100;
+    int status = Reap(Spawn([&] {
+        ShippedLibrary zlt(library);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                while (!stop) {
+                    uint32_t index = zlt.Initialize();
+                    zlt.SetIniFile(index, (t % 2 ? other : third).c_str());
+                    zlt.UnInitialize(index);
+                }
+            });
+        }
+        int hung = 0, failed = 0;
+        for (int k = 0; k < kChildren && !hung; ++k) {
+            pid_t child = Spawn([&] {
+                uint32_t index = zlt.Initialize();
+                return index != ZLTLANG_NO_INDEX && zlt.SetIniFile(index, other.c_str()) == 1 ? 0 : 1;
+            });
+            int result = Reap(child, 20);
+            hung += result == kHung;
+            failed += result != kHung && result != 0;
+        }
+        stop = true;
+        for (std::thread& thread : threads) thread.join();
+        return (hung ? 1 : 0) | (failed ? 2 : 0);
+    }), 600);
+    EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed";
+}
+
+// ---- Exit with threads inside the library -------------------------------------
+std::thread* g_leftRunning[8];  // still running at exit; reachable, so no leak
+
+TEST_F(HostLifeTest, AHostMayExitWhileThreadsAreInsideTheLibrary) {
+    const int kRounds = 100;
+    std::string shortPath = dir.File("a.ini");
+    CopyTo(other, shortPath);
+    int crashed = 0, first = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int status = Reap(Spawn([&] {
+            ShippedLibrary zlt(library);
+            std::atomic<int> calls{0};
+            for (int t = 0; t < 8; ++t) {
+                g_leftRunning[t] = new std::thread([&, t] {
+                    uint32_t index = zlt.Initialize();
+                    for (;;) {
+                        zlt.SetIniFile(index, (t % 2 ? shortPath : third).c_str());
+                        ++calls;
+                    }
+                });
+            }
+            while (calls < 8 * 5) std::this_thread::yield();
+            exit(0);  // the unload code runs while the threads go on
+            return 0;
+        }));
+        if (status != 0 && !crashed++) first = status;
+    }
+    EXPECT_EQ(crashed, 0) << "of " << kRounds << " hosts; the first ended with " << first;
+}
+
+// ---- Mode and users ---------------------------------------------------------------
+// With umask 0277 the creator still makes a block that it and its later
+// processes can use, and the last one removes it.
+TEST_F(HostLifeTest, TheBlockModeDoesNotComeFromTheUmask) {
+    Pipe ready, go;
+    pid_t creator = Spawn([&] {
+        if (!BecomeOtherUser()) return 99;
+        umask(0277);
+        ShippedLibrary zlt(library);
+        uint32_t index = zlt.Initialize();
+        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        struct stat info;
+        if (stat(BlockFile(kOtherUser).c_str(), &info) != 0) return 3;
+        if ((info.st_mode & 0777) != 0600) return 4;
+        ready.Signal();
+        int ok = go.Await();
+        zlt.UnInitialize(index);
+        return ok ? 0 : 5;
+    });
+    ASSERT_TRUE(ready.Await()) << Reap(creator);
+    EXPECT_EQ(LanguageOfNewProcess(true), 1);
+    go.Signal();
+    EXPECT_EQ(Reap(creator), 0) << "2: set failed, 3: no block, 4: wrong mode";
+    EXPECT_FALSE(fs::exists(BlockFile(kOtherUser)));
+}
+
+// A process whose real and effective users differ shares nothing: it does
+// not adopt the override that its real user planted, and its own override
+// reaches nobody else.
+TEST_F(HostLifeTest, AProcessWithTwoUsersSharesNothing) {
+    Pipe planted, go;
+    pid_t planter = Spawn([&] {
+        if (!BecomeOtherUser()) return 99;
+        ShippedLibrary zlt(library);
+        uint32_t index = zlt.Initialize();
+        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        planted.Signal();
+        if (!go.Await()) return 3;
+        int seen = LanguageOf(zlt);
+        zlt.UnInitialize(index);
+        return seen;
+    });
+    ASSERT_TRUE(planted.Await()) << Reap(planter);
+    int privileged = Reap(Spawn([&] {
+        if (setresuid(kOtherUser, 0, 0) != 0) return 99;
+        ShippedLibrary zlt(library);
+        if (LanguageOf(zlt) != 0) return 10 + LanguageOf(zlt);
+        uint32_t index = zlt.Initialize();
+        if (zlt.SetIniFile(index, third.c_str()) != 1) return 2;
+        int seen = LanguageOf(zlt);
+        zlt.UnInitialize(index);
+        return seen == 2 ? 0 : 20 + seen;
+    }));
+    EXPECT_EQ(privileged, 0) << "1x: saw the planted override, 2: set failed, 2x: lost its own";
+    EXPECT_EQ(LanguageOfNewProcess(), 0) << "the privileged override reached the effective user";
+    go.Signal();
+    EXPECT_EQ(Reap(planter), 1) << "the planter lost its override";
+}
+
+// ---- Hostile sizes ----------------------------------------------------------------
+// A file-size limit below the block's size, set before the library attaches
+// or after: the host lives on with an override of its own, and nothing is
+// left behind.
+TEST_F(HostLifeTest, AFileSizeLimitDoesNotKillTheHost) {
+    for (bool beforeAttach : {true, false}) {
+        SCOPED_TRACE(beforeAttach ? "limit before the first access" : "limit after the first access");
+        int status = Reap(Spawn([&] {
+            ShippedLibrary zlt(library);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            if (beforeAttach) setrlimit(RLIMIT_FSIZE, &limit);
+            uint32_t index = zlt.Initialize();
+            if (!beforeAttach) setrlimit(RLIMIT_FSIZE, &limit);
+            if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+            int seen = LanguageOf(zlt);
+            zlt.UnInitialize(index);
+            return seen == 1 ? 0 : 3;
+        }));
+        EXPECT_EQ(status, 0) << "128 + " << SIGXFSZ << ": killed by SIGXFSZ";
+        EXPECT_FALSE(fs::exists(BlockFile(geteuid())));
+    }
+}
+
+// Someone shrinks the block under an attached host: the host lives on.
+TEST_F(HostLifeTest, ABlockThatShrinksDoesNotKillTheHost) {
+    Pipe ready, go;
+    pid_t host = Spawn([&] {
+        ShippedLibrary zlt(library);
+        uint32_t index = zlt.Initialize();
+        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        ready.Signal();
+        if (!go.Await()) return 3;
+        LanguageOf(zlt);
+        if (zlt.SetIniFile(index, third.c_str()) != 1) return 4;
+        int seen = LanguageOf(zlt);
+        zlt.UnInitialize(index);
+        return seen == 2 ? 0 : 5;
+    });
+    ASSERT_TRUE(ready.Await()) << Reap(host);
+    int fd = open(BlockFile(geteuid()).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, 0), 0);
+    close(fd);
+    go.Signal();
+    EXPECT_EQ(Reap(host), 0) << "128 + " << SIGBUS << ": killed by SIGBUS";
+    unlink(BlockFile(geteuid()).c_str());
+}
+
+#else
+// ---- A mutex held by another process ------------------------------------------------
+const char kHeldEvent[] = "ZLTlang.test.mutex-held";
+
+// The holder: takes the shared-settings mutex, says so, and keeps it.
+int HoldMutex() {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Global\\ZLTlang.SharedSettings");
+    if (!mutex) mutex = CreateMutexA(nullptr, FALSE, "Local\\ZLTlang.SharedSettings");
+    HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, kHeldEvent);
+    if (!mutex || !held || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0) return 2;
+    SetEvent(held);
+    Sleep(300 * 1000);  // ended by the test long before
+    return 0;
+}
+
+struct Outcome {
+    std::string file;
+    uint32_t index = ZLTLANG_NO_INDEX;
+    int set = -1;
+    uint32_t id = 0;
+};
+
+DWORD WINAPI UseLibrary(void* argument) {
+    Outcome* outcome = static_cast<Outcome*>(argument);
+    outcome->index = InitializeZLTlagTls();
+    outcome->set = SetInitZLTlagIniFile(outcome->index, outcome->file.c_str());
+    GetActiveLanguage(outcome->index, &outcome->id);
+    UnInitializeZLTlagTls(outcome->index);
+    return 0;
+}
+
+TEST(HeldMutexTest, AProcessThatHoldsTheMutexDoesNotStopTheLibrary) {
+    ResetSharedSettings();
+    TempDir dir;
+    WriteText(dir.File("other.ini"), SettingsText(kLanguages, "1"));
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
+    ASSERT_TRUE(held);
+
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    std::string line = std::string("\"") + self + "\" --hold-mutex";
+    std::vector<char> writable(line.begin(), line.end());
+    writable.push_back(0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder = {};
+    ASSERT_TRUE(CreateProcessA(self, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
+    ASSERT_EQ(WaitForSingleObject(held, 60 * 1000), WAIT_OBJECT_0);
+
+    Outcome outcome;
+    outcome.file = NativePath(dir.File("other.ini"));
+    HANDLE user = CreateThread(nullptr, 0, UseLibrary, &outcome, 0, nullptr);
+    ASSERT_TRUE(user);
+    // A hang, not a measurement: the calls wait a bounded time, far below this.
+    EXPECT_EQ(WaitForSingleObject(user, 120 * 1000), WAIT_OBJECT_0) << "the library waits for ever";
+    TerminateProcess(holder.hProcess, 0);  // abandons the mutex, which frees a hung thread
+    WaitForSingleObject(user, INFINITE);
+    EXPECT_NE(outcome.index, ZLTLANG_NO_INDEX);
+    EXPECT_EQ(outcome.set, 1);
+    EXPECT_EQ(outcome.id, kIds[1]);
+
+    CloseHandle(user);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    CloseHandle(held);
+    ResetSharedSettings();
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    if (argc >= 2 && std::string(argv[1]) == "--hold-mutex") return HoldMutex();
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
