@@ -304,7 +304,11 @@ TEST_F(HostLifeTest, ChildrenForkedWhileATableIsBuiltNeverHang) {
 std::thread* g_leftRunning[8];  // still running at exit; reachable, so no leak
 
 TEST_F(HostLifeTest, AHostMayExitWhileThreadsAreInsideTheLibrary) {
+#ifdef __SANITIZE_THREAD__
+    const int kRounds = 10;  // ThreadSanitizer waits a second at every exit
+#else
     const int kRounds = 100;
+#endif
     std::string shortPath = dir.File("a.ini");
     CopyTo(other, shortPath);
     int crashed = 0, first = 0;
