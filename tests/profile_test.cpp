@@ -449,7 +449,9 @@ TEST_F(ProfileTest, ReadOnlyFileIsNotWritten) {
     EXPECT_EQ(ModeOf(file), mode_t(0444));
 }
 
-TEST_F(ProfileTest, ReadOnlyDirectoryIsNotWritten) {
+// No temporary file can be made there: an existing file is rewritten in
+// place, a new one is not made.
+TEST_F(ProfileTest, ReadOnlyDirectoryGetsNoNewFile) {
     const std::string before = "[s]\nk=1\n";
     fs::path sub = dir_.path() / "locked";
     fs::create_directory(sub);
@@ -457,10 +459,10 @@ TEST_F(ProfileTest, ReadOnlyDirectoryIsNotWritten) {
     std::string missing = (sub / "new.ini").string();
     WriteText(existing, before);
     ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
-    EXPECT_EQ(PlatformProfileWrite("s", "k", "2", existing.c_str()), 0);
+    EXPECT_EQ(PlatformProfileWrite("s", "k", "2", existing.c_str()), 1);
     EXPECT_EQ(PlatformProfileWrite("s", "k", "2", missing.c_str()), 0);
     chmod(sub.c_str(), 0755);
-    EXPECT_EQ(ReadText(existing), before);
+    EXPECT_EQ(ReadText(existing), "[s]\nk=2\n");
     EXPECT_EQ(Listing(sub), std::vector<std::string>{"settings.ini"});
 }
 

@@ -23,19 +23,33 @@
 // and keeps every other byte of the file; the value goes in as given. A missing key goes after the last
 // non-blank line of its section, a missing section goes to the end, a missing
 // file is created; new lines carry the names without surrounding blanks and
-// end as the file's first line does (LF in a new file). The result goes
-// to a temporary file beside the original, which is synced and renamed over
-// it. Refused with 0: null arguments, empty names, any CR or LF in a name or
+// end as the file's first line does (LF in a new file).
+//
+// The file is found one path component at a time; a link in a sticky,
+// world-writable directory is followed only when it belongs to the writer or
+// to the directory's owner, and the link itself stays. The file is opened
+// once and read through that descriptor. The result goes to a temporary file
+// beside it with the same owner, group and mode, which is synced and renamed
+// over it, provided the name still leads to the unchanged file that was read
+// (otherwise the write starts again). Where no such replacement can be made
+// (a directory without write permission, an owner or group the writer cannot
+// give away), the file is rewritten in place through its descriptor.
+// Refused with 0: null arguments, empty names, any CR or LF in a name or
 // the value (which would start new lines), a key containing '=' or starting
-// with '[', a file that is not a regular file, and a file or directory without
-// any write permission bit, even for root.
+// with '[', a file that is not a regular file, a file without any write
+// permission bit (even for root), and a file to create in a directory without
+// one.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "ini.h"
@@ -81,42 +95,44 @@ IniSpan TrimmedName(const char* name) { return Trim(name, IniSpan{0, strlen(name
 
 // ---- Whole files ------------------------------------------------------------
 
-// Reads a regular file whole. 0 when it is missing, not a regular file, too
-// large or unreadable; *status gets the file's mode, owner and group.
-int ReadWholeFile(const char* file, ProfileBytes* bytes, struct stat* status) {
+// Reads the regular file open on fd whole; *status gets its mode, owner,
+// group and times. 0 when it is not a regular file, too large or unreadable.
+int ReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
     bytes->data = nullptr;
     bytes->size = 0;
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
     if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode) || status->st_size < 0 ||
-        (unsigned long long)status->st_size > kProfileMaxBytes) {
-        close(fd);
+        (unsigned long long)status->st_size > kProfileMaxBytes)
         return 0;
-    }
     size_t size = size_t(status->st_size);
     if (size > 0) {
         bytes->data = static_cast<char*>(malloc(size));
-        if (!bytes->data) {
-            close(fd);
-            return 0;
-        }
+        if (!bytes->data) return 0;
     }
     size_t done = 0;
     while (done < size) {
-        ssize_t got = read(fd, bytes->data + done, size - done);
+        ssize_t got = pread(fd, bytes->data + done, size - done, off_t(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             free(bytes->data);
             bytes->data = nullptr;
-            close(fd);
             return 0;
         }
         if (got == 0) break;  // shrank meanwhile
         done += size_t(got);
     }
-    close(fd);
     bytes->size = done;
     return 1;
+}
+
+// Reads a regular file whole, opened without waiting for a device or pipe.
+int ReadWholeFile(const char* file, ProfileBytes* bytes, struct stat* status) {
+    bytes->data = nullptr;
+    bytes->size = 0;
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int read = ReadDescriptor(fd, bytes, status);
+    close(fd);
+    return read;
 }
 
 size_t SkipByteOrderMark(const char* text, size_t size) {
@@ -233,7 +249,7 @@ unsigned CopyFallback(const char* fallback, char* out, unsigned capacity) {
     return CopyValue(fallback, length, out, capacity);
 }
 
-// ---- Writing ------------------------------------------------------------------
+// ---- Writing: the new contents -------------------------------------------------
 
 int HasLineBreak(const char* text) { return strchr(text, '\n') || strchr(text, '\r'); }
 
@@ -246,63 +262,59 @@ const char* FileLineBreak(const ProfileBytes& bytes) {
     return "\n";
 }
 
-int WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+// A bounded buffer that the new contents are put together in.
+struct Output {
+    char* data;
+    size_t size;
+    size_t capacity;
+};
 
-int WriteSpan(int fd, const char* text, IniSpan span) {
-    return WriteAll(fd, text + span.begin, span.end - span.begin);
+int Append(Output* out, const char* text, size_t length) {
+    if (length > out->capacity - out->size) return 0;
+    if (length) memcpy(out->data + out->size, text, length);
+    out->size += length;
+    return 1;
+}
+int AppendText(Output* out, const char* text) { return Append(out, text, strlen(text)); }
+int AppendSpan(Output* out, const char* text, IniSpan span) {
+    return Append(out, text + span.begin, span.end - span.begin);
 }
 
-int Writable(const char* path) {
-    struct stat status;
-    if (stat(path, &status) != 0) return 0;
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return 0;
-    return access(path, S_ISDIR(status.st_mode) ? W_OK | X_OK : W_OK) == 0;
-}
-
-// Splits path into its directory ("." when there is none) and its base name.
-int SplitPath(const char* path, char* directory, size_t directoryCapacity, const char** base) {
-    const char* slash = strrchr(path, '/');
-    if (!slash) {
-        if (directoryCapacity < 2) return 0;
-        memcpy(directory, ".", 2);
-        *base = path;
-        return 1;
-    }
-    size_t length = slash == path ? 1 : size_t(slash - path);
-    if (length >= directoryCapacity) return 0;
-    memcpy(directory, path, length);
-    directory[length] = 0;
-    *base = slash + 1;
-    return **base != 0;
-}
-
-// Writes the new contents of the file to fd: the old bytes with the value of
-// the key replaced, or with the key (and its section) added.
-int WriteUpdated(int fd, const ProfileBytes& bytes, const IniKeyLocation& where, const char* section,
-                 const char* key, const char* value) {
+// The old bytes with the value of the key replaced, or with the key (and its
+// section) added. out->data is malloc'd; 0 when memory is short.
+int BuildUpdated(const ProfileBytes& bytes, const IniKeyLocation& where, const char* section, const char* key,
+                 const char* value, Output* out) {
+    // Brackets, '=' and three line breaks of at most two bytes each.
+    out->capacity = bytes.size + strlen(section) + strlen(key) + strlen(value) + 16;
+    out->size = 0;
+    out->data = static_cast<char*>(malloc(out->capacity));
+    if (!out->data) return 0;
     const char* text = bytes.data;
     const char* lineBreak = FileLineBreak(bytes);
     const IniSpan keyName = TrimmedName(key);
+    int ok;
     if (where.keyFound) {
         const IniLine& line = where.key;
         // Everything after the '=' (or after the name) up to the line break
         // is the old value.
         size_t keep = line.hasValue ? line.equals + 1 : line.content.end;
-        return WriteSpan(fd, text, IniSpan{0, keep}) && (line.hasValue || WriteText(fd, "=")) &&
-               WriteText(fd, value) && WriteSpan(fd, text, IniSpan{line.lineBreak, bytes.size});
+        ok = AppendSpan(out, text, IniSpan{0, keep}) && (line.hasValue || AppendText(out, "=")) &&
+             AppendText(out, value) && AppendSpan(out, text, IniSpan{line.lineBreak, bytes.size});
+    } else {
+        size_t at = where.sectionFound ? where.sectionTail : bytes.size;
+        ok = AppendSpan(out, text, IniSpan{0, at});
+        if (ok && at > SkipByteOrderMark(bytes.data, bytes.size) && !IsLineBreak(text[at - 1])) ok = AppendText(out, lineBreak);
+        if (ok && !where.sectionFound)
+            ok = AppendText(out, "[") && AppendSpan(out, section, TrimmedName(section)) && AppendText(out, "]") &&
+                 AppendText(out, lineBreak);
+        ok = ok && AppendSpan(out, key, keyName) && AppendText(out, "=") && AppendText(out, value) &&
+             AppendText(out, lineBreak) && AppendSpan(out, text, IniSpan{at, bytes.size});
     }
-    size_t at = where.sectionFound ? where.sectionTail : bytes.size;
-    if (!WriteSpan(fd, text, IniSpan{0, at})) return 0;
-    if (at > SkipByteOrderMark(text, bytes.size) && !IsLineBreak(text[at - 1]) && !WriteText(fd, lineBreak))
-        return 0;
-    if (!where.sectionFound) {
-        const IniSpan sectionName = TrimmedName(section);
-        if (!WriteText(fd, "[") || !WriteSpan(fd, section, sectionName) || !WriteText(fd, "]") ||
-            !WriteText(fd, lineBreak))
-            return 0;
+    if (!ok) {
+        free(out->data);
+        out->data = nullptr;
     }
-    return WriteSpan(fd, key, keyName) && WriteText(fd, "=") && WriteText(fd, value) &&
-           WriteText(fd, lineBreak) && WriteSpan(fd, text, IniSpan{at, bytes.size});
+    return ok;
 }
 
 int AcceptableForWriting(const char* section, const char* key, const char* value, const char* file) {
@@ -313,6 +325,335 @@ int AcceptableForWriting(const char* section, const char* key, const char* value
     if (sectionName.begin == sectionName.end || keyName.begin == keyName.end) return 0;
     if (strchr(key, '=') || key[keyName.begin] == '[') return 0;
     return 1;
+}
+
+// ---- Writing: finding the file ----------------------------------------------------
+
+// As many links as the kernel follows in one lookup.
+const int kMaxLinks = 40;
+
+// The kernel's rule for links in sticky, world-writable directories (as with
+// fs.protected_symlinks set, which is applied whatever the setting): such a
+// link is followed only when it belongs to this process's user or to the
+// directory's owner.
+int MayFollow(const struct stat& link, const struct stat& directory) {
+    if (link.st_uid == geteuid()) return 1;
+    if (!(directory.st_mode & S_ISVTX) || !(directory.st_mode & S_IWOTH)) return 1;
+    return link.st_uid == directory.st_uid;
+}
+
+// The file a path names: the directory that holds it, open, and its name
+// there, which is no link.
+struct FileName {
+    int directory;             // O_PATH descriptor
+    char name[NAME_MAX + 1];
+    int exists;
+    struct stat status;        // of the name, when it exists
+};
+
+// Walks path one component at a time from "/" or the working directory,
+// following each link only as MayFollow allows. A missing last component is
+// a file to create, unless a link led to it. 0 when the path leads nowhere
+// usable.
+int FindFile(const char* path, FileName* found) {
+    char rest[PATH_MAX];
+    char joined[PATH_MAX];
+    size_t length = strlen(path);
+    if (length == 0 || length >= sizeof rest) return 0;
+    memcpy(rest, path, length + 1);
+    int directory = open(rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return 0;
+    size_t at = 0;
+    int links = 0;
+    for (;;) {
+        while (rest[at] == '/') ++at;
+        size_t end = at;
+        while (rest[end] && rest[end] != '/') ++end;
+        size_t next = end;
+        while (rest[next] == '/') ++next;
+        // No name at all, a name too long, or a last name followed by '/'.
+        if (end == at || end - at > NAME_MAX || (rest[next] == 0 && next != end)) break;
+        int last = rest[next] == 0;
+        char name[NAME_MAX + 1];
+        memcpy(name, rest + at, end - at);
+        name[end - at] = 0;
+
+        struct stat status;
+        if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!last || errno != ENOENT || links > 0) break;
+            found->directory = directory;
+            memcpy(found->name, name, end - at + 1);
+            found->exists = 0;
+            return 1;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            struct stat parent;
+            if (++links > kMaxLinks || fstat(directory, &parent) != 0 || !MayFollow(status, parent)) break;
+            char target[PATH_MAX];
+            ssize_t got = readlinkat(directory, name, target, sizeof target);
+            if (got <= 0 || size_t(got) >= sizeof target) break;
+            target[got] = 0;
+            // The link's text takes the place of its name in what is left.
+            int written = snprintf(joined, sizeof joined, "%s%s%s", target, last ? "" : "/", rest + next);
+            if (written < 0 || size_t(written) >= sizeof joined) break;
+            memcpy(rest, joined, size_t(written) + 1);
+            at = 0;
+            if (target[0] == '/') {
+                close(directory);
+                directory = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (directory < 0) return 0;
+            }
+            continue;
+        }
+        if (last) {
+            found->directory = directory;
+            memcpy(found->name, name, end - at + 1);
+            found->exists = 1;
+            found->status = status;
+            return 1;
+        }
+        int child = openat(directory, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(directory);
+        if (child < 0) return 0;
+        directory = child;
+        at = next;
+    }
+    close(directory);
+    return 0;
+}
+
+int SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int Unchanged(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// ---- Writing: temporary files -------------------------------------------------------
+// ".NAME~zlt" and six letters or digits, beside the file. One left by a killed
+// writer is removed by a later write of the same file once it is older than
+// any write takes (a few seconds for the largest file a write accepts).
+
+const char kTemporaryMark[] = "~zlt";
+const size_t kTemporarySuffix = 6;
+const time_t kStaleSeconds = 10 * 60;
+
+int TemporaryPrefix(const char* name, char* out, size_t capacity) {
+    int written = snprintf(out, capacity, ".%s%s", name, kTemporaryMark);
+    return written > 0 && size_t(written) + kTemporarySuffix < capacity && size_t(written) + kTemporarySuffix <= NAME_MAX;
+}
+
+int IsSuffixCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+void RemoveStaleTemporaries(int directory, const char* name) {
+    char prefix[NAME_MAX + 1];
+    if (!TemporaryPrefix(name, prefix, sizeof prefix)) return;
+    size_t prefixLength = strlen(prefix);
+    int listing = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = fdopendir(listing);
+    if (!entries) {
+        close(listing);
+        return;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    while (struct dirent* entry = readdir(entries)) {
+        const char* candidate = entry->d_name;
+        if (strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) != prefixLength + kTemporarySuffix)
+            continue;
+        int ours = 1;
+        for (size_t i = prefixLength; i < prefixLength + kTemporarySuffix; ++i) ours = ours && IsSuffixCharacter(candidate[i]);
+        struct stat status;
+        if (!ours || fstatat(directory, candidate, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_mtim.tv_sec > now.tv_sec - kStaleSeconds)
+            continue;
+        unlinkat(directory, candidate, 0);
+    }
+    closedir(entries);
+}
+
+// Creates a new temporary file for name in directory; its name goes to
+// temporary. -1 when none can be made.
+int CreateTemporary(int directory, const char* name, char* temporary, size_t capacity) {
+    if (!TemporaryPrefix(name, temporary, capacity)) return -1;
+    size_t prefixLength = strlen(temporary);
+    static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        unsigned char noise[kTemporarySuffix];
+        if (getrandom(noise, sizeof noise, GRND_NONBLOCK) != ssize_t(sizeof noise)) {
+            struct timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            uint64_t mix = uint64_t(now.tv_nsec) * 2654435761u ^ uint64_t(getpid()) << 20 ^ uint64_t(attempt);
+            for (size_t i = 0; i < sizeof noise; ++i) noise[i] = (unsigned char)(mix >> (i * 8));
+        }
+        for (size_t i = 0; i < kTemporarySuffix; ++i) temporary[prefixLength + i] = kLetters[noise[i] % 62];
+        temporary[prefixLength + kTemporarySuffix] = 0;
+        int fd = openat(directory, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+int WriteAllAt(int fd, const char* data, size_t size, off_t at) {
+    while (size > 0) {
+        ssize_t put = pwrite(fd, data, size, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return 0;
+        data += put;
+        at += put;
+        size -= size_t(put);
+    }
+    return 1;
+}
+
+void SyncDirectory(int directory) {
+    int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+// ---- Writing: replacing or rewriting the file ------------------------------------------
+
+const int kWritten = 1;
+const int kRefused = 0;
+const int kRaced = -1;  // the file changed under the write: try again
+
+// The file's bytes and what it is; fd is open for reading and writing, or -1
+// for a file to create.
+struct Original {
+    int fd;
+    ProfileBytes bytes;
+    struct stat status;
+};
+
+// Rewrites the file through its own descriptor, for when no replacement with
+// the same owner and group can be made: under an exclusive lock (other
+// writers of the library take turns), with the space reserved first, and the
+// old bytes put back when the write fails.
+int RewriteInPlace(const Original& original, const Output& updated) {
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    int locked = 0;
+    for (int attempt = 0; attempt < 200 && !locked; ++attempt) {
+        locked = fcntl(original.fd, F_OFD_SETLK, &range) == 0;
+        if (!locked) {
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kRefused;
+            struct timespec pause = {0, 5 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (!locked) return kRefused;
+    int outcome = kRefused;
+    struct stat now;
+    if (fstat(original.fd, &now) != 0 || !Unchanged(now, original.status)) {
+        outcome = kRaced;  // rewritten since it was read
+    } else if (updated.size > original.bytes.size &&
+               fallocate(original.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(updated.size)) != 0 && errno != EOPNOTSUPP) {
+        outcome = kRefused;  // no room
+    } else if (WriteAllAt(original.fd, updated.data, updated.size, 0) &&
+               (updated.size >= original.bytes.size || ftruncate(original.fd, off_t(updated.size)) == 0) &&
+               fsync(original.fd) == 0) {
+        outcome = kWritten;
+    } else {
+        if (WriteAllAt(original.fd, original.bytes.data, original.bytes.size, 0))
+            if (ftruncate(original.fd, off_t(original.bytes.size)) == 0) fsync(original.fd);
+    }
+    range.l_type = F_UNLCK;
+    fcntl(original.fd, F_OFD_SETLK, &range);
+    return outcome;
+}
+
+// Puts the new contents into a temporary file with the original's owner,
+// group and mode, and renames it over the name, provided the name still leads
+// to the file that was read. kRefused with *inPlace set when no such
+// replacement can be made.
+int Replace(const FileName& file, const Original& original, const Output& updated, int* inPlace) {
+    *inPlace = 0;
+    struct stat directory;
+    // A directory without any write permission bit is read-only, for root too.
+    if (fstat(file.directory, &directory) != 0) return kRefused;
+    if ((directory.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        *inPlace = 1;
+        return kRefused;
+    }
+    RemoveStaleTemporaries(file.directory, file.name);
+    char temporary[NAME_MAX + 1];
+    int fd = CreateTemporary(file.directory, file.name, temporary, sizeof temporary);
+    if (fd < 0) {
+        *inPlace = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENAMETOOLONG;
+        return kRefused;
+    }
+    int exists = original.fd >= 0;
+    mode_t mode = exists ? mode_t(original.status.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
+    int outcome = kRefused;
+    if (exists && (original.status.st_uid != geteuid() || original.status.st_gid != getegid()) &&
+        fchown(fd, original.status.st_uid, original.status.st_gid) != 0) {
+        *inPlace = 1;  // the file would change hands
+    } else if (fchmod(fd, mode) == 0 && WriteAllAt(fd, updated.data, updated.size, 0) && fsync(fd) == 0) {
+        struct stat named;
+        int present = fstatat(file.directory, file.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
+        struct stat now;
+        int same = exists ? present && SameFile(named, original.status) && fstat(original.fd, &now) == 0 &&
+                                Unchanged(now, original.status)
+                          : !present && errno == ENOENT;
+        if (!same) {
+            outcome = kRaced;
+        } else if (renameat(file.directory, temporary, file.directory, file.name) == 0) {
+            outcome = kWritten;
+        }
+    }
+    close(fd);
+    if (outcome != kWritten) {
+        unlinkat(file.directory, temporary, 0);
+        return outcome;
+    }
+    SyncDirectory(file.directory);
+    return kWritten;
+}
+
+int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
+    FileName file;
+    if (!FindFile(path, &file)) return kRefused;
+    Original original{-1, {nullptr, 0}, {}};
+    int outcome = kRefused;
+    if (file.exists) {
+        if (!S_ISREG(file.status.st_mode)) {
+            close(file.directory);
+            return kRefused;
+        }
+        original.fd = openat(file.directory, file.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (original.fd < 0) {
+            outcome = errno == ELOOP || errno == ENOENT ? kRaced : kRefused;
+            close(file.directory);
+            return outcome;
+        }
+        int read = ReadDescriptor(original.fd, &original.bytes, &original.status);
+        if (!read || !SameFile(original.status, file.status) ||
+            (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            // Another file took the name between the look and the opening.
+            outcome = read && !SameFile(original.status, file.status) ? kRaced : kRefused;
+            free(original.bytes.data);
+            close(original.fd);
+            close(file.directory);
+            return outcome;
+        }
+    }
+    IniKeyLocation where;
+    IniFindKey(original.bytes.data, original.bytes.size, section, key, &where);
+    Output updated;
+    if (BuildUpdated(original.bytes, where, section, key, value, &updated)) {
+        int inPlace = 0;
+        outcome = Replace(file, original, updated, &inPlace);
+        if (outcome == kRefused && inPlace && original.fd >= 0) outcome = RewriteInPlace(original, updated);
+        free(updated.data);
+    }
+    free(original.bytes.data);
+    if (original.fd >= 0) close(original.fd);
+    close(file.directory);
+    return outcome;
 }
 
 }  // namespace
@@ -342,76 +683,10 @@ unsigned IniRead(const char* section, const char* key, const char* fallback, cha
 
 int IniWrite(const char* section, const char* key, const char* value, const char* file) {
     if (!AcceptableForWriting(section, key, value, file)) return 0;
-
-    // Work on the file a symbolic link leads to, so that the link stays.
-    char target[PATH_MAX];
-    struct stat status;
-    int exists = lstat(file, &status) == 0;
-    if (exists) {
-        if (!realpath(file, target)) return 0;
-    } else {
-        if (errno != ENOENT || strlen(file) >= sizeof target) return 0;
-        strcpy(target, file);
+    // Another writer replaced the file meanwhile: apply the change to its result.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int outcome = WriteOnce(section, key, value, file);
+        if (outcome != kRaced) return outcome;
     }
-
-    char directory[PATH_MAX];
-    const char* base = nullptr;
-    if (!SplitPath(target, directory, sizeof directory, &base)) return 0;
-    if (!Writable(directory)) return 0;
-
-    ProfileBytes bytes{nullptr, 0};
-    if (exists) {
-        if (!ReadWholeFile(target, &bytes, &status)) return 0;
-        if (!Writable(target)) {
-            free(bytes.data);
-            return 0;
-        }
-    }
-
-    // The temporary file: ".NAME.XXXXXX" in the same directory.
-    char temporary[PATH_MAX];
-    size_t directoryLength = strlen(directory);
-    size_t baseLength = strlen(base);
-    if (directoryLength + 1 + 1 + baseLength + 7 + 1 > sizeof temporary) {
-        free(bytes.data);
-        return 0;
-    }
-    char* cursor = temporary;
-    memcpy(cursor, directory, directoryLength);
-    cursor += directoryLength;
-    *cursor++ = '/';
-    *cursor++ = '.';
-    memcpy(cursor, base, baseLength);
-    cursor += baseLength;
-    memcpy(cursor, ".XXXXXX", 8);
-
-    int fd = mkstemp(temporary);
-    if (fd < 0) {
-        free(bytes.data);
-        return 0;
-    }
-    IniKeyLocation where;
-    IniFindKey(bytes.data, bytes.size, section, key, &where);
-    mode_t mode = exists ? mode_t(status.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
-    int ok = fchmod(fd, mode) == 0;
-    if (ok && exists && (status.st_uid != geteuid() || status.st_gid != getegid())) {
-        if (fchown(fd, status.st_uid, status.st_gid) != 0) {
-            // Not permitted for ordinary users: the file then belongs to the writer.
-        }
-    }
-    ok = ok && WriteUpdated(fd, bytes, where, section, key, value);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    free(bytes.data);
-    ok = ok && rename(temporary, target) == 0;
-    if (!ok) {
-        unlink(temporary);
-        return 0;
-    }
-    int directoryFd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directoryFd >= 0) {
-        fsync(directoryFd);
-        close(directoryFd);
-    }
-    return 1;
+    return 0;
 }

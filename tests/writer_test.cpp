@@ -1,0 +1,372 @@
+// The Linux settings writer against other users and other writers: links
+// swapped in under it, files of other owners and groups, read-only
+// directories and the temporary files of killed writers. The cases that need
+// other users run as root (they switch users in forked children) and are
+// skipped otherwise.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+const uid_t kOwner = 65533;  // users and a group no test machine hands out
+const uid_t kOther = 65534;
+const gid_t kGroup = 65530;
+const gid_t kOtherGroup = 65531;
+
+struct Ids {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
+// Runs body in a child process under ids; its result (0 to 255), or -1 when
+// the child could not switch users or died.
+int RunAs(const Ids& ids, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(ids.groups.size(), ids.groups.data()) != 0 || setgid(ids.gid) != 0 || setuid(ids.uid) != 0)
+            _exit(255);
+        _exit(body() & 0xFF);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat status = {};
+    lstat(path.c_str(), &status);
+    return status;
+}
+
+// The file's bytes; nothing when it is a link.
+std::string ReadWithoutLinks(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return "";
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
+std::vector<std::string> Listing(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Value(const std::string& file, const char* section, const char* key) {
+    char out[256];
+    PlatformProfileRead(section, key, "(missing)", out, sizeof out, file.c_str());
+    return out;
+}
+
+#define SKIP_UNLESS_ROOT()                                                    \
+    do {                                                                      \
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users"; \
+    } while (0)
+
+// ---- Links swapped in under a writer ---------------------------------------------
+
+// A root host writes a settings file in a shared sticky directory whose owner
+// keeps swapping it with a link to a file only root may read. No write may
+// copy that file's bytes into the directory, nor write to it.
+TEST(Writer, LinkSwappedInBySharedDirectoryUser) {
+    SKIP_UNLESS_ROOT();
+    TempDir top;
+    const fs::path shared = top.path() / "shared";
+    const fs::path vault = top.path() / "vault";
+    fs::create_directory(shared);
+    fs::create_directory(vault);
+    ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(vault.c_str(), 0700), 0);
+    const std::string secret = (vault / "secret.ini").string();
+    const std::string secretText = "[main]\nDefaultLanguage=0\nSecret=Xyzzy-only-root\n";
+    WriteText(secret, secretText);
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    const std::string settings = (shared / "settings.ini").string();
+    WriteText(settings, "[main]\nDefaultLanguage=0\n");
+    ASSERT_EQ(chown(settings.c_str(), kOther, kOther), 0);
+
+    // The directory's user: a regular file, then a link, under the one name.
+    pid_t swapper = fork();
+    if (swapper == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(kOther) != 0 || setuid(kOther) != 0) _exit(1);
+        const std::string file = (shared / "swap-file").string();
+        const std::string link = (shared / "swap-link").string();
+        for (;;) {
+            int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ssize_t ignored = write(fd, "[main]\nDefaultLanguage=0\n", 25);
+                (void)ignored;
+                close(fd);
+            }
+            rename(file.c_str(), settings.c_str());
+            usleep(300);
+            symlink(secret.c_str(), link.c_str());
+            rename(link.c_str(), settings.c_str());
+            usleep(100);
+        }
+    }
+    ASSERT_GT(swapper, 0);
+
+    int rounds = 0;
+    int written = 0;
+    int leaks = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (; rounds < 4000 && std::chrono::steady_clock::now() < until && leaks == 0; ++rounds) {
+        written += PlatformProfileWrite("main", "DefaultLanguage", std::to_string(rounds % 7).c_str(),
+                                        settings.c_str());
+        for (const std::string& name : Listing(shared))
+            if (ReadWithoutLinks((shared / name).string()).find("Xyzzy") != std::string::npos) ++leaks;
+        if (ReadText(secret) != secretText) ++leaks;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(leaks, 0) << "after " << rounds << " rounds";
+    EXPECT_EQ(ReadText(secret), secretText);
+    EXPECT_EQ(StatOf(secret).st_mode & 07777, 0600u);
+    EXPECT_GT(written, 0) << "the regular file is still written";
+    std::printf("link swaps: %d rounds, %d written\n", rounds, written);
+}
+
+// The links the kernel follows with fs.protected_symlinks: in a sticky,
+// world-writable directory only the writer's own or the directory owner's.
+TEST(Writer, LinksInStickyDirectoriesFollowOnlyTrustedOwners) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        mode_t directoryMode;
+        uid_t directoryOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"sticky shared directory, someone else's link", 01777, 0, kOther, false},
+        {"sticky shared directory, the writer's own link", 01777, 0, 0, true},
+        {"sticky shared directory of the link's owner", 01777, kOther, kOther, true},
+        {"shared directory without sticky bit", 0777, 0, kOther, true},
+        {"sticky directory only its owner writes", 01755, 0, kOther, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        const fs::path dir = top.path() / "d";
+        fs::create_directory(dir);
+        const std::string target = top.File("target.ini");
+        WriteText(target, "[s]\nk=1\n");
+        const std::string link = (dir / "link.ini").string();
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        ASSERT_EQ(chown(dir.c_str(), c.directoryOwner, 0), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.directoryMode), 0);
+        EXPECT_EQ(PlatformProfileWrite("s", "k", "2", link.c_str()), c.followed ? 1 : 0);
+        EXPECT_EQ(ReadText(target), c.followed ? "[s]\nk=2\n" : "[s]\nk=1\n");
+        EXPECT_TRUE(fs::is_symlink(link));
+        // A directory link is judged the same way.
+        const std::string through = (dir / "hop").string();
+        ASSERT_EQ(symlink(top.path().c_str(), through.c_str()), 0);
+        ASSERT_EQ(lchown(through.c_str(), c.linkOwner, c.linkOwner), 0);
+        EXPECT_EQ(PlatformProfileWrite("s", "k", "3", (through + "/target.ini").c_str()), c.followed ? 1 : 0);
+    }
+}
+
+TEST(Writer, LinkChainsAndDanglingLinks) {
+    TempDir dir;
+    const std::string target = dir.File("target.ini");
+    WriteText(target, "[s]\nk=1\n");
+    ASSERT_EQ(symlink("target.ini", dir.File("one").c_str()), 0);  // relative
+    ASSERT_EQ(symlink(dir.File("one").c_str(), dir.File("two").c_str()), 0);
+    ASSERT_EQ(symlink("missing.ini", dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", dir.File("loop").c_str()), 0);
+    EXPECT_EQ(PlatformProfileWrite("s", "k", "2", dir.File("two").c_str()), 1);
+    EXPECT_EQ(ReadText(target), "[s]\nk=2\n");
+    EXPECT_TRUE(fs::is_symlink(dir.File("two")));
+    // A link to nothing is not a file to create; a loop ends.
+    EXPECT_EQ(PlatformProfileWrite("s", "k", "3", dir.File("dangling").c_str()), 0);
+    EXPECT_FALSE(fs::exists(dir.File("missing.ini")));
+    EXPECT_EQ(PlatformProfileWrite("s", "k", "3", dir.File("loop").c_str()), 0);
+    // A name ending in '/' names no file.
+    EXPECT_EQ(PlatformProfileWrite("s", "k", "3", (target + "/").c_str()), 0);
+    EXPECT_EQ(ReadText(target), "[s]\nk=2\n");
+}
+
+// ---- Owners and groups -----------------------------------------------------------
+
+TEST(Writer, OwnerGroupAndModeStay) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        Ids writer;
+        uid_t fileOwner;
+        gid_t fileGroup;
+        bool replaced;  // a new file under the name; otherwise rewritten in place
+    };
+    const Case cases[] = {
+        {"owner, in the file's group", {kOwner, kOwner, {kOwner, kGroup}}, kOwner, kGroup, true},
+        {"group member", {kOther, kOther, {kOther, kGroup}}, kOwner, kGroup, false},
+        {"owner outside the file's group", {kOwner, kOwner, {kOwner}}, kOwner, kGroup, false},
+        {"root", {0, 0, {0}}, kOwner, kGroup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+        const fs::path dir = top.path() / "d";
+        fs::create_directory(dir);
+        ASSERT_EQ(chown(dir.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 0770), 0);
+        const std::string file = (dir / "settings.ini").string();
+        WriteText(file, "[main]\nDefaultLanguage=0\n");
+        ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileGroup), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0660), 0);
+        const ino_t before = StatOf(file).st_ino;
+
+        EXPECT_EQ(RunAs(c.writer, [&] { return PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()); }),
+                  1);
+        struct stat after = StatOf(file);
+        EXPECT_EQ(after.st_uid, c.fileOwner);
+        EXPECT_EQ(after.st_gid, c.fileGroup);
+        EXPECT_EQ(after.st_mode & 07777, 0660u);
+        EXPECT_EQ(after.st_ino != before, c.replaced);
+        EXPECT_EQ(ReadText(file), "[main]\nDefaultLanguage=1\n");
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"settings.ini"});
+        // The owner can still read and write its settings.
+        EXPECT_EQ(RunAs({kOwner, kOwner, {kOwner}}, [&] { return Value(file, "main", "DefaultLanguage") == "1"; }), 1);
+    }
+}
+
+// ---- Read-only directories -------------------------------------------------------
+
+// A writable file in a directory where no temporary file can be made is
+// rewritten in place; a failed rewrite leaves the old bytes.
+TEST(Writer, WritableFileInReadOnlyDirectoryIsRewrittenInPlace) {
+    TempDir top;
+    const fs::path dir = top.path() / "locked";
+    fs::create_directory(dir);
+    const std::string file = (dir / "settings.ini").string();
+    const std::string before = "[main]\nDefaultLanguage=0\nPad=" + std::string(1000, 'x') + "\n";
+    WriteText(file, before);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    const ino_t inode = StatOf(file).st_ino;
+
+    EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "12", file.c_str()), 1);
+    EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "12");
+    EXPECT_EQ(StatOf(file).st_ino, inode);
+    EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "3", file.c_str()), 1);  // shorter
+    EXPECT_EQ(ReadText(file), "[main]\nDefaultLanguage=3\nPad=" + std::string(1000, 'x') + "\n");
+
+    // Too large for the file-size limit: refused, the file as it was.
+    const std::string kept = ReadText(file);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int written = PlatformProfileWrite("main", "DefaultLanguage", std::string(8192, '9').c_str(), file.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(ReadText(file), kept);
+
+    // A file that does not exist yet cannot be made there.
+    EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", (dir / "new.ini").c_str()), 0);
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- Temporary files of killed writers -----------------------------------------
+
+TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
+    TempDir dir;
+    const std::string file = dir.File("settings.ini");
+    WriteText(file, "[s]\nk=1\n");
+    struct Leftover {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".settings.ini~zltAb3dE9", true, true},
+        {".settings.ini~zltQQQQQQ", true, true},
+        {".settings.ini~zltAb3dE9x", true, false},   // not the pattern
+        {".settings.ini~zltAb3d", true, false},      // too short
+        {".settings.ini~zltAb-dE9", true, false},    // not a letter or digit
+        {".settings.ini.Ab3dE9", true, false},       // another program's pattern
+        {".other.ini~zltAb3dE9", true, false},       // another file's
+        {".settings.ini~zltFresh1", false, false},   // a writer may still be at work
+    };
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const Leftover& l : leftovers) {
+        WriteText(dir.File(l.name), "partial");
+        if (l.old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, dir.File(l.name).c_str(), anHourAgo, 0), 0);
+        }
+    }
+    // Neither a directory nor a file with another name is touched.
+    ASSERT_TRUE(fs::create_directory(dir.File(".settings.ini~zltDirect")));
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File(".settings.ini~zltDirect").c_str(), anHourAgo, 0), 0);
+    WriteText(dir.File("elsewhere"), "kept");
+    ASSERT_EQ(link(dir.File("elsewhere").c_str(), dir.File(".settings.ini~zltLinked").c_str()), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.File("elsewhere").c_str(), anHourAgo, 0), 0);
+
+    ASSERT_EQ(PlatformProfileWrite("s", "k", "2", file.c_str()), 1);
+    for (const Leftover& l : leftovers) EXPECT_EQ(Exists(dir.File(l.name)), !l.removed) << l.name;
+    EXPECT_TRUE(fs::is_directory(dir.File(".settings.ini~zltDirect")));
+    EXPECT_TRUE(Exists(dir.File(".settings.ini~zltLinked")));
+    EXPECT_EQ(ReadText(dir.File("elsewhere")), "kept");
+    EXPECT_EQ(ReadText(file), "[s]\nk=2\n");
+}
+
+// Writers killed at random moments leave only names a later write removes
+// once they are old.
+TEST(Writer, KilledWritersLeaveOnlyRecognisedTemporaries) {
+    TempDir dir;
+    const std::string file = dir.File("settings.ini");
+    WriteText(file, "[main]\nDefaultLanguage=0\nPad=" + std::string(1 << 20, 'x') + "\n");
+    int kills = 0;
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = fork();
+        if (child == 0) {
+            for (int i = 0;; ++i) PlatformProfileWrite("main", "DefaultLanguage", std::to_string(i % 9).c_str(), file.c_str());
+        }
+        ASSERT_GT(child, 0);
+        usleep(1000 + 500 * (round % 7));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        ++kills;
+    }
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const std::string& name : Listing(dir.path())) {
+        if (name == "settings.ini") continue;
+        EXPECT_EQ(name.rfind(".settings.ini~zlt", 0), 0u) << name;
+        utimensat(AT_FDCWD, dir.File(name).c_str(), anHourAgo, 0);
+    }
+    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()), 1);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"}) << kills << " writers killed";
+    EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "1");
+}
+
+}  // namespace
+#endif
