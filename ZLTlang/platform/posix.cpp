@@ -131,13 +131,15 @@ PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
     if (!Utf16ToFileName(name, utf8)) return nullptr;
     return PlatformFileOpenAnsi(utf8.c_str());
 }
+// Opened without waiting (a FIFO or a device would block fopen), and only a
+// regular file is kept.
 PlatformFile* PlatformFileOpenAnsi(const char* name) {
-    FILE* stream = fopen(name, "rb");
-    if (!stream) return nullptr;
-    // A directory opens but cannot be read like a file.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-        fclose(stream);
+    FILE* stream = nullptr;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(stream = fdopen(fd, "rb"))) {
+        close(fd);
         return nullptr;
     }
     return Wrap(stream);

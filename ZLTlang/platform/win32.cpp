@@ -1,6 +1,8 @@
 // Windows backend: each call forwards to the Windows API.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 
 #include "platform.h"
@@ -53,8 +55,47 @@ struct PlatformFile {
 static PlatformFile* Wrap(FILE* stream) { return reinterpret_cast<PlatformFile*>(stream); }
 static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); }
 
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name) { return Wrap(_wfopen(name, L"rb")); }
-PlatformFile* PlatformFileOpenAnsi(const char* name) { return Wrap(fopen(name, "rb")); }
+// Only files on a disk are read: a pipe, a console or another device (NUL,
+// COM1, \\.\pipe\...) is refused, so that no read waits for another party.
+static int IsDiskFile(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information;
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
+           !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+static PlatformFile* OpenDiskFile(HANDLE handle) {
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!IsDiskFile(handle)) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* stream = _fdopen(fd, "rb");
+    if (!stream) _close(fd);
+    return Wrap(stream);
+}
+// Shared as fopen shares a file it reads.
+const DWORD kReadSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
+    return OpenDiskFile(CreateFileW(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+PlatformFile* PlatformFileOpenAnsi(const char* name) {
+    return OpenDiskFile(CreateFileA(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+// 0 when file names something other than a file on a disk; a name that does
+// not open is left to the profile functions.
+static int MayBeProfileFile(const char* file) {
+    if (!file) return 1;
+    HANDLE handle = CreateFileA(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return 1;
+    int disk = IsDiskFile(handle);
+    CloseHandle(handle);
+    return disk;
+}
 int PlatformFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
 int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
 // ftell would cut positions past 32 bits to the low bits.
@@ -80,12 +121,24 @@ int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0
 // process, holds the mutex of the shared settings.
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
                              unsigned capacity, const char* file) {
+    if (!out || capacity == 0) return 0;
+    if (!MayBeProfileFile(file)) {
+        // As for a missing file: the fallback without trailing spaces, cut to fit.
+        const char* text = fallback ? fallback : "";
+        unsigned length = static_cast<unsigned>(lstrlenA(text));
+        while (length > 0 && text[length - 1] == ' ') --length;
+        if (length > capacity - 1) length = capacity - 1;
+        CopyMemory(out, text, length);
+        out[length] = 0;
+        return length;
+    }
     PlatformSharedSettingsLock();
     unsigned length = GetPrivateProfileStringA(section, key, fallback, out, capacity, file);
     PlatformSharedSettingsUnlock();
     return length;
 }
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
+    if (!MayBeProfileFile(file)) return 0;
     PlatformSharedSettingsLock();
     BOOL written = WritePrivateProfileStringA(section, key, value, file);
     PlatformSharedSettingsUnlock();

@@ -1,0 +1,140 @@
+// MLG and settings paths that name something other than a regular file: a
+// FIFO or pipe that nobody writes to, a device, a directory. They are refused
+// unread, so a lookup neither waits nor loses the table it has.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "mlg_fixture.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Runs call. Should it still be waiting after 10 seconds, release ends the
+// wait; true when call returned without that help.
+bool ReturnsUnaided(const std::function<void()>& call, const std::function<void()>& release) {
+    std::mutex mutex;
+    std::condition_variable returned;
+    bool done = false;
+    bool helped = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+            helped = true;
+            lock.unlock();
+            release();
+        }
+    });
+    call();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    returned.notify_all();
+    watchdog.join();
+    return !helped;
+}
+
+// Something to name instead of a file, and how to end a read that waits on it.
+struct OddFile {
+    std::string what;
+    std::string path;  // native name
+    std::function<void()> release;
+};
+
+class OddFiles : public MlgFixture {
+protected:
+    void TearDown() override {
+#ifdef _WIN32
+        for (HANDLE pipe : pipes) CloseHandle(pipe);
+#endif
+        MlgFixture::TearDown();
+    }
+
+    std::vector<OddFile> Oddities() {
+        std::vector<OddFile> odd;
+        odd.push_back({"a directory", dir.path().string(), [] {}});
+#ifdef _WIN32
+        odd.push_back({"the NUL device", "NUL", [] {}});
+        static int pipeNumber = 0;
+        std::string name = "\\\\.\\pipe\\zlt-odd-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(++pipeNumber);
+        HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                       PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+        EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
+        pipes.push_back(pipe);
+        odd.push_back({"a pipe nobody writes to", name, [pipe] { DisconnectNamedPipe(pipe); }});
+#else
+        odd.push_back({"/dev/null", "/dev/null", [] {}});
+        odd.push_back({"/dev/zero", "/dev/zero", [] {}});
+        static int fifoNumber = 0;
+        std::string fifo = dir.File("fifo" + std::to_string(++fifoNumber));
+        EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        odd.push_back({"a FIFO nobody writes to", fifo, [fifo] {
+                           int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                           if (fd >= 0) close(fd);
+                       }});
+#endif
+        return odd;
+    }
+
+#ifdef _WIN32
+    std::vector<HANDLE> pipes;
+#endif
+};
+
+TEST_F(OddFiles, MlgLoadRefusesThemAndKeepsTheTable) {
+    const WString good = Put("good.mlg", SampleImage().bytes);
+    for (bool byAnsiName : {false, true}) {
+        for (const OddFile& odd : Oddities()) {
+            SCOPED_TRACE(odd.what + (byAnsiName ? ", by ANSI name" : ", by UTF-16 name"));
+            ASSERT_EQ(Load(good, 0), 1);
+            const std::vector<Row> before = RowsOf(c);
+            ASSERT_EQ(Name(W(odd.path)), 1);
+            c->isUnicodePlatform = byAnsiName ? 0 : 1;
+            c->reloadPending = 1;
+            int loaded = -1;
+            EXPECT_TRUE(ReturnsUnaided([&] { loaded = LoadStringTable(c); }, odd.release));
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(c->reloadPending, 1);
+            EXPECT_EQ(RowsOf(c), before) << "refused before it is read";
+            // The lookups that retry the load do not wait either.
+            ZLTchar text[8];
+            int found = -1;
+            EXPECT_TRUE(ReturnsUnaided([&] { found = GetLanguageStringW(index, 10, text, 7); }, odd.release));
+            EXPECT_EQ(found, 1);
+            c->isUnicodePlatform = 1;
+        }
+    }
+}
+
+TEST_F(OddFiles, SettingsReadsAndWritesRefuseThem) {
+    for (const OddFile& odd : Oddities()) {
+        SCOPED_TRACE(odd.what);
+        char value[16] = "unchanged";
+        unsigned length = 99;
+        EXPECT_TRUE(ReturnsUnaided(
+            [&] { length = PlatformProfileRead("main", "NumberLangs", "ERROR", value, sizeof value, odd.path.c_str()); },
+            odd.release));
+        EXPECT_EQ(length, 5u);
+        EXPECT_STREQ(value, "ERROR");
+        int written = -1;
+        EXPECT_TRUE(ReturnsUnaided(
+            [&] { written = PlatformProfileWrite("main", "DefaultLanguage", "1", odd.path.c_str()); }, odd.release));
+        EXPECT_EQ(written, 0);
+    }
+}
+
+}  // namespace
