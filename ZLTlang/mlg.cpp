@@ -114,39 +114,57 @@ static int BuildTable(LanguageContext* context, const MlgImage& image) {
     if (!LocateBlock(bytes, size, context->activeLanguage, &at, &entryCount)) return 0;
 
     ClearStringTable(context);
-    // entryCount * 6 fits the image, so the array with its id index stays far
-    // below the 32-bit range.
-    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(StringTableBytes(entryCount)));
+    // Every entry must lie within the image. A lookup finds one entry of an
+    // id, so only the first of each id in the file is kept: the table holds
+    // at most 65536 entries, however many the block stores.
+    uint32_t pending[(0xFFFF + 1) / 32] = {};  // ids not placed yet
+    uint32_t distinct = 0;
+    for (uint32_t i = 0, scan = at; i < entryCount; ++i) {
+        if (size - scan < kMlgEntryHeaderSize) return 0;
+        uint32_t id = ReadU16(bytes + scan + 2);
+        uint32_t units = ReadU16(bytes + scan + 4);
+        scan += kMlgEntryHeaderSize;
+        if ((size - scan) / 2 < units) return 0;
+        scan += 2 * units;
+        uint32_t bit = 1u << (id & 31);
+        if (!(pending[id >> 5] & bit)) ++distinct;
+        pending[id >> 5] |= bit;
+    }
+    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocate(StringTableBytes(distinct)));
     if (!table) return 0;
     context->strings = table;
-    context->stringCount = entryCount;
+    context->stringCount = distinct;
 
+    uint32_t placed = 0;
     for (uint32_t i = 0; i < entryCount; ++i) {
-        if (size - at < kMlgEntryHeaderSize) return 0;
-        table[i].extra = ReadU16(bytes + at);
-        table[i].id = ReadU16(bytes + at + 2);
+        uint32_t extra = ReadU16(bytes + at);
+        uint32_t id = ReadU16(bytes + at + 2);
         uint32_t units = ReadU16(bytes + at + 4);
-        at += kMlgEntryHeaderSize;
-        if ((size - at) / 2 < units) return 0;
+        const unsigned char* source = bytes + at + kMlgEntryHeaderSize;
+        at += kMlgEntryHeaderSize + 2 * units;
+        uint32_t bit = 1u << (id & 31);
+        if (!(pending[id >> 5] & bit)) continue;
+        pending[id >> 5] &= ~bit;
         ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (units + 1)));
         if (!text) return 0;
-        table[i].text = text;
-        const unsigned char* source = bytes + at;
+        StringEntry& entry = table[placed++];
+        entry.text = text;
+        entry.extra = extra;
+        entry.id = id;
         for (uint32_t u = 0; u < units; ++u)
             text[u] = static_cast<ZLTchar>(source[2 * u] | (source[2 * u + 1] << 8));
-        at += 2 * units;
     }
 
-    std::sort(table, table + entryCount,
+    std::sort(table, table + distinct,
               [](const StringEntry& a, const StringEntry& b) { return CompareEntries(&a, &b) < 0; });
-    uint32_t* buckets = StringTableBuckets(table, entryCount);
-    uint16_t* ids = StringTableIds(table, entryCount);
+    uint32_t* buckets = StringTableBuckets(table, distinct);
+    uint16_t* ids = StringTableIds(table, distinct);
     uint32_t bucket = 0;
-    for (uint32_t i = 0; i < entryCount; ++i) {
+    for (uint32_t i = 0; i < distinct; ++i) {
         ids[i] = static_cast<uint16_t>(table[i].id);
         for (; bucket <= (table[i].id >> kIdBucketShift); ++bucket) buckets[bucket] = i;
     }
-    for (; bucket <= kIdBuckets; ++bucket) buckets[bucket] = entryCount;
+    for (; bucket <= kIdBuckets; ++bucket) buckets[bucket] = distinct;
     return 1;
 }
 

@@ -83,7 +83,8 @@ TEST_F(Loader, BlocksLoadSortedWithTheirOwnTexts) {
          {{10, 1, u"a"}, {20, 2, u"b"}, {30, 3, u"c"}}},
         {"ids 65535 and 0", mlg::Build({{0, {{65535, 0, u"last"}, {0, 0, u"first"}}}}).bytes, 0, true,
          {{0, 0, u"first"}, {65535, 0, u"last"}}},
-        {"id 10 twice", WithByte(kSample, 25, 0x0A), 0, true, {{10, 0, u"Yes"}, {10, 7, u"No"}}},
+        // A lookup finds one entry of an id: the first in the file is kept.
+        {"id 10 twice", WithByte(kSample, 25, 0x0A), 0, true, {{10, 7, u"No"}}},
         {"empty text", mlg::Build({{0, {{5, 0, u""}}}}).bytes, 0, true, {{5, 0, u""}}},
         {"units kept as stored", mlg::Build({{0, {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}}}).bytes, 0, true,
          {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}},
