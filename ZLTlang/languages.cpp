@@ -68,7 +68,21 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     return 1;
 }
 
+// A catalogue with more languages than language indexes exist (16 bits in
+// MLG files) is refused.
+const int32_t kMaxLanguages = 0x10000;
+
+static int LoadLanguages(LanguageContext* context);
+
+// The settings file is parsed once for all the reads of a load.
 int LoadLanguageCatalogue(LanguageContext* context) {
+    PlatformProfileSessionBegin();
+    int loaded = LoadLanguages(context);
+    PlatformProfileSessionEnd();
+    return loaded;
+}
+
+static int LoadLanguages(LanguageContext* context) {
     ClearLanguageContext(context);
     context->isUnicodePlatform = 0;
     context->languageCount = 0;
@@ -94,8 +108,13 @@ int LoadLanguageCatalogue(LanguageContext* context) {
     context->activeLanguage = defaultLanguage;
     context->previousLanguage = defaultLanguage;
 
+    // The array only for as many languages as the file has sections: the
+    // last language's must be there.
+    if (count > kMaxLanguages) return FailLoad(context);
+    char lastSection[kLanguageSectionCapacity];
+    LanguageSectionName(static_cast<unsigned long>(count - 1), lastSection, sizeof lastSection);
+    if (!ReadSettingsValue(path, lastSection, "NAME", value)) return FailLoad(context);
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(LanguageEntry);
-    if (bytes > UINT32_MAX) return FailLoad(context);
     context->languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
     if (!context->languages) return FailLoad(context);
     for (int32_t k = 0; k < count; ++k)

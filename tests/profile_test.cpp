@@ -160,16 +160,52 @@ const ReadCase kReadCases[] = {
     {"null fallback", "[s]\n", "s", "k", nullptr, 256, "", 0},
 };
 
+// Alone, and within a session that parses each file once for many reads.
 TEST_F(ProfileTest, ReadsLikeWindows) {
-    for (const ReadCase& c : kReadCases) {
-        SCOPED_TRACE(c.what);
-        std::string file = NewFile(c.bytes);
-        ReadResult got = Read(file, c.section, c.key, c.fallback, c.capacity);
-        EXPECT_EQ(got.returned, c.returned);
-        EXPECT_EQ(got.text, c.expected);
-        EXPECT_TRUE(got.terminated);
-        EXPECT_TRUE(got.guardIntact);
+    for (bool session : {false, true}) {
+        if (session) PlatformProfileSessionBegin();
+        for (const ReadCase& c : kReadCases) {
+            SCOPED_TRACE(std::string(c.what) + (session ? ", in a session" : ""));
+            std::string file = NewFile(c.bytes);
+            ReadResult got = Read(file, c.section, c.key, c.fallback, c.capacity);
+            EXPECT_EQ(got.returned, c.returned);
+            EXPECT_EQ(got.text, c.expected);
+            EXPECT_TRUE(got.terminated);
+            EXPECT_TRUE(got.guardIntact);
+        }
+        if (session) PlatformProfileSessionEnd();
     }
+}
+
+// A session's reads follow the file when it is replaced, rewritten or removed.
+TEST_F(ProfileTest, SessionReadsFollowChanges) {
+    std::string file = NewFile("[s]\nk=1\n[t]\nk=2\n");
+    PlatformProfileSessionBegin();
+    EXPECT_EQ(Value(file, "s", "k"), "1");
+    EXPECT_EQ(Value(file, "T", "k"), "2");
+    ASSERT_EQ(PlatformProfileWrite("s", "k", "3", file.c_str()), 1);
+    EXPECT_EQ(Value(file, "s", "k"), "3");
+    WriteText(file, "[s]\nk=44\n[t]\nk=2\n");  // in place
+    EXPECT_EQ(Value(file, "s", "k"), "44");
+    std::string other = NewFile("[s]\nk=other\n");
+    EXPECT_EQ(Value(other, "s", "k"), "other");
+    EXPECT_EQ(Value(file, "s", "k"), "44");
+    RemoveFile(file);
+    EXPECT_EQ(Value(file, "s", "k"), "(missing)");
+    PlatformProfileSessionEnd();
+}
+
+// Many sections, a name repeated: the first section of a name counts.
+TEST_F(ProfileTest, SessionFindsFirstSectionAmongMany) {
+    std::string text;
+    for (int k = 0; k < 5000; ++k) text += "[Sec" + std::to_string(k) + "]\nk=" + std::to_string(k) + "\n";
+    text += "[sec7]\nk=late\nj=late\n";
+    std::string file = NewFile(text);
+    PlatformProfileSessionBegin();
+    for (int k : {0, 7, 4096, 4999}) EXPECT_EQ(Value(file, ("SEC" + std::to_string(k)).c_str(), "k"), std::to_string(k));
+    EXPECT_EQ(Value(file, "sec7", "j"), "(missing)");
+    EXPECT_EQ(Value(file, "Sec5000", "k"), "(missing)");
+    PlatformProfileSessionEnd();
 }
 
 TEST_F(ProfileTest, CapacityZeroWritesNothing) {

@@ -24,15 +24,31 @@ void Allocated(const void* block) {
 void Released(const void* block) {
     if (block) --g_live;
 }
+
+std::atomic<size_t> g_limit{~size_t(0)};
+std::atomic<size_t> g_largest{0};
+// 0 when a block of bytes is over the test's limit; records the largest asked for.
+int Fits(size_t bytes) {
+    size_t seen = g_largest.load();
+    while (bytes > seen && !g_largest.compare_exchange_weak(seen, bytes)) {
+    }
+    return bytes <= g_limit.load();
+}
 }  // namespace
 
 void PlatformTestFailAllocation(long n) { g_countdown = n > 0 ? n : 0; }
 int PlatformTestFailurePending() { return g_countdown.load() > 0; }
 long PlatformTestBlocksAllocated() { return g_live.load(); }
+void PlatformTestLimitAllocations(size_t bytes) {
+    g_limit = bytes;
+    g_largest = 0;
+}
+size_t PlatformTestLargestAllocation() { return g_largest.load(); }
 
 #else
 namespace {
 inline int Permit() { return 1; }
+inline int Fits(size_t) { return 1; }
 inline void Allocated(const void*) {}
 inline void Released(const void*) {}
 }  // namespace
@@ -40,7 +56,7 @@ inline void Released(const void*) {}
 
 namespace {
 void* Allocate(void* (*allocate)(size_t), size_t bytes) {
-    if (!Permit()) return nullptr;
+    if (!Permit() || !Fits(bytes)) return nullptr;
     void* block = allocate(bytes);
     Allocated(block);
     return block;

@@ -56,6 +56,11 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
                              char* out, unsigned capacity, const char* file);
 // Sets key in section of file to value. 1 on success, 0 on failure.
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
+// Between these two calls the calling thread's reads may answer from one
+// parse of a file, made again whenever the file's identity, size or times
+// change; the answers are those of separate reads.
+void PlatformProfileSessionBegin();
+void PlatformProfileSessionEnd();
 
 // ---- The library's own module ---------------------------------------------
 // The library's entry routine: the backend calls it when the library is
@@ -96,6 +101,13 @@ void PlatformTestFailAllocation(long n);
 int PlatformTestFailurePending();
 // Blocks of all heaps that are allocated and not yet released.
 long PlatformTestBlocksAllocated();
+// From now on blocks larger than bytes are refused; the largest block asked
+// for since, refused or not.
+void PlatformTestLimitAllocations(size_t bytes);
+size_t PlatformTestLargestAllocation();
+// How often the settings reader has read a whole file (0 where the platform
+// reads the files itself: Windows).
+long PlatformTestProfileFileReads();
 // The name of the shared-memory object that holds SharedSettings for the
 // library file libraryFile; 0 where the platform names none (Windows).
 int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity);

@@ -167,6 +167,8 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
     return IniWrite(section, key, value, file);
 }
+void PlatformProfileSessionBegin() { IniSessionBegin(); }
+void PlatformProfileSessionEnd() { IniSessionEnd(); }
 
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '/';
@@ -385,6 +387,7 @@ __attribute__((constructor)) static void RegisterForkHandlers() {
 }
 
 #ifdef ZLTLANG_TEST_HOOKS
+long PlatformTestProfileFileReads() { return IniFileReads(); }
 int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity) {
     SharedBlockName(libraryFile, out, capacity);
     return 1;

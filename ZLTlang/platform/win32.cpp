@@ -145,6 +145,10 @@ int PlatformProfileWrite(const char* section, const char* key, const char* value
     return written ? 1 : 0;
 }
 
+// Windows keeps the profile file it read last cached itself.
+void PlatformProfileSessionBegin() {}
+void PlatformProfileSessionEnd() {}
+
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '\\';
 unsigned PlatformModuleFileName(char* out, unsigned capacity) {
@@ -176,6 +180,7 @@ __attribute__((section("Shared"), shared)) static SharedSettings g_shared = {0, 
 SharedSettings* PlatformSharedSettings() { return &g_shared; }
 
 #ifdef ZLTLANG_TEST_HOOKS
+long PlatformTestProfileFileReads() { return 0; }
 int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
     if (capacity) out[0] = 0;
     return 0;

@@ -52,6 +52,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "ini.h"
 
 #include "ascii.h"
@@ -184,14 +186,17 @@ int IniNextLine(const char* text, size_t size, size_t* position, IniLine* line) 
     return 1;
 }
 
-void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where) {
+// start is where the search begins: the start of the text, or of a header
+// line at or before the section's first header.
+static void FindKeyFrom(const char* text, size_t size, const char* section, const char* key, size_t start,
+                        IniKeyLocation* where) {
     const IniSpan wantedSection = TrimmedName(section);
     const IniSpan wantedKey = key ? TrimmedName(key) : IniSpan{0, 0};
     where->sectionFound = 0;
     where->sectionAt = 0;
     where->sectionTail = 0;
     where->keyFound = 0;
-    size_t position = SkipByteOrderMark(text, size);
+    size_t position = start;
     // Lines before the first header belong to the section named "".
     int inSection = wantedSection.begin == wantedSection.end;
     if (inSection) {
@@ -222,7 +227,147 @@ void IniFindKey(const char* text, size_t size, const char* section, const char* 
     }
 }
 
+void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where) {
+    FindKeyFrom(text, size, section, key, SkipByteOrderMark(text, size), where);
+}
+
 namespace {
+
+// ---- Reading a file once for many keys --------------------------------------
+// Where the first section of each name begins, found by a hash of its name
+// folded to ASCII upper case. At most kMaxIndexedSections names are indexed;
+// a name not among them is then searched for from the first header left out.
+
+const size_t kMaxIndexedSections = size_t(1) << 20;
+
+uint32_t NameHash(const char* text, IniSpan span) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (size_t i = span.begin; i < span.end; ++i) hash = (hash ^ (unsigned char)AsciiUpper(text[i])) * 16777619u;
+    return hash;
+}
+
+struct SectionIndex {
+    uint32_t* slots;   // offset of a header line + 1; 0 marks a free slot
+    size_t slotCount;  // a power of two
+    size_t used;
+    size_t restFrom;   // the first header left out; the text's size when none was
+};
+
+// The name of the header line at offset.
+IniSpan HeaderName(const ProfileBytes& bytes, size_t offset) {
+    IniLine line;
+    IniNextLine(bytes.data, bytes.size, &offset, &line);
+    return line.name;
+}
+
+// The slot of name: the one that holds it, or the free one where it belongs.
+size_t FindSlot(const ProfileBytes& bytes, const SectionIndex& index, const char* name, IniSpan span) {
+    size_t mask = index.slotCount - 1;
+    for (size_t slot = NameHash(name, span) & mask;; slot = (slot + 1) & mask) {
+        uint32_t entry = index.slots[slot];
+        if (entry == 0 || SameName(bytes.data, HeaderName(bytes, entry - 1), name, span)) return slot;
+    }
+}
+
+int GrowIndex(const ProfileBytes& bytes, SectionIndex* index) {
+    SectionIndex grown = *index;
+    grown.slotCount = index->slotCount * 2;
+    grown.slots = static_cast<uint32_t*>(calloc(grown.slotCount, sizeof(uint32_t)));
+    if (!grown.slots) return 0;
+    for (size_t i = 0; i < index->slotCount; ++i) {
+        if (!index->slots[i]) continue;
+        size_t offset = index->slots[i] - 1;
+        grown.slots[FindSlot(bytes, grown, bytes.data, HeaderName(bytes, offset))] = index->slots[i];
+    }
+    free(index->slots);
+    *index = grown;
+    return 1;
+}
+
+int BuildIndex(const ProfileBytes& bytes, SectionIndex* index) {
+    index->slotCount = 1024;
+    index->used = 0;
+    index->restFrom = bytes.size;
+    index->slots = static_cast<uint32_t*>(calloc(index->slotCount, sizeof(uint32_t)));
+    if (!index->slots) return 0;
+    size_t position = SkipByteOrderMark(bytes.data, bytes.size);
+    IniLine line;
+    for (size_t begin = position; IniNextLine(bytes.data, bytes.size, &position, &line); begin = position) {
+        if (!line.isSection) continue;
+        size_t slot = FindSlot(bytes, *index, bytes.data, line.name);
+        if (index->slots[slot]) continue;  // a later section of a name already indexed
+        if (index->used == kMaxIndexedSections) {
+            index->restFrom = begin;
+            break;
+        }
+        if ((index->used + 1) * 2 > index->slotCount) {
+            if (!GrowIndex(bytes, index)) {
+                free(index->slots);
+                index->slots = nullptr;
+                return 0;
+            }
+            slot = FindSlot(bytes, *index, bytes.data, line.name);
+        }
+        index->slots[slot] = uint32_t(begin + 1);  // files are far below 4 GiB
+        ++index->used;
+    }
+    return 1;
+}
+
+// Where a search for section begins; the text's size when it has no such section.
+size_t IndexedStart(const ProfileBytes& bytes, const SectionIndex& index, const char* section) {
+    const IniSpan wanted = TrimmedName(section);
+    if (wanted.begin == wanted.end) return SkipByteOrderMark(bytes.data, bytes.size);
+    uint32_t entry = index.slots[FindSlot(bytes, index, section, wanted)];
+    return entry ? entry - 1 : index.restFrom;
+}
+
+// The calling thread's parsed file, kept between IniSessionBegin and
+// IniSessionEnd while its name leads to the same unchanged file.
+struct ParsedProfile {
+    int inSession;
+    char* file;
+    struct stat status;
+    ProfileBytes bytes;
+    SectionIndex index;
+};
+thread_local ParsedProfile t_parsed;
+
+std::atomic<long> g_fileReads{0};
+
+int SameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void DropParsed() {
+    free(t_parsed.file);
+    free(t_parsed.bytes.data);
+    free(t_parsed.index.slots);
+    int inSession = t_parsed.inSession;
+    memset(&t_parsed, 0, sizeof t_parsed);
+    t_parsed.inSession = inSession;
+}
+
+// The session's parse of file, made now when there is none or the file
+// changed; null when the file cannot be read.
+const ParsedProfile* Parsed(const char* file) {
+    struct stat now;
+    if (t_parsed.file && strcmp(t_parsed.file, file) == 0 && stat(file, &now) == 0 && SameState(now, t_parsed.status))
+        return &t_parsed;
+    DropParsed();
+    size_t length = strlen(file);
+    t_parsed.file = static_cast<char*>(malloc(length + 1));
+    if (!t_parsed.file) return nullptr;
+    memcpy(t_parsed.file, file, length + 1);
+    ++g_fileReads;
+    if (!ReadWholeFile(file, &t_parsed.bytes, &t_parsed.status) || !BuildIndex(t_parsed.bytes, &t_parsed.index)) {
+        DropParsed();
+        return nullptr;
+    }
+    return &t_parsed;
+}
 
 // Copies value as Windows does: one pair of enclosing quotes goes, and when
 // capacity is exactly the length without the opening quote, the last byte
@@ -673,6 +818,15 @@ unsigned IniRead(const char* section, const char* key, const char* fallback, cha
                  const char* file) {
     if (!out || capacity == 0) return 0;
     if (!section || !key || !file) return CopyFallback(fallback, out, capacity);
+    if (const ParsedProfile* parsed = t_parsed.inSession ? Parsed(file) : nullptr) {
+        const ProfileBytes& bytes = parsed->bytes;
+        IniKeyLocation where;
+        FindKeyFrom(bytes.data, bytes.size, section, key, IndexedStart(bytes, parsed->index, section), &where);
+        if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
+        const IniSpan value = CutAtNul(bytes.data, where.key.value);
+        return CopyValue(bytes.data + value.begin, value.end - value.begin, out, capacity);
+    }
+    ++g_fileReads;
     ProfileBytes bytes;
     struct stat status;
     if (!ReadWholeFile(file, &bytes, &status)) return CopyFallback(fallback, out, capacity);
@@ -680,6 +834,15 @@ unsigned IniRead(const char* section, const char* key, const char* fallback, cha
     free(bytes.data);
     return copied;
 }
+
+void IniSessionBegin() { t_parsed.inSession = 1; }
+
+void IniSessionEnd() {
+    DropParsed();
+    t_parsed.inSession = 0;
+}
+
+long IniFileReads() { return g_fileReads.load(); }
 
 int IniWrite(const char* section, const char* key, const char* value, const char* file) {
     if (!AcceptableForWriting(section, key, value, file)) return 0;

@@ -49,6 +49,14 @@ unsigned IniReadValue(const char* text, size_t size, const char* section, const 
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file);
 
+// Between these two calls the calling thread's IniRead calls may answer from
+// one parse of a file, made again whenever the file's identity, size or times
+// change; the answers are those of separate reads.
+void IniSessionBegin();
+void IniSessionEnd();
+// How often IniRead has read a whole file, in every thread.
+long IniFileReads();
+
 // Sets key in section of file to value, replacing the file. 1 or 0.
 int IniWrite(const char* section, const char* key, const char* value, const char* file);
 
