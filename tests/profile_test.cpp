@@ -541,15 +541,7 @@ TEST_F(ProfileTest, FailedWriteLeavesOriginal) {
     WriteText(file, before);
     std::string value(8192, 'v');
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    int written = PlatformProfileWrite("s", "k", value.c_str(), file.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    int written = WithFileSizeLimit(4096, [&] { return PlatformProfileWrite("s", "k", value.c_str(), file.c_str()); });
 
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadText(file), before);

@@ -278,15 +278,8 @@ TEST(Writer, WritableFileInReadOnlyDirectoryIsRewrittenInPlace) {
 
     // Too large for the file-size limit: refused, the file as it was.
     const std::string kept = ReadText(file);
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    int written = PlatformProfileWrite("main", "DefaultLanguage", std::string(8192, '9').c_str(), file.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, previous);
+    const std::string large(8192, '9');
+    int written = WithFileSizeLimit(4096, [&] { return PlatformProfileWrite("main", "DefaultLanguage", large.c_str(), file.c_str()); });
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadText(file), kept);
 

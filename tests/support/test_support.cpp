@@ -13,6 +13,27 @@
 #include "support/ascii.h"
 #include "support/utf.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+
+int WithFileSizeLimit(unsigned long bytes, int (*call)(void*), void* argument) {
+    struct rlimit saved;
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return -1;
+    struct rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) {
+        signal(SIGXFSZ, previous);
+        return -1;
+    }
+    int result = call(argument);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    return result;
+}
+#endif
+
 TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;

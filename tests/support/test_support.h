@@ -71,6 +71,16 @@ void RemoveDir(const std::string& dir);
 // The last component of a path.
 std::string Leaf(const std::string& path);
 
+#ifndef _WIN32
+// Runs call with the file-size limit at bytes and SIGXFSZ ignored, then
+// restores both; call's result, or -1 when the limit cannot be set.
+int WithFileSizeLimit(unsigned long bytes, int (*call)(void*), void* argument);
+template <class Call>
+int WithFileSizeLimit(unsigned long bytes, Call call) {
+    return WithFileSizeLimit(bytes, [](void* c) { return (*static_cast<Call*>(c))(); }, &call);
+}
+#endif
+
 // Path of the shipped library (ZLTlang.dll / libZLTlang.so), as the platform takes it.
 std::string ShippedLibraryPath();
 // A Unix path as this platform's programs name it (Z:\... under Wine).
