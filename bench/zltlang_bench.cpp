@@ -386,12 +386,43 @@ void BM_LoadFloor(benchmark::State& state) {
     state.counters["entries"] = c.n;
 }
 
+// One catalogue load per iteration from a settings file of range(0)
+// languages, padded with range(1) MiB of other keys after them. Every load
+// reads NumberLangs, DefaultLanguage and three keys per language.
+void BM_LoadLanguageCatalogue(benchmark::State& state) {
+    const long languages = state.range(0);
+    const size_t padding = static_cast<size_t>(state.range(1)) << 20;
+    std::string text = "[main]\nNumberLangs=" + std::to_string(languages) + "\nDefaultLanguage=0\n";
+    for (long k = 0; k < languages; ++k) {
+        char section[96];
+        snprintf(section, sizeof section, "[Lang%03ld]\nNAME=Language %ld\nID=%ld\nACP=1252\n", k, k, k + 1);
+        text += section;
+    }
+    text += "[padding]\n";
+    const std::string line = "key=" + std::string(59, 'x') + "\n";
+    while (text.size() < padding) text += line;
+    fs::path settings = g_workspace / ("catalogue-" + std::to_string(languages) + "-" + std::to_string(state.range(1)) + ".ini");
+    WriteFile(settings, text.data(), text.size());
+    uint32_t index = InitializeZLTlagTls();
+    long long failed = 0;
+    for (auto _ : state) failed += SetInitZLTlagIniFile(index, settings.c_str()) != 1;
+    uint32_t id = 0;
+    GetActiveLanguage(index, &id);
+    UnInitializeZLTlagTls(index);
+    WithdrawOverride();
+    fs::remove(settings);
+    if (failed || id != 1) state.SkipWithError("a load did not deliver the catalogue");
+    state.counters["languages"] = static_cast<double>(languages);
+    state.counters["MiB"] = static_cast<double>(text.size()) / (1 << 20);
+}
+
 BENCHMARK(BM_LookupW)->Arg(100)->Arg(10000)->Arg(65535);
 BENCHMARK(BM_LookupA)->Arg(100)->Arg(10000)->Arg(65535);
 BENCHMARK(BM_Dgettext)->Arg(100)->Arg(10000)->Arg(65535);
 BENCHMARK(BM_LookupFloor)->Arg(100)->Arg(10000)->Arg(65535);
 BENCHMARK(BM_LoadStringTable)->Arg(100)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadFloor)->Arg(100)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadLanguageCatalogue)->Args({100, 0})->Args({10000, 0})->Args({100, 60})->Unit(benchmark::kMillisecond);
 
 // ---- Memory ---------------------------------------------------------------
 

@@ -3,7 +3,8 @@
 // reads back as written and leaves every other key as it was; a write that is
 // refused leaves the file byte for byte. Input: byte 0 picks the section,
 // byte 1 the key, byte 2 the length of the value that follows; the rest is the
-// file.
+// file. Reads within a session, from one parse of the file, give the same
+// answers as reads of their own.
 #include <stdint.h>
 #include <string.h>
 
@@ -84,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(cutValue.size() < capacity);
     }
     const std::vector<std::string> before = ReadAll(file);
+    // Reads from one parse of the file answer as reads of their own do.
+    PlatformProfileSessionBegin();
+    FUZZ_CHECK(ReadAll(file) == before);
+    PlatformProfileSessionEnd();
 
     int written = PlatformProfileWrite(section, key, value.c_str(), file.c_str());
     if (!written) {

@@ -1,7 +1,6 @@
 // Windows backend: each call forwards to the Windows API.
 #include <windows.h>
 
-#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 
@@ -62,29 +61,19 @@ static int IsDiskFile(HANDLE handle) {
     return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
            !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-static PlatformFile* OpenDiskFile(HANDLE handle) {
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    if (!IsDiskFile(handle)) {
-        CloseHandle(handle);
+// The C library opens the names (long ANSI names included) as it always
+// did; opening a pipe or device does not wait, reading it would.
+static PlatformFile* KeepDiskFile(FILE* stream) {
+    if (!stream) return nullptr;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) {
+        fclose(stream);
         return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    FILE* stream = _fdopen(fd, "rb");
-    if (!stream) _close(fd);
     return Wrap(stream);
 }
-// Shared as fopen shares a file it reads.
-const DWORD kReadSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
-    return OpenDiskFile(CreateFileW(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-PlatformFile* PlatformFileOpenAnsi(const char* name) {
-    return OpenDiskFile(CreateFileA(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name) { return KeepDiskFile(_wfopen(name, L"rb")); }
+PlatformFile* PlatformFileOpenAnsi(const char* name) { return KeepDiskFile(fopen(name, "rb")); }
 // 0 when file names something other than a file on a disk; a name that does
 // not open is left to the profile functions.
 static int MayBeProfileFile(const char* file) {
