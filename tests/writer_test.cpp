@@ -256,6 +256,45 @@ TEST(Writer, OwnerGroupAndModeStay) {
     }
 }
 
+// A setuid host writes only what its real user may write: its effective user
+// (root here) neither rewrites another file nor replaces the real user's file
+// in a directory the real user cannot write (that file is rewritten in place).
+TEST(Writer, SetuidHostsWriteWhatTheRealUserMay) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        uid_t fileOwner;
+        int written;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"root's file", 0, 0, false},
+        {"the real user's file in root's directory", kOther, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string file = dir.File("settings.ini");
+        WriteText(file, "[main]\nDefaultLanguage=0\n");
+        ASSERT_EQ(chown(file.c_str(), c.fileOwner, c.fileOwner), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        const ino_t before = StatOf(file).st_ino;
+        pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(kOther, 0, 0) != 0 || setresuid(kOther, 0, 0) != 0) _exit(255);
+            _exit(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.written);
+        EXPECT_EQ(Value(file, "main", "DefaultLanguage"), c.written ? "1" : "0");
+        EXPECT_EQ(StatOf(file).st_ino != before, c.replaced);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"});
+    }
+}
+
 // ---- Read-only directories -------------------------------------------------------
 
 // A writable file in a directory where no temporary file can be made is

@@ -621,7 +621,10 @@ void RemoveStaleTemporaries(int directory, const char* name) {
 // Creates a new temporary file for name in directory; its name goes to
 // temporary. -1 when none can be made.
 int CreateTemporary(int directory, const char* name, char* temporary, size_t capacity) {
-    if (!TemporaryPrefix(name, temporary, capacity)) return -1;
+    if (!TemporaryPrefix(name, temporary, capacity)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     size_t prefixLength = strlen(temporary);
     static const char kLetters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     for (int attempt = 0; attempt < 64; ++attempt) {
@@ -718,9 +721,10 @@ int RewriteInPlace(const Original& original, const Output& updated) {
 int Replace(const FileName& file, const Original& original, const Output& updated, int* inPlace) {
     *inPlace = 0;
     struct stat directory;
-    // A directory without any write permission bit is read-only, for root too.
+    // A directory without any write permission bit is read-only, for root
+    // too; so is one the process's real user may not write to.
     if (fstat(file.directory, &directory) != 0) return kRefused;
-    if ((directory.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((directory.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || faccessat(file.directory, ".", W_OK | X_OK, 0) != 0) {
         *inPlace = 1;
         return kRefused;
     }
@@ -775,9 +779,12 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
             close(file.directory);
             return outcome;
         }
+        // Written only when it has a write permission bit (for root too) and
+        // the process's real user may write it, as a setuid host's user may.
         int read = ReadDescriptor(original.fd, &original.bytes, &original.status);
         if (!read || !SameFile(original.status, file.status) ||
-            (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            faccessat(file.directory, file.name, W_OK, 0) != 0) {
             // Another file took the name between the look and the opening.
             outcome = read && !SameFile(original.status, file.status) ? kRaced : kRefused;
             free(original.bytes.data);
