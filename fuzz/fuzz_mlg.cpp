@@ -1,6 +1,6 @@
 // Arbitrary MLG file bytes, an arbitrary active language index and code page:
 // the loader must agree with the tool's reader (mlg::ReadBlock) on whether the
-// block loads and on what it holds, and every lookup must stay inside its
+// block loads and on what it holds (the first entry of each id), and every lookup must stay inside its
 // buffer. Input: byte 0 the active index (signed), byte 1 the code page (low
 // three bits) and an allocation to fail during the load (high five bits, 0 for
 // none), then the file.
@@ -137,9 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         FUZZ_CHECK(loaded == (reading.ok ? 1 : 0));
         FUZZ_CHECK(c->reloadPending == (reading.ok ? 0 : 1));
+        // One entry per id: the first of the block.
         std::vector<Row> expected;
+        std::vector<bool> seen(0x10000, false);
         if (reading.ok)
-            for (const mlg::Entry& e : reading.block.entries) expected.emplace_back(e.id, e.extra, Visible(e.text));
+            for (const mlg::Entry& e : reading.block.entries)
+                if (!seen[e.id]) {
+                    seen[e.id] = true;
+                    expected.emplace_back(e.id, e.extra, Visible(e.text));
+                }
         std::vector<Row> got = TableRows(c);
         std::sort(expected.begin(), expected.end());
         std::sort(got.begin(), got.end());
