@@ -69,31 +69,6 @@ struct ProfileBytes {
     size_t size;
 };
 
-int IsBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
-}
-
-int IsLineBreak(char c) { return c == '\n' || c == '\r'; }
-
-IniSpan Trim(const char* text, IniSpan span) {
-    while (span.begin < span.end && IsBlank((unsigned char)text[span.begin])) ++span.begin;
-    while (span.end > span.begin && IsBlank((unsigned char)text[span.end - 1])) --span.end;
-    return span;
-}
-
-// A name or value read from the file ends at its first NUL.
-IniSpan CutAtNul(const char* text, IniSpan span) {
-    const void* nul = memchr(text + span.begin, 0, span.end - span.begin);
-    if (nul) span.end = size_t(static_cast<const char*>(nul) - text);
-    return span;
-}
-
-int SameName(const char* text, IniSpan span, const char* name, IniSpan wanted) {
-    if (span.end - span.begin != wanted.end - wanted.begin) return 0;
-    return AsciiEqualNoCase(text + span.begin, name + wanted.begin, span.end - span.begin);
-}
-
-IniSpan TrimmedName(const char* name) { return Trim(name, IniSpan{0, strlen(name)}); }
 
 // ---- Whole files ------------------------------------------------------------
 
@@ -137,102 +112,6 @@ int ReadWholeFile(const char* file, ProfileBytes* bytes, struct stat* status) {
     return read;
 }
 
-size_t SkipByteOrderMark(const char* text, size_t size) {
-    return size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-}
-
-}  // namespace
-
-// ---- Lines ------------------------------------------------------------------
-
-int IniNextLine(const char* text, size_t size, size_t* position, IniLine* line) {
-    size_t begin = *position;
-    if (begin >= size) return 0;
-    size_t end = begin;
-    while (end < size && !IsLineBreak(text[end])) ++end;
-    size_t contentEnd = end;
-    if (end < size) end += text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1;
-    *position = end;
-
-    line->whole = IniSpan{begin, end};
-    line->lineBreak = contentEnd;
-    line->content = Trim(text, IniSpan{begin, contentEnd});
-    line->isSection = 0;
-    line->hasValue = 0;
-    line->equals = 0;
-    line->name = line->content;
-    line->value = IniSpan{line->content.end, line->content.end};
-    const IniSpan c = line->content;
-    if (c.begin == c.end) return 1;
-
-    if (text[c.begin] == '[') {
-        size_t close = c.end;
-        while (close > c.begin + 1 && text[close - 1] != ']') --close;
-        if (close > c.begin + 1) {  // text[close - 1] is the last ']'
-            line->isSection = 1;
-            line->name = CutAtNul(text, Trim(text, IniSpan{c.begin + 1, close - 1}));
-            return 1;
-        }
-    }
-    const void* equals = memchr(text + c.begin, '=', c.end - c.begin);
-    if (equals) {
-        size_t at = size_t(static_cast<const char*>(equals) - text);
-        line->hasValue = 1;
-        line->equals = at;
-        line->name = Trim(text, IniSpan{c.begin, at});
-        line->value = Trim(text, IniSpan{at + 1, c.end});
-    }
-    line->name = CutAtNul(text, line->name);
-    return 1;
-}
-
-// start is where the search begins: the start of the text, or of a header
-// line at or before the section's first header.
-static void FindKeyFrom(const char* text, size_t size, const char* section, const char* key, size_t start,
-                        IniKeyLocation* where) {
-    const IniSpan wantedSection = TrimmedName(section);
-    const IniSpan wantedKey = key ? TrimmedName(key) : IniSpan{0, 0};
-    where->sectionFound = 0;
-    where->sectionAt = 0;
-    where->sectionTail = 0;
-    where->keyFound = 0;
-    size_t position = start;
-    // Lines before the first header belong to the section named "".
-    int inSection = wantedSection.begin == wantedSection.end;
-    if (inSection) {
-        where->sectionFound = 1;
-        where->sectionAt = position;
-        where->sectionTail = position;
-    }
-    IniLine line;
-    while (IniNextLine(text, size, &position, &line)) {
-        if (line.content.begin == line.content.end) continue;
-        if (line.isSection) {
-            if (inSection) return;  // only the first section of a name counts
-            inSection = SameName(text, line.name, section, wantedSection);
-            if (inSection) {
-                where->sectionFound = 1;
-                where->sectionAt = line.whole.begin;
-                where->sectionTail = line.whole.end;
-            }
-            continue;
-        }
-        if (!inSection) continue;
-        where->sectionTail = line.whole.end;
-        if (key && SameName(text, line.name, key, wantedKey)) {
-            where->keyFound = 1;
-            where->key = line;
-            return;
-        }
-    }
-}
-
-void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where) {
-    FindKeyFrom(text, size, section, key, SkipByteOrderMark(text, size), where);
-}
-
-namespace {
-
 // ---- Reading a file once for many keys --------------------------------------
 // Where the first section of each name begins, found by a hash of its name
 // folded to ASCII upper case. At most kMaxIndexedSections names are indexed;
@@ -265,7 +144,7 @@ size_t FindSlot(const ProfileBytes& bytes, const SectionIndex& index, const char
     size_t mask = index.slotCount - 1;
     for (size_t slot = NameHash(name, span) & mask;; slot = (slot + 1) & mask) {
         uint32_t entry = index.slots[slot];
-        if (entry == 0 || SameName(bytes.data, HeaderName(bytes, entry - 1), name, span)) return slot;
+        if (entry == 0 || IniSameName(bytes.data, HeaderName(bytes, entry - 1), name, span)) return slot;
     }
 }
 
@@ -290,7 +169,7 @@ int BuildIndex(const ProfileBytes& bytes, SectionIndex* index) {
     index->restFrom = bytes.size;
     index->slots = static_cast<uint32_t*>(calloc(index->slotCount, sizeof(uint32_t)));
     if (!index->slots) return 0;
-    size_t position = SkipByteOrderMark(bytes.data, bytes.size);
+    size_t position = IniByteOrderMarkSize(bytes.data, bytes.size);
     IniLine line;
     for (size_t begin = position; IniNextLine(bytes.data, bytes.size, &position, &line); begin = position) {
         if (!line.isSection) continue;
@@ -316,8 +195,8 @@ int BuildIndex(const ProfileBytes& bytes, SectionIndex* index) {
 
 // Where a search for section begins; the text's size when it has no such section.
 size_t IndexedStart(const ProfileBytes& bytes, const SectionIndex& index, const char* section) {
-    const IniSpan wanted = TrimmedName(section);
-    if (wanted.begin == wanted.end) return SkipByteOrderMark(bytes.data, bytes.size);
+    const IniSpan wanted = IniTrimmedName(section);
+    if (wanted.begin == wanted.end) return IniByteOrderMarkSize(bytes.data, bytes.size);
     uint32_t entry = index.slots[FindSlot(bytes, index, section, wanted)];
     return entry ? entry - 1 : index.restFrom;
 }
@@ -369,30 +248,6 @@ const ParsedProfile* Parsed(const char* file) {
     return &t_parsed;
 }
 
-// Copies value as Windows does: one pair of enclosing quotes goes, and when
-// capacity is exactly the length without the opening quote, the last byte
-// that fits goes as well. capacity is at least 1.
-unsigned CopyValue(const char* value, size_t length, char* out, unsigned capacity) {
-    size_t copy;
-    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) {
-        size_t rest = length - 1;
-        copy = rest < capacity - 1 ? rest : capacity - 1;
-        if (capacity >= rest && copy > 0) --copy;
-        ++value;
-    } else {
-        copy = length < capacity - 1 ? length : capacity - 1;
-    }
-    memcpy(out, value, copy);
-    out[copy] = 0;
-    return unsigned(copy);
-}
-
-unsigned CopyFallback(const char* fallback, char* out, unsigned capacity) {
-    if (!fallback) fallback = "";
-    size_t length = strlen(fallback);
-    while (length > 1 && fallback[length - 1] == ' ') --length;  // a lone space stays
-    return CopyValue(fallback, length, out, capacity);
-}
 
 // ---- Writing: the new contents -------------------------------------------------
 
@@ -436,7 +291,7 @@ int BuildUpdated(const ProfileBytes& bytes, const IniKeyLocation& where, const c
     if (!out->data) return 0;
     const char* text = bytes.data;
     const char* lineBreak = FileLineBreak(bytes);
-    const IniSpan keyName = TrimmedName(key);
+    const IniSpan keyName = IniTrimmedName(key);
     int ok;
     if (where.keyFound) {
         const IniLine& line = where.key;
@@ -448,9 +303,9 @@ int BuildUpdated(const ProfileBytes& bytes, const IniKeyLocation& where, const c
     } else {
         size_t at = where.sectionFound ? where.sectionTail : bytes.size;
         ok = AppendSpan(out, text, IniSpan{0, at});
-        if (ok && at > SkipByteOrderMark(bytes.data, bytes.size) && !IsLineBreak(text[at - 1])) ok = AppendText(out, lineBreak);
+        if (ok && at > IniByteOrderMarkSize(bytes.data, bytes.size) && text[at - 1] != '\n' && text[at - 1] != '\r') ok = AppendText(out, lineBreak);
         if (ok && !where.sectionFound)
-            ok = AppendText(out, "[") && AppendSpan(out, section, TrimmedName(section)) && AppendText(out, "]") &&
+            ok = AppendText(out, "[") && AppendSpan(out, section, IniTrimmedName(section)) && AppendText(out, "]") &&
                  AppendText(out, lineBreak);
         ok = ok && AppendSpan(out, key, keyName) && AppendText(out, "=") && AppendText(out, value) &&
              AppendText(out, lineBreak) && AppendSpan(out, text, IniSpan{at, bytes.size});
@@ -465,8 +320,8 @@ int BuildUpdated(const ProfileBytes& bytes, const IniKeyLocation& where, const c
 int AcceptableForWriting(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file || !*file) return 0;
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return 0;
-    const IniSpan sectionName = TrimmedName(section);
-    const IniSpan keyName = TrimmedName(key);
+    const IniSpan sectionName = IniTrimmedName(section);
+    const IniSpan keyName = IniTrimmedName(key);
     if (sectionName.begin == sectionName.end || keyName.begin == keyName.end) return 0;
     if (strchr(key, '=') || key[keyName.begin] == '[') return 0;
     return 1;
@@ -810,33 +665,20 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
 
 }  // namespace
 
-unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
-                      char* out, unsigned capacity) {
-    if (!out || capacity == 0) return 0;
-    if (!section || !key) return CopyFallback(fallback, out, capacity);
-    IniKeyLocation where;
-    IniFindKey(text, size, section, key, &where);
-    if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
-    const IniSpan value = CutAtNul(text, where.key.value);
-    return CopyValue(text + value.begin, value.end - value.begin, out, capacity);
-}
 
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file) {
     if (!out || capacity == 0) return 0;
-    if (!section || !key || !file) return CopyFallback(fallback, out, capacity);
+    if (!section || !key || !file) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
     if (const ParsedProfile* parsed = t_parsed.inSession ? Parsed(file) : nullptr) {
         const ProfileBytes& bytes = parsed->bytes;
-        IniKeyLocation where;
-        FindKeyFrom(bytes.data, bytes.size, section, key, IndexedStart(bytes, parsed->index, section), &where);
-        if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
-        const IniSpan value = CutAtNul(bytes.data, where.key.value);
-        return CopyValue(bytes.data + value.begin, value.end - value.begin, out, capacity);
+        return IniReadValueFrom(bytes.data, bytes.size, IndexedStart(bytes, parsed->index, section), section, key,
+                                fallback, out, capacity);
     }
     ++g_fileReads;
     ProfileBytes bytes;
     struct stat status;
-    if (!ReadWholeFile(file, &bytes, &status)) return CopyFallback(fallback, out, capacity);
+    if (!ReadWholeFile(file, &bytes, &status)) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
     unsigned copied = IniReadValue(bytes.data, bytes.size, section, key, fallback, out, capacity);
     free(bytes.data);
     return copied;

@@ -1,6 +1,8 @@
 // Private-profile (INI) files in the dialect of GetPrivateProfileStringA and
 // WritePrivateProfileStringA (the rules are described in ini.cpp): the Linux
-// backend's settings files, and the reader zltlang check --ini uses.
+// backend's settings files, and the reader zltlang check --ini uses. The
+// text functions (ini_text.cpp) are built for every platform, the file
+// functions (ini.cpp) for POSIX.
 #ifndef ZLTLANG_SUPPORT_INI_H
 #define ZLTLANG_SUPPORT_INI_H
 
@@ -46,6 +48,21 @@ void IniFindKey(const char* text, size_t size, const char* section, const char* 
 // empty).
 unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
                       char* out, unsigned capacity);
+// IniReadValue with the search starting at start: the text's start (after a
+// byte-order mark) or a header line at or before the section's first one.
+unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key,
+                          const char* fallback, char* out, unsigned capacity);
+// IniFindKey with the search starting at start, as for IniReadValueFrom.
+void IniFindKeyFrom(const char* text, size_t size, const char* section, const char* key, size_t start,
+                    IniKeyLocation* where);
+
+// A name without surrounding blanks, as names are compared.
+IniSpan IniTrimmedName(const char* name);
+// 1 when span of text and the span wanted of name are the same name (ASCII case ignored).
+int IniSameName(const char* text, IniSpan span, const char* name, IniSpan wanted);
+// 3 when text starts with a UTF-8 byte-order mark, else 0.
+size_t IniByteOrderMarkSize(const char* text, size_t size);
+
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file);
 

@@ -1,0 +1,173 @@
+// Private-profile text: lines, sections, keys and values, read the way
+// GetPrivateProfileStringA reads them (the rules are described in ini.cpp).
+// No files: this part is built for every platform.
+#include <string.h>
+
+#include "ini.h"
+
+#include "ascii.h"
+
+namespace {
+
+int IsBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+}
+
+int IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
+IniSpan Trim(const char* text, IniSpan span) {
+    while (span.begin < span.end && IsBlank((unsigned char)text[span.begin])) ++span.begin;
+    while (span.end > span.begin && IsBlank((unsigned char)text[span.end - 1])) --span.end;
+    return span;
+}
+
+// A name or value read from the file ends at its first NUL.
+IniSpan CutAtNul(const char* text, IniSpan span) {
+    const void* nul = memchr(text + span.begin, 0, span.end - span.begin);
+    if (nul) span.end = size_t(static_cast<const char*>(nul) - text);
+    return span;
+}
+
+
+
+// Copies value as Windows does: one pair of enclosing quotes goes, and when
+// capacity is exactly the length without the opening quote, the last byte
+// that fits goes as well. capacity is at least 1.
+unsigned CopyValue(const char* value, size_t length, char* out, unsigned capacity) {
+    size_t copy;
+    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) {
+        size_t rest = length - 1;
+        copy = rest < capacity - 1 ? rest : capacity - 1;
+        if (capacity >= rest && copy > 0) --copy;
+        ++value;
+    } else {
+        copy = length < capacity - 1 ? length : capacity - 1;
+    }
+    memcpy(out, value, copy);
+    out[copy] = 0;
+    return unsigned(copy);
+}
+
+unsigned CopyFallback(const char* fallback, char* out, unsigned capacity) {
+    if (!fallback) fallback = "";
+    size_t length = strlen(fallback);
+    while (length > 1 && fallback[length - 1] == ' ') --length;  // a lone space stays
+    return CopyValue(fallback, length, out, capacity);
+}
+
+}  // namespace
+
+IniSpan IniTrimmedName(const char* name) { return Trim(name, IniSpan{0, strlen(name)}); }
+
+int IniSameName(const char* text, IniSpan span, const char* name, IniSpan wanted) {
+    if (span.end - span.begin != wanted.end - wanted.begin) return 0;
+    return AsciiEqualNoCase(text + span.begin, name + wanted.begin, span.end - span.begin);
+}
+
+size_t IniByteOrderMarkSize(const char* text, size_t size) {
+    return size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+// ---- Lines ------------------------------------------------------------------
+
+int IniNextLine(const char* text, size_t size, size_t* position, IniLine* line) {
+    size_t begin = *position;
+    if (begin >= size) return 0;
+    size_t end = begin;
+    while (end < size && !IsLineBreak(text[end])) ++end;
+    size_t contentEnd = end;
+    if (end < size) end += text[end] == '\r' && end + 1 < size && text[end + 1] == '\n' ? 2 : 1;
+    *position = end;
+
+    line->whole = IniSpan{begin, end};
+    line->lineBreak = contentEnd;
+    line->content = Trim(text, IniSpan{begin, contentEnd});
+    line->isSection = 0;
+    line->hasValue = 0;
+    line->equals = 0;
+    line->name = line->content;
+    line->value = IniSpan{line->content.end, line->content.end};
+    const IniSpan c = line->content;
+    if (c.begin == c.end) return 1;
+
+    if (text[c.begin] == '[') {
+        size_t close = c.end;
+        while (close > c.begin + 1 && text[close - 1] != ']') --close;
+        if (close > c.begin + 1) {  // text[close - 1] is the last ']'
+            line->isSection = 1;
+            line->name = CutAtNul(text, Trim(text, IniSpan{c.begin + 1, close - 1}));
+            return 1;
+        }
+    }
+    const void* equals = memchr(text + c.begin, '=', c.end - c.begin);
+    if (equals) {
+        size_t at = size_t(static_cast<const char*>(equals) - text);
+        line->hasValue = 1;
+        line->equals = at;
+        line->name = Trim(text, IniSpan{c.begin, at});
+        line->value = Trim(text, IniSpan{at + 1, c.end});
+    }
+    line->name = CutAtNul(text, line->name);
+    return 1;
+}
+
+// start is where the search begins: the start of the text, or of a header
+// line at or before the section's first header.
+void IniFindKeyFrom(const char* text, size_t size, const char* section, const char* key, size_t start,
+                    IniKeyLocation* where) {
+    const IniSpan wantedSection = IniTrimmedName(section);
+    const IniSpan wantedKey = key ? IniTrimmedName(key) : IniSpan{0, 0};
+    where->sectionFound = 0;
+    where->sectionAt = 0;
+    where->sectionTail = 0;
+    where->keyFound = 0;
+    size_t position = start;
+    // Lines before the first header belong to the section named "".
+    int inSection = wantedSection.begin == wantedSection.end;
+    if (inSection) {
+        where->sectionFound = 1;
+        where->sectionAt = position;
+        where->sectionTail = position;
+    }
+    IniLine line;
+    while (IniNextLine(text, size, &position, &line)) {
+        if (line.content.begin == line.content.end) continue;
+        if (line.isSection) {
+            if (inSection) return;  // only the first section of a name counts
+            inSection = IniSameName(text, line.name, section, wantedSection);
+            if (inSection) {
+                where->sectionFound = 1;
+                where->sectionAt = line.whole.begin;
+                where->sectionTail = line.whole.end;
+            }
+            continue;
+        }
+        if (!inSection) continue;
+        where->sectionTail = line.whole.end;
+        if (key && IniSameName(text, line.name, key, wantedKey)) {
+            where->keyFound = 1;
+            where->key = line;
+            return;
+        }
+    }
+}
+
+void IniFindKey(const char* text, size_t size, const char* section, const char* key, IniKeyLocation* where) {
+    IniFindKeyFrom(text, size, section, key, IniByteOrderMarkSize(text, size), where);
+}
+
+unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key, const char* fallback,
+                          char* out, unsigned capacity) {
+    if (!out || capacity == 0) return 0;
+    if (!section || !key) return CopyFallback(fallback, out, capacity);
+    IniKeyLocation where;
+    IniFindKeyFrom(text, size, section, key, start, &where);
+    if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
+    const IniSpan value = CutAtNul(text, where.key.value);
+    return CopyValue(text + value.begin, value.end - value.begin, out, capacity);
+}
+
+unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
+                      char* out, unsigned capacity) {
+    return IniReadValueFrom(text, size, IniByteOrderMarkSize(text, size), section, key, fallback, out, capacity);
+}
