@@ -1,16 +1,25 @@
-# The MinGW import library of ZLTlang.dll. The linker's own, written with
-# --kill-at, names the undecorated exports, so stdcall callers (which refer
-# to GetLanguageStringW@16 and so on) could not link against it. dlltool
-# --kill-at makes one from the .def whose decorated symbols import the plain
-# names the DLL exports.
+# The import libraries of ZLTlang.dll, both made from the .def.
+# - libZLTlang.dll.a for MinGW. The linker's own, written with --kill-at,
+#   names the undecorated exports, so stdcall callers (which refer to
+#   GetLanguageStringW@16 and so on) could not link against it. dlltool
+#   --kill-at makes one whose decorated symbols import the plain names.
+# - ZLTlang.lib for MSVC-style linkers (link.exe, lld-link), in the short
+#   import format with the name type "undecorate": _GetLanguageStringW@16
+#   imports GetLanguageStringW. lld-link refuses MinGW's long-format members
+#   under /SAFESEH, and lib.exe cannot describe these exports from a .def.
 if(WIN32)
   if(CMAKE_DLLTOOL)
     set(ZLT_DLLTOOL ${CMAKE_DLLTOOL})
   else()
     find_program(ZLT_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
   endif()
+  find_program(ZLT_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+  set(ZLT_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/ZLTlang.lib)
   add_custom_command(TARGET ZLTlang POST_BUILD
       COMMAND ${ZLT_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def --dllname ZLTlang.dll
               --kill-at --output-lib $<TARGET_LINKER_FILE:ZLTlang>
+      COMMAND ${ZLT_LLVM_DLLTOOL} -m i386 -k -d ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def -D ZLTlang.dll
+              -l ${ZLT_MSVC_IMPORT_LIBRARY}
+      BYPRODUCTS ${ZLT_MSVC_IMPORT_LIBRARY}
       VERBATIM)
 endif()

@@ -1,5 +1,5 @@
-# cmake --install: the header, the library (on Windows the DLL, its MinGW
-# import library and the .def for MSVC's lib /def:), a CMake package giving
+# cmake --install: the header, the library (on Windows the DLL and its
+# import libraries for MinGW and for MSVC), a CMake package giving
 # ZLTlang::ZLTlang, a pkg-config file on Linux, and the zltlang tool (from
 # tools/CMakeLists.txt, Linux only).
 include(GNUInstallDirs)
@@ -11,7 +11,7 @@ install(TARGETS ZLTlang EXPORT ZLTlangTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/ZLTlang.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${ZLT_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
 set(ZLTLANG_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZLTlang)

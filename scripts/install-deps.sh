@@ -10,6 +10,10 @@ dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 command -v msgfmt >/dev/null || need+=(gettext)
 command -v clang++-14 >/dev/null || need+=(clang-14)
+# The MSVC-style toolchain of the MSVC host test, and llvm-dlltool for ZLTlang.lib.
+command -v clang-cl-14 >/dev/null || need+=(clang-tools-14)
+command -v lld-link-14 >/dev/null || need+=(lld-14)
+command -v llvm-dlltool-14 >/dev/null || need+=(llvm-14)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 dpkg -s locales >/dev/null 2>&1 || need+=(locales)
 if [ ${#need[@]} -gt 0 ]; then

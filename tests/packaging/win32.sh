@@ -15,7 +15,7 @@ windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 run() { sh "$source/tests/wine-run.sh" "$wineprefix" "$@"; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/ZLTlang.h bin/ZLTlang.dll lib/libZLTlang.dll.a lib/ZLTlang.def lib/cmake/ZLTlang/ZLTlangConfig.cmake; do
+for file in include/ZLTlang.h bin/ZLTlang.dll lib/libZLTlang.dll.a lib/ZLTlang.lib lib/cmake/ZLTlang/ZLTlangConfig.cmake; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 
