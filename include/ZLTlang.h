@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
+#  include <stddef.h> /* wchar_t, in C */
 #  define ZLTAPI __stdcall
 #  if defined(ZLTLANG_BUILD) || defined(ZLTLANG_STATIC)
 #    define ZLTLANG_EXPORT
