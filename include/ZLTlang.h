@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include "ZLTlang_version.h" /* ZLTLANG_VERSION_MAJOR, _MINOR, _PATCH and _STRING */
+
 #if defined(_WIN32)
 #  include <stddef.h> /* wchar_t, in C */
 #  define ZLTAPI __stdcall

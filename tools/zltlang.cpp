@@ -1,9 +1,11 @@
 // zltlang: builds, inspects and translates MLG catalogues.
 //
 // Exit status: 0 success, 1 the input has problems, 2 the command line is wrong.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "ZLTlang.h"
 #include "cli.h"
 #include "commands.h"
 #include "files.h"
@@ -20,6 +22,10 @@ int main(int argc, char** argv) {
     if (name == "--help" || name == "-h" || name == "help") {
         cli::Overview(stdout, all);
         return files::CheckStandardOutput(cli::kOk);
+    }
+    if (name == "--version") {
+        std::printf("zltlang %s\n", ZLTLANG_VERSION_STRING);
+        return cli::kOk;
     }
     for (const cli::Command* command : all) {
         if (name != command->name) continue;
