@@ -21,7 +21,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/ZLTlangConfig.cmake.in
     ${CMAKE_BINARY_DIR}/ZLTlangConfig.cmake INSTALL_DESTINATION ${ZLTLANG_CMAKE_DIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/ZLTlangConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/ZLTlangConfig.cmake ${CMAKE_BINARY_DIR}/ZLTlangConfigVersion.cmake
-    DESTINATION ${ZLTLANG_CMAKE_DIR})
+    ${PROJECT_SOURCE_DIR}/cmake/ZLTlangCatalogue.cmake DESTINATION ${ZLTLANG_CMAKE_DIR})
 
 if(NOT WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/zltlang.pc.in ${CMAKE_BINARY_DIR}/zltlang.pc @ONLY)

@@ -11,11 +11,11 @@ if(WIN32)
   target_link_libraries(package_catalogue PRIVATE zlt_tool_readers)
   target_link_options(package_catalogue PRIVATE -static)
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/win32.sh ${CMAKE_BINARY_DIR}
-      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} $<TARGET_FILE:package_catalogue>)
+      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} ${PROJECT_VERSION} $<TARGET_FILE:package_catalogue>)
   set_tests_properties(packaging PROPERTIES FIXTURES_REQUIRED wine)
 else()
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/native.sh ${CMAKE_BINARY_DIR}
-      ${PROJECT_SOURCE_DIR})
+      ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
 endif()
 # The hosts set the settings override.
 set_tests_properties(packaging PROPERTIES RESOURCE_LOCK shared_settings TIMEOUT 600)

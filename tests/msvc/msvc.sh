@@ -43,7 +43,7 @@ cmake --build "$work/consumer" >/dev/null
 
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 cp "$source/examples/texts.tsv" "$work/texts.tsv"
-sh "$source/tests/wine-run.sh" "$wineprefix" "$catalogue" "$(windows "$work/texts.tsv")" "$(windows "$work/texts.mlg")"
+sh "$source/tests/wine-run.sh" "$wineprefix" "$catalogue" compile "$(windows "$work/texts.tsv")" -o "$(windows "$work/texts.mlg")"
 for dir in "$work/direct" "$work/consumer"; do
   cp "$prefix/bin/ZLTlang.dll" "$source/examples/ZLTlang.ini" "$work/texts.mlg" "$dir/"
   sh "$source/tests/wine-run.sh" "$wineprefix" "$dir/host.exe" || fail "$dir/host.exe"

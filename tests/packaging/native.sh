@@ -1,35 +1,60 @@
 #!/bin/sh
-# Installs the build into a fresh prefix, builds examples/host.c against it
-# with find_package(ZLTlang CONFIG) and with pkg-config, compiles the example
-# catalogue with the installed zltlang and runs both hosts.
-# Usage: native.sh BUILD_DIR SOURCE_DIR
+# Installs the build into a fresh prefix and checks the installed package:
+# the library's SONAME and links, the version in the header, the pkg-config
+# file, the CMake package and the tool; builds examples/host.c against it
+# with find_package(ZLTlang CONFIG), which also compiles the example
+# catalogue with zltlang_add_catalogue, and with pkg-config, and runs both.
+# Usage: native.sh BUILD_DIR SOURCE_DIR VERSION
 set -eu
 build=$1
 source=$2
+version=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+. "$source/tests/packaging/common.sh"
+major=${version%%.*}
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/ZLTlang.h lib/libZLTlang.so lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/pkgconfig/zltlang.pc bin/zltlang; do
-  [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
+for file in include/ZLTlang.h include/ZLTlang_version.h lib/libZLTlang.so lib/libZLTlang.so.$major \
+    lib/libZLTlang.so.$version lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/cmake/ZLTlang/ZLTlangConfigVersion.cmake \
+    lib/pkgconfig/zltlang.pc bin/zltlang; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 
-cmake -S "$source/tests/packaging" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DZLT_HOST_SOURCE="$source/examples/host.c" >/dev/null
+# libZLTlang.so -> libZLTlang.so.MAJOR -> libZLTlang.so.VERSION, the file named by the SONAME.
+[ "$(readlink "$prefix/lib/libZLTlang.so")" = "libZLTlang.so.$major" ] || fail "libZLTlang.so links elsewhere"
+[ "$(readlink "$prefix/lib/libZLTlang.so.$major")" = "libZLTlang.so.$version" ] || fail "libZLTlang.so.$major links elsewhere"
+readelf -d "$prefix/lib/libZLTlang.so.$version" | grep -q "Library soname: \[libZLTlang.so.$major\]" ||
+  fail "the SONAME is not libZLTlang.so.$major"
+check_version_header
+[ "$("$prefix/bin/zltlang" --version)" = "zltlang $version" ] || fail "zltlang --version: $("$prefix/bin/zltlang" --version)"
+pc() { PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "$@"; }
+[ "$(pc --modversion zltlang)" = "$version" ] || fail "zltlang.pc has version $(pc --modversion zltlang)"
+pc --exists "zltlang >= $version" || fail "pkg-config refuses zltlang >= $version"
+
+consumer_configure() {
+  dir=$1
+  shift
+  cmake -S "$source/tests/packaging" -B "$dir" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DZLT_HOST_SOURCE="$source/examples/host.c" -DZLT_TABLE="$work/texts.tsv" "$@"
+}
+compile_table() { "$prefix/bin/zltlang" compile "$1" -o "$2"; }
+check_version_requirement
+
+cp "$source/examples/texts.tsv" "$work/texts.tsv"
+consumer_configure "$work/consumer" -DZLT_REQUIRED_VERSION="$major.0" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 
-flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs zltlang)
+flags=$(pc --cflags --libs zltlang)
 # shellcheck disable=SC2086
 cc -o "$work/host-pkgconfig" "$source/examples/host.c" $flags -Wl,-rpath,"$prefix/lib"
 
-"$prefix/bin/zltlang" compile "$source/examples/texts.tsv" -o "$work/texts.mlg"
 for host in "$work/consumer/host" "$work/host-pkgconfig"; do
   cp "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini"
-  "$host" "$work/ZLTlang.ini" "$work/texts.mlg" >"$work/output.txt"
+  "$host" "$work/ZLTlang.ini" "$work/consumer/texts.mlg" >"$work/output.txt"
   if ! diff -u "$source/tests/packaging/expected-host-output.txt" "$work/output.txt"; then
-    echo "$host: unexpected output" >&2
-    exit 1
+    fail "$host: unexpected output"
   fi
 done
 # The installed tool looks texts up through the installed library.
@@ -38,5 +63,6 @@ got=$("$prefix/bin/zltlang" get --ini "$work/ZLTlang.ini" --mlg "$work/texts.mlg
 [ "$got" = "Выход" ] || { echo "installed zltlang get: \"$got\", not \"Выход\"" >&2; exit 1; }
 cmp -s "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini" || { echo "zltlang get changed the settings file" >&2; exit 1; }
 # The hosts ran against the installed library, not the build tree's.
-ldd "$work/consumer/host" | grep -q "$prefix/lib/libZLTlang.so" || { echo "the host does not use the installed library" >&2; exit 1; }
-echo "installed package: find_package and pkg-config hosts give the expected output"
+ldd "$work/consumer/host" | grep -q "$prefix/lib/libZLTlang.so.$major" || fail "the host does not use the installed library"
+check_catalogue_rules
+echo "installed package: versions agree, find_package and pkg-config hosts give the expected output, the catalogue rule works"

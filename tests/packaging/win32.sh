@@ -1,26 +1,53 @@
 #!/bin/sh
-# Installs the Windows build into a fresh prefix, builds examples/host.c
-# against it with MinGW-w64 (once through find_package(ZLTlang CONFIG), once
-# by hand against the DLL's import library), and runs both under Wine.
-# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX CATALOGUE_PROGRAM
+# Installs the Windows build into a fresh prefix and checks the installed
+# package: the DLL's version resource, the version in the header and the CMake
+# package; builds examples/host.c against it with MinGW-w64 (once through
+# find_package(ZLTlang CONFIG), which also compiles the example catalogue with
+# zltlang_add_catalogue, once by hand against the DLL's import library), and
+# runs both under Wine.
+# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX VERSION CATALOGUE_PROGRAM
+# CATALOGUE_PROGRAM, a Windows program run under Wine, compiles tables in the
+# cross build (zltlang compile's command line).
 set -eu
 build=$1
 source=$2
 wineprefix=$3
-catalogue=$4
+version=$4
+catalogue=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+. "$source/tests/packaging/common.sh"
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 run() { sh "$source/tests/wine-run.sh" "$wineprefix" "$@"; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/ZLTlang.h bin/ZLTlang.dll lib/libZLTlang.dll.a lib/ZLTlang.lib lib/cmake/ZLTlang/ZLTlangConfig.cmake; do
-  [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
+for file in include/ZLTlang.h include/ZLTlang_version.h bin/ZLTlang.dll lib/libZLTlang.dll.a lib/ZLTlang.lib \
+    lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/cmake/ZLTlang/ZLTlangConfigVersion.cmake; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 
-cmake -S "$source/tests/packaging" -B "$work/consumer" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
-  -DZLTlang_DIR="$prefix/lib/cmake/ZLTlang" -DZLT_HOST_SOURCE="$source/examples/host.c" >/dev/null
+# The DLL's version resource, as windres reads it back.
+resource=$(i686-w64-mingw32-windres -J coff -i "$prefix/bin/ZLTlang.dll" -O rc)
+for line in "FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0" "PRODUCTVERSION $(echo "$version" | sed 's/\./, /g'), 0" \
+    "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" 'VALUE "ProductName", "ZLTlang"'; do
+  echo "$resource" | grep -qF "$line" || fail "the version resource lacks $line"
+done
+check_version_header
+
+toolchain="-DCMAKE_TOOLCHAIN_FILE=$source/cmake/mingw-i686.cmake"
+tool="-DZLTLANG_TOOL=sh;$source/tests/wine-run.sh;$wineprefix;$catalogue"
+consumer_configure() {
+  dir=$1
+  shift
+  cmake -S "$source/tests/packaging" -B "$dir" "$toolchain" "$tool" -DZLTlang_DIR="$prefix/lib/cmake/ZLTlang" \
+    -DZLT_HOST_SOURCE="$source/examples/host.c" -DZLT_TABLE="$work/texts.tsv" "$@"
+}
+compile_table() { run "$catalogue" compile "$(windows "$1")" -o "$(windows "$2")"; }
+check_version_requirement
+
+cp "$source/examples/texts.tsv" "$work/texts.tsv"
+consumer_configure "$work/consumer" -DZLT_REQUIRED_VERSION="${version%%.*}.0" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 mkdir "$work/direct"
 i686-w64-mingw32-gcc-posix -o "$work/direct/host.exe" "$source/examples/host.c" -I"$prefix/include" \
@@ -28,14 +55,12 @@ i686-w64-mingw32-gcc-posix -o "$work/direct/host.exe" "$source/examples/host.c" 
 cp "$prefix/bin/ZLTlang.dll" "$work/consumer/"
 cp "$prefix/bin/ZLTlang.dll" "$work/direct/"
 
-cp "$source/examples/texts.tsv" "$work/texts.tsv"
-run "$catalogue" "$(windows "$work/texts.tsv")" "$(windows "$work/texts.mlg")"
 for host in "$work/consumer/host.exe" "$work/direct/host.exe"; do
   cp "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini"
-  run "$host" "$(windows "$work/ZLTlang.ini")" "$(windows "$work/texts.mlg")" | tr -d '\r' >"$work/output.txt"
+  run "$host" "$(windows "$work/ZLTlang.ini")" "$(windows "$work/consumer/texts.mlg")" | tr -d '\r' >"$work/output.txt"
   if ! diff -u "$source/tests/packaging/expected-host-output.txt" "$work/output.txt"; then
-    echo "$host: unexpected output" >&2
-    exit 1
+    fail "$host: unexpected output"
   fi
 done
-echo "installed package: both Windows hosts give the expected output under Wine"
+check_catalogue_rules
+echo "installed package: versions agree, both Windows hosts give the expected output under Wine, the catalogue rule works"

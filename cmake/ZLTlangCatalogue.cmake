@@ -1,0 +1,37 @@
+# zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg)
+#
+# Compiles the text table TABLE (relative to the current source directory)
+# into the MLG file FILE.mlg (relative to the current binary directory) at
+# build time with zltlang compile, through the custom target NAME, which is
+# part of "all". The file is compiled again when the table changes; a table
+# that does not compile fails the build.
+#
+# The tool is the imported target ZLTlang::zltlang, run through
+# CMAKE_CROSSCOMPILING_EMULATOR when that is set (zltlang.exe under Wine in a
+# cross build). ZLTLANG_TOOL, a command as a list, takes its place, for
+# example a zltlang of a native installation in a cross build.
+function(zltlang_add_catalogue name table)
+  cmake_parse_arguments(PARSE_ARGV 2 ZLT "" "OUTPUT" "")
+  if(NOT ZLT_OUTPUT OR ZLT_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "usage: zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg)")
+  endif()
+  get_filename_component(table "${table}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(output "${ZLT_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  set(depends "${table}")
+  if(ZLTLANG_TOOL)
+    set(tool ${ZLTLANG_TOOL})
+  elseif(TARGET ZLTlang::zltlang)
+    set(tool ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:ZLTlang::zltlang>")
+    list(APPEND depends ZLTlang::zltlang)
+  else()
+    message(FATAL_ERROR "zltlang_add_catalogue: no zltlang tool (the package has none; set ZLTLANG_TOOL)")
+  endif()
+  get_filename_component(directory "${output}" DIRECTORY)
+  add_custom_command(OUTPUT "${output}"
+      COMMAND ${CMAKE_COMMAND} -E make_directory "${directory}"
+      COMMAND ${tool} compile "${table}" -o "${output}"
+      DEPENDS ${depends}
+      COMMENT "Compiling the catalogue ${ZLT_OUTPUT}"
+      VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${output}")
+endfunction()

@@ -1,0 +1,48 @@
+# Checks both packaging tests share; sourced by native.sh and win32.sh, which
+# set prefix, work, source and version and define consumer_configure (the
+# consumer project configured into a directory, extra arguments passed on).
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The generated header carries the package's version.
+check_version_header() {
+  major=${version%%.*}
+  rest=${version#*.}
+  minor=${rest%%.*}
+  patch=${rest#*.}
+  for macro in "MAJOR $major" "MINOR $minor" "PATCH $patch" "STRING \"$version\""; do
+    grep -q "^#define ZLTLANG_VERSION_${macro% *} ${macro#* }\$" "$prefix/include/ZLTlang_version.h" ||
+      fail "ZLTlang_version.h lacks ZLTLANG_VERSION_$macro"
+  done
+}
+
+# find_package takes the installed version and refuses the next major one.
+check_version_requirement() {
+  consumer_configure "$work/exact" -DZLT_REQUIRED_VERSION="$version" >/dev/null ||
+    fail "find_package(ZLTlang $version) fails"
+  if consumer_configure "$work/too-new" -DZLT_REQUIRED_VERSION="$((${version%%.*} + 1)).0" >/dev/null 2>&1; then
+    fail "find_package(ZLTlang $((${version%%.*} + 1)).0) accepts version $version"
+  fi
+}
+
+# zltlang_add_catalogue in the consumer built in $work/consumer from the table
+# $work/texts.tsv: compiled again when the table changes, and a table that
+# does not compile fails the build, again at the next build. compile_table TABLE
+# MLG compiles a table the same way by hand.
+check_catalogue_rules() {
+  cp "$work/consumer/texts.mlg" "$work/before.mlg"
+  sed 's/^102\tQuit\t/102\tExit\t/' "$work/texts.tsv" >"$work/changed.tsv"
+  cmp -s "$work/texts.tsv" "$work/changed.tsv" && fail "the table edit changed nothing"
+  cp "$work/changed.tsv" "$work/texts.tsv"
+  cmake --build "$work/consumer" >/dev/null || fail "the build fails after the table changed"
+  cmp -s "$work/before.mlg" "$work/consumer/texts.mlg" && fail "the catalogue was not compiled again"
+  compile_table "$work/changed.tsv" "$work/expected.mlg"
+  cmp "$work/expected.mlg" "$work/consumer/texts.mlg" || fail "the catalogue differs from the compiled table"
+
+  printf 'not-an-id\tbroken\n' >>"$work/texts.tsv"
+  for attempt in first second; do
+    if cmake --build "$work/consumer" >/dev/null 2>&1; then
+      fail "the $attempt build after a broken table succeeds"
+    fi
+  done
+}
