@@ -1,5 +1,4 @@
 // zltlang export-po: one language of an MLG file as a PO file to translate.
-#include <filesystem>
 #include <map>
 
 #include "commands.h"
@@ -8,6 +7,7 @@
 #include "po_export.h"
 #include "printf_format.h"
 #include "text.h"
+#include "tool_platform.h"
 #include "words.h"
 
 namespace commands {
@@ -16,7 +16,6 @@ namespace {
 
 using namespace cli;
 using words::Say;
-namespace fs = std::filesystem;
 
 struct Tally {
     size_t translated = 0;
@@ -127,7 +126,7 @@ int RunExportPo(const Arguments& a) {
 
     po::Catalog catalog;
     po::Message header;
-    header.comments = {"Texts of " + fs::path(path).filename().string() + ", language " + std::to_string(k) +
+    header.comments = {"Texts of " + toolplatform::FileName(path) + ", language " + std::to_string(k) +
                            ", translated from language " + std::to_string(base) + ".",
                        "msgctxt is the string id; zltlang import-po puts the translations back into the table."};
     const std::string* code = a.Value("--language");

@@ -1,6 +1,5 @@
 // zltlang get: texts looked up through the library.
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <type_traits>
 
@@ -18,7 +17,6 @@ namespace {
 
 using namespace cli;
 using words::Say;
-namespace fs = std::filesystem;
 
 // The exports of a private copy of the library.
 struct Library {
@@ -127,7 +125,7 @@ int RunGet(const Arguments& a) {
     // The library takes the names as they stand; relative names would be
     // taken against its own idea of a directory on Windows.
     std::u16string mlgName;
-    if (!text::Utf8ToUtf16(fs::absolute(*mlgPath).string(), mlgName)) {
+    if (!text::Utf8ToUtf16(toolplatform::Absolute(*mlgPath), mlgName)) {
         Say(*mlgPath + ": the file name is not valid UTF-8");
         return kProblem;
     }

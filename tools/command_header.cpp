@@ -1,10 +1,10 @@
 // zltlang header: a C header with a constant for every named id of a table.
 #include <algorithm>
-#include <filesystem>
 
 #include "commands.h"
 #include "files.h"
 #include "inputs.h"
+#include "tool_platform.h"
 #include "words.h"
 
 namespace commands {
@@ -52,7 +52,7 @@ std::string HeaderOf(const table::Table& t, const std::string& source, const std
     std::sort(named.begin(), named.end(), [](const table::Row* a, const table::Row* b) { return a->id < b->id; });
     size_t width = 0;
     for (const table::Row* row : named) width = std::max(width, row->name.size());
-    std::string out = "/* The string ids of " + std::filesystem::path(source).filename().string() +
+    std::string out = "/* The string ids of " + toolplatform::FileName(source) +
                       ", written by zltlang header; each with its text in language 0. */\n";
     out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
     for (const table::Row* row : named) {
@@ -83,7 +83,7 @@ int RunHeader(const Arguments& a) {
     if (const std::string* g = a.Value("--guard")) {
         guard = *g;
     } else {
-        guard = GuardOf(std::filesystem::path(*out == "-" ? path : *out).filename().string());
+        guard = GuardOf(toolplatform::FileName(*out == "-" ? path : *out));
     }
     return files::WriteOutput(out, HeaderOf(t, path, guard)) ? kOk : kProblem;
 }

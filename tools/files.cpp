@@ -3,9 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tool_platform.h"
 #include "words.h"
@@ -39,24 +36,10 @@ bool ReadStandardInput(std::string& bytes) {
 
 bool ReadBytes(const std::string& path, std::string& bytes) {
     if (path == "-") return ReadStandardInput(bytes);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        Say(path + ": cannot read it: it is a directory");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Say(path + ": cannot read it: " + std::strerror(errno));
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) {
-        Say(path + ": cannot read it");
-        return false;
-    }
-    bytes = all.str();
-    return true;
+    std::string why;
+    if (toolplatform::ReadWhole(path, bytes, why)) return true;
+    Say(path + ": cannot read it: " + why);
+    return false;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

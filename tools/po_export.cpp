@@ -1,6 +1,5 @@
 #include "po_export.h"
 
-#include <filesystem>
 
 #include "inputs.h"
 #include "printf_format.h"
@@ -57,7 +56,7 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
 
 
 std::string HeaderFields(const std::string& path, const std::string& language) {
-    const std::string name = std::filesystem::path(path).filename().string();
+    const std::string name = toolplatform::FileName(path);
     return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + toolplatform::UtcNow() + "\n" + "Last-Translator: \n" +
            "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
            "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";

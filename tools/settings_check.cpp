@@ -1,16 +1,13 @@
 #include "settings_check.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 
-#include "support/codepage.h"
 #include "support/ini.h"
 #include "support/value_text.h"
 #include "text.h"
+#include "tool_platform.h"
 #include "words.h"
 
 namespace settings {
@@ -23,8 +20,6 @@ const size_t kMaxSections = 65536;   // an MLG file has no more language indexes
 const size_t kMaxMissingInARow = 10;
 const unsigned kLongValueCapacity = 65536;  // to tell how long a cut value is
 
-// Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
-int NoLeadBytes(unsigned char) { return 0; }
 
 // Where a key stands, for the report: found as the reader finds it (the
 // first section of a name and the first key of a name in it).
@@ -67,11 +62,13 @@ struct Reading {
     // the default counts as missing. A longer value is a warning.
     bool Value(const std::string& section, const std::string& key, std::string& value) {
         char buffer[kValueCapacity];
-        IniRead(section.c_str(), key.c_str(), kMissing, buffer, kValueCapacity, path.c_str());
+        IniReadValue(where.bytes.data(), where.bytes.size(), section.c_str(), key.c_str(), kMissing, buffer,
+                     kValueCapacity);
         value = buffer;
         if (value.size() + 1 == kValueCapacity) {
             std::vector<char> whole(kLongValueCapacity);
-            IniRead(section.c_str(), key.c_str(), kMissing, whole.data(), kLongValueCapacity, path.c_str());
+            IniReadValue(where.bytes.data(), where.bytes.size(), section.c_str(), key.c_str(), kMissing,
+                         whole.data(), kLongValueCapacity);
             const size_t length = std::strlen(whole.data());
             if (length > value.size())
                 Add(false, section, key,
@@ -79,7 +76,7 @@ struct Reading {
                         (length + 1 == kLongValueCapacity ? " bytes or more" : " bytes") +
                         "; the library reads only the first " + std::to_string(kValueCapacity - 1));
         }
-        return CompareAnsiText(buffer, kMissing, NoLeadBytes) != 0;
+        return CompareAnsiText(buffer, kMissing, toolplatform::AnsiLeadByte) != 0;
     }
 
     void Add(bool error, const std::string& section, const std::string& key, std::string what) {
@@ -97,7 +94,7 @@ struct Reading {
 
 // As the library's CutComment: without a "//" comment, blanks collapsed.
 std::string Cut(std::string value) {
-    if (const char* marker = FindAnsiText(value.c_str(), "//", NoLeadBytes))
+    if (const char* marker = FindAnsiText(value.c_str(), "//", toolplatform::AnsiLeadByte))
         value.resize(static_cast<size_t>(marker - value.c_str()));
     std::string cut(value.size() + 1, '\0');
     cut.resize(CollapseBlanks(value.data(), value.size(), &cut[0]));
@@ -105,7 +102,7 @@ std::string Cut(std::string value) {
 }
 
 // As the library's ParseNumber.
-uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), NoLeadBytes); }
+uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), toolplatform::AnsiLeadByte); }
 
 // True when the library reads value as 0 although it does not say 0 ("0",
 // "+0", "0x0", with a comment or not): a word, or nothing at all.
@@ -151,10 +148,10 @@ void CheckNumber(Reading& read, const std::string& section, const std::string& k
 
 std::string Converted(int32_t codePage, const std::u16string& units) {
     std::basic_string<ZLTchar> in(units.begin(), units.end());
-    const int needed = CodePageConvert(codePage, in.c_str(), nullptr, 0);
+    const int needed = toolplatform::ConvertToCodePage(codePage, in.c_str(), nullptr, 0);
     if (needed <= 0) return std::string();
     std::string out(static_cast<size_t>(needed), '\0');
-    const int written = CodePageConvert(codePage, in.c_str(), &out[0], needed);
+    const int written = toolplatform::ConvertToCodePage(codePage, in.c_str(), &out[0], needed);
     out.resize(written > 0 ? static_cast<size_t>(written) - 1 : 0);  // without the terminator
     return out;
 }
@@ -222,16 +219,14 @@ size_t CountUnrepresentable(int32_t codePage, const std::u16string& units, std::
 
 Report Check(const std::string& path) {
     Report report;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        diag::Diagnostic f = diag::Unplaced(std::string("cannot read the file: ") + std::strerror(errno));
+    std::string bytes, why;
+    if (!toolplatform::ReadWhole(path, bytes, why)) {
+        diag::Diagnostic f = diag::Unplaced("cannot read the file: " + why);
         f.file = path;
         report.findings.push_back(std::move(f));
         return report;
     }
-    std::stringstream all;
-    all << in.rdbuf();
-    const Locator where{all.str()};
+    const Locator where{bytes};
     report.readable = true;
     Reading read{path, where, report};
     bool loads = true;

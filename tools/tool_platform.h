@@ -1,11 +1,39 @@
 // What the tool needs from the operating system, behind one small interface;
-// tool_platform_posix.cpp implements it for Linux.
+// tool_platform_posix.cpp implements it for Linux, tool_platform_win32.cpp
+// for Windows. Names are UTF-8 throughout (on Windows converted to and from
+// UTF-16 there, for the wide-character file functions).
 #ifndef ZLTLANG_TOOLS_TOOL_PLATFORM_H
 #define ZLTLANG_TOOLS_TOOL_PLATFORM_H
 
 #include <string>
 
+#include "ZLTlang.h"
+
 namespace toolplatform {
+
+// Called first by main: on Windows replaces argc and argv with the UTF-16
+// command line in UTF-8 and puts the standard streams in binary mode, so
+// that the bytes read and written are those of the Linux tool.
+void Start(int& argc, char**& argv);
+
+// Reads path whole; on failure *why says what is wrong ("it is a directory",
+// or what the system said).
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& why);
+
+// path made absolute against the current directory.
+std::string Absolute(const std::string& path);
+
+// The last component of path ("/" and, on Windows, "\" separate).
+std::string FileName(const std::string& path);
+
+// Like WideCharToMultiByte with flags 0 and a source length of -1, the
+// conversion GetLanguageStringA makes: zero-terminated text to codePage.
+// Returns the bytes written, terminator included, or with capacity 0 the
+// bytes needed; 0 when the code page is unknown or the result does not fit.
+int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
+
+// 1 when byte starts a double-byte character in the system's ANSI code page.
+int AnsiLeadByte(unsigned char byte);
 
 // Replaces path with bytes, or leaves it as it was: the bytes go to a
 // temporary file in path's directory, which takes the mode of the file it
@@ -26,7 +54,7 @@ bool SameFile(const std::string& a, const std::string& b);
 // that neither other processes nor the user's file see anything of it.
 struct LibraryCopy {
     std::string directory;  // removed by CloseLibraryCopy
-    std::string settings;   // the copy of the settings file
+    std::string settings;   // the copy of the settings file, named as SetInitZLTlagIniFile takes it
     void* handle = nullptr;
 };
 

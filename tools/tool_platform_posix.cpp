@@ -14,10 +14,45 @@
 #include <sstream>
 #include <vector>
 
+#include "support/codepage.h"
 #include "support/posix_files.h"
 #include "tool_platform.h"
 
 namespace toolplatform {
+
+void Start(int&, char**&) {}
+
+bool ReadWhole(const std::string& path, std::string& bytes, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "it is a directory";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) {
+        why = "a read failed";
+        return false;
+    }
+    bytes = all.str();
+    return true;
+}
+
+std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    return CodePageConvert(codePage, text, into, capacity);
+}
+
+// Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
+int AnsiLeadByte(unsigned char) { return 0; }
 
 bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& why) {
     namespace fs = std::filesystem;

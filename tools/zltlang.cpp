@@ -9,8 +9,10 @@
 #include "cli.h"
 #include "commands.h"
 #include "files.h"
+#include "tool_platform.h"
 
 int main(int argc, char** argv) {
+    toolplatform::Start(argc, argv);
     const std::vector<const cli::Command*> all = {
         &commands::kCompile,  &commands::kDump,       &commands::kCheck,    &commands::kGet,
         &commands::kExportPo, &commands::kExportPot,  &commands::kImportPo, &commands::kHeader};
