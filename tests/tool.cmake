@@ -1,6 +1,6 @@
-# The zltlang tool and its readers (Linux only: the tool is not built for
-# Windows). The tool test runs the built program; it creates contexts and
-# sets the settings override, so it takes turns with the other such tests.
+# The zltlang tool and its readers. The tool test (Linux: it forks) runs the
+# built program; it creates contexts and sets the settings override, so it
+# takes turns with the other such tests.
 if(NOT WIN32)
   add_executable(tool_test ${CMAKE_CURRENT_SOURCE_DIR}/tool/tool_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/readers_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/translation_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/inputs_test.cpp)
@@ -11,3 +11,15 @@ if(NOT WIN32)
   set_tests_properties(tool_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK shared_settings
       ENVIRONMENT "ZLT_TOOL=$<TARGET_FILE:zltlang>;ZLT_TEST_LIBRARY=$<TARGET_FILE:ZLTlang>")
 endif()
+
+# Both tools give the bytes the Linux tool gave on the example catalogue, on
+# paths with non-ASCII names (Windows: drive letters and backslashes).
+if(WIN32)
+  add_test(NAME tool_same_bytes COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool/same-bytes.sh ${PROJECT_SOURCE_DIR}
+      wine $<TARGET_FILE:zltlang> ${ZLT_WINEPREFIX})
+  set_tests_properties(tool_same_bytes PROPERTIES FIXTURES_REQUIRED wine)
+else()
+  add_test(NAME tool_same_bytes COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/tool/same-bytes.sh ${PROJECT_SOURCE_DIR}
+      native $<TARGET_FILE:zltlang>)
+endif()
+set_tests_properties(tool_same_bytes PROPERTIES RESOURCE_LOCK shared_settings TIMEOUT 600)

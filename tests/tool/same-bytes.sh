@@ -1,0 +1,69 @@
+#!/bin/sh
+# The tool on the example catalogue gives the bytes in expected/, which the
+# Linux tool wrote: compile (also of the table with CRLF line ends), dump (to
+# a file and to standard output), check --ini, export-po, import-po and get
+# (through the library). The files sit in a directory whose name is outside
+# every ANSI code page and are named by absolute paths, on Windows with the
+# drive letter and backslashes.
+# Usage: same-bytes.sh SOURCE_DIR native TOOL
+#        same-bytes.sh SOURCE_DIR wine TOOL.exe WINEPREFIX
+#        same-bytes.sh SOURCE_DIR write TOOL   (writes expected/ with the Linux tool)
+set -eu
+source=$1
+mode=$2
+tool=$3
+wineprefix=${4:-}
+expected=$source/tests/tool/expected
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dir="$work/données Ω テ"
+mkdir "$dir"
+fail() { echo "FAIL ($mode): $*" >&2; exit 1; }
+
+case $mode in
+  native | write)
+    zltlang() { (cd "$dir" && "$tool" "$@"); }
+    name() { printf '%s' "$1"; }
+    ;;
+  wine)
+    zltlang() { (cd "$dir" && sh "$source/tests/wine-run.sh" "$wineprefix" "$tool" "$@"); }
+    name() { printf 'Z:%s' "$1" | tr / '\\'; }
+    ;;
+  *) fail "unknown mode" ;;
+esac
+same() {
+  if [ "$mode" = write ]; then cp "$2" "$expected/$1"; else cmp "$expected/$1" "$2" || fail "$3 differs from expected/$1"; fi
+}
+
+cp "$source/examples/texts.tsv" "$source/examples/ZLTlang.ini" "$dir/"
+sed 's/$/\r/' "$source/examples/texts.tsv" >"$dir/tëxts crlf.tsv"
+
+zltlang compile "$(name "$dir/texts.tsv")" -o "$(name "$dir/texts.mlg")" >/dev/null
+same texts.mlg "$dir/texts.mlg" "compile"
+zltlang compile "$(name "$dir/tëxts crlf.tsv")" -o "$(name "$dir/tëxts crlf.mlg")" >/dev/null
+same texts.mlg "$dir/tëxts crlf.mlg" "compile of the CRLF table"
+
+zltlang dump "$(name "$dir/texts.mlg")" -o "$(name "$dir/dump.tsv")"
+same dump.tsv "$dir/dump.tsv" "dump -o"
+zltlang dump "$(name "$dir/texts.mlg")" >"$work/dump-stdout.tsv"
+same dump.tsv "$work/dump-stdout.tsv" "dump to standard output"
+
+# Messages name the files as given: relative names here.
+status=0
+zltlang check texts.mlg --ini ZLTlang.ini >"$work/check.txt" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "check exits with $status"
+same check.txt "$work/check.txt" "check --ini"
+
+zltlang export-po "$(name "$dir/texts.mlg")" --lang 1 --language fr -o "$(name "$dir/fr.po")" >/dev/null
+sed 's/^"PO-Revision-Date: .*"$/"PO-Revision-Date: (date)\\n"/' "$dir/fr.po" >"$work/fr.po"
+same fr.po "$work/fr.po" "export-po (but for the date)"
+sed 's/^msgstr "Quitter"$/msgstr "Sortir"/' "$dir/fr.po" >"$dir/fr édité.po"
+zltlang import-po "$(name "$dir/fr édité.po")" --lang 1 --into "$(name "$dir/texts.tsv")" >/dev/null
+same imported.tsv "$dir/texts.tsv" "import-po"
+
+# get reads a private copy of the settings file, whatever its name.
+zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" --lang 0x040C 100 103 >"$work/get.txt"
+zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" --lang 0x0411 --ansi 100 >>"$work/get.txt"
+same get.txt "$work/get.txt" "get"
+cmp -s "$source/examples/ZLTlang.ini" "$dir/ZLTlang.ini" || fail "get changed the settings file"
+echo "zltlang ($mode) gives the expected bytes"
