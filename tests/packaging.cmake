@@ -7,11 +7,8 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   return()
 endif()
 if(WIN32)
-  add_executable(package_catalogue ${CMAKE_CURRENT_SOURCE_DIR}/packaging/catalogue.cpp)
-  target_link_libraries(package_catalogue PRIVATE zlt_tool_readers)
-  target_link_options(package_catalogue PRIVATE -static)
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/win32.sh ${CMAKE_BINARY_DIR}
-      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} ${PROJECT_VERSION} $<TARGET_FILE:package_catalogue>)
+      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} ${PROJECT_VERSION})
   set_tests_properties(packaging PROPERTIES FIXTURES_REQUIRED wine)
 else()
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/native.sh ${CMAKE_BINARY_DIR}

@@ -4,12 +4,11 @@
 # header alone compiled as C and as C++, host.c built once by hand as the
 # README says (link ZLTlang.lib) and once through find_package, both run
 # under Wine.
-# Usage: msvc.sh BUILD_DIR SOURCE_DIR WINEPREFIX CATALOGUE_PROGRAM
+# Usage: msvc.sh BUILD_DIR SOURCE_DIR WINEPREFIX
 set -eu
 build=$1
 source=$2
 wineprefix=$3
-catalogue=$4
 here=$source/tests/msvc
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -43,7 +42,7 @@ cmake --build "$work/consumer" >/dev/null
 
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 cp "$source/examples/texts.tsv" "$work/texts.tsv"
-sh "$source/tests/wine-run.sh" "$wineprefix" "$catalogue" compile "$(windows "$work/texts.tsv")" -o "$(windows "$work/texts.mlg")"
+sh "$source/tests/wine-run.sh" "$wineprefix" "$prefix/bin/zltlang.exe" compile "$(windows "$work/texts.tsv")" -o "$(windows "$work/texts.mlg")"
 for dir in "$work/direct" "$work/consumer"; do
   cp "$prefix/bin/ZLTlang.dll" "$source/examples/ZLTlang.ini" "$work/texts.mlg" "$dir/"
   sh "$source/tests/wine-run.sh" "$wineprefix" "$dir/host.exe" || fail "$dir/host.exe"

@@ -59,9 +59,9 @@ for host in "$work/consumer/host" "$work/host-pkgconfig"; do
 done
 # The installed tool looks texts up through the installed library.
 cp "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini"
-got=$("$prefix/bin/zltlang" get --ini "$work/ZLTlang.ini" --mlg "$work/texts.mlg" --lang 0x0419 102)
-[ "$got" = "Выход" ] || { echo "installed zltlang get: \"$got\", not \"Выход\"" >&2; exit 1; }
-cmp -s "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini" || { echo "zltlang get changed the settings file" >&2; exit 1; }
+got=$("$prefix/bin/zltlang" get --ini "$work/ZLTlang.ini" --mlg "$work/consumer/texts.mlg" --lang 0x0419 102)
+[ "$got" = "Выход" ] || fail "installed zltlang get: \"$got\", not \"Выход\""
+cmp -s "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini" || fail "zltlang get changed the settings file"
 # The hosts ran against the installed library, not the build tree's.
 ldd "$work/consumer/host" | grep -q "$prefix/lib/libZLTlang.so.$major" || fail "the host does not use the installed library"
 check_catalogue_rules

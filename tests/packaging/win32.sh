@@ -5,15 +5,13 @@
 # find_package(ZLTlang CONFIG), which also compiles the example catalogue with
 # zltlang_add_catalogue, once by hand against the DLL's import library), and
 # runs both under Wine.
-# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX VERSION CATALOGUE_PROGRAM
-# CATALOGUE_PROGRAM, a Windows program run under Wine, compiles tables in the
-# cross build (zltlang compile's command line).
+# The installed zltlang.exe compiles the catalogue, run under Wine.
+# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX VERSION
 set -eu
 build=$1
 source=$2
 wineprefix=$3
 version=$4
-catalogue=$5
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -22,7 +20,7 @@ windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 run() { sh "$source/tests/wine-run.sh" "$wineprefix" "$@"; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/ZLTlang.h include/ZLTlang_version.h bin/ZLTlang.dll lib/libZLTlang.dll.a lib/ZLTlang.lib \
+for file in include/ZLTlang.h include/ZLTlang_version.h bin/ZLTlang.dll bin/zltlang.exe lib/libZLTlang.dll.a lib/ZLTlang.lib \
     lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/cmake/ZLTlang/ZLTlangConfigVersion.cmake; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -36,14 +34,14 @@ done
 check_version_header
 
 toolchain="-DCMAKE_TOOLCHAIN_FILE=$source/cmake/mingw-i686.cmake"
-tool="-DZLTLANG_TOOL=sh;$source/tests/wine-run.sh;$wineprefix;$catalogue"
+emulator="-DCMAKE_CROSSCOMPILING_EMULATOR=sh;$source/tests/wine-run.sh;$wineprefix"
 consumer_configure() {
   dir=$1
   shift
-  cmake -S "$source/tests/packaging" -B "$dir" "$toolchain" "$tool" -DZLTlang_DIR="$prefix/lib/cmake/ZLTlang" \
+  cmake -S "$source/tests/packaging" -B "$dir" "$toolchain" "$emulator" -DZLTlang_DIR="$prefix/lib/cmake/ZLTlang" \
     -DZLT_HOST_SOURCE="$source/examples/host.c" -DZLT_TABLE="$work/texts.tsv" "$@"
 }
-compile_table() { run "$catalogue" compile "$(windows "$1")" -o "$(windows "$2")"; }
+compile_table() { run "$prefix/bin/zltlang.exe" compile "$(windows "$1")" -o "$(windows "$2")"; }
 check_version_requirement
 
 cp "$source/examples/texts.tsv" "$work/texts.tsv"
@@ -62,5 +60,10 @@ for host in "$work/consumer/host.exe" "$work/direct/host.exe"; do
     fail "$host: unexpected output"
   fi
 done
+# The installed tool looks texts up through the DLL beside it.
+cp "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini"
+got=$(run "$prefix/bin/zltlang.exe" get --ini "$(windows "$work/ZLTlang.ini")" --mlg "$(windows "$work/consumer/texts.mlg")" \
+  --lang 0x0419 102)
+[ "$got" = "Выход" ] || fail "installed zltlang.exe get: \"$got\", not \"Выход\""
 check_catalogue_rules
 echo "installed package: versions agree, both Windows hosts give the expected output under Wine, the catalogue rule works"
