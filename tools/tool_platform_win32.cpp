@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -159,11 +158,11 @@ int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacit
 int AnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
 
 std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    gmtime_s(&parts, &now);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &parts);
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u+0000", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute);
     return text;
 }
 
