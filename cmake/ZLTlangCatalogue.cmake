@@ -1,19 +1,21 @@
-# zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg)
+# zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg [HEADER FILE.h])
 #
 # Compiles the text table TABLE (relative to the current source directory)
 # into the MLG file FILE.mlg (relative to the current binary directory) at
 # build time with zltlang compile, through the custom target NAME, which is
-# part of "all". The file is compiled again when the table changes; a table
-# that does not compile fails the build.
+# part of "all". With HEADER, zltlang header also writes FILE.h (relative to
+# the current binary directory), the C header of the table's named ids. The
+# files are made again when the table changes; a table that does not compile
+# fails the build.
 #
 # The tool is the imported target ZLTlang::zltlang, run through
 # CMAKE_CROSSCOMPILING_EMULATOR when that is set (zltlang.exe under Wine in a
 # cross build). ZLTLANG_TOOL, a command as a list, takes its place, for
 # example a zltlang of a native installation in a cross build.
 function(zltlang_add_catalogue name table)
-  cmake_parse_arguments(PARSE_ARGV 2 ZLT "" "OUTPUT" "")
+  cmake_parse_arguments(PARSE_ARGV 2 ZLT "" "OUTPUT;HEADER" "")
   if(NOT ZLT_OUTPUT OR ZLT_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "usage: zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg)")
+    message(FATAL_ERROR "usage: zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg [HEADER FILE.h])")
   endif()
   get_filename_component(table "${table}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   get_filename_component(output "${ZLT_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
@@ -33,5 +35,17 @@ function(zltlang_add_catalogue name table)
       DEPENDS ${depends}
       COMMENT "Compiling the catalogue ${ZLT_OUTPUT}"
       VERBATIM)
-  add_custom_target(${name} ALL DEPENDS "${output}")
+  set(outputs "${output}")
+  if(ZLT_HEADER)
+    get_filename_component(header "${ZLT_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(directory "${header}" DIRECTORY)
+    add_custom_command(OUTPUT "${header}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${directory}"
+        COMMAND ${tool} header "${table}" -o "${header}"
+        DEPENDS ${depends}
+        COMMENT "Writing the string ids ${ZLT_HEADER}"
+        VERBATIM)
+    list(APPEND outputs "${header}")
+  endif()
+  add_custom_target(${name} ALL DEPENDS ${outputs})
 endfunction()

@@ -25,11 +25,19 @@ check_version_requirement() {
   fi
 }
 
+# The example table with a name column: TEXT_<id> for every row.
+named_example_table() {
+  awk -F'\t' 'BEGIN { OFS = "\t" } NR == 1 { print $0, "name"; next } { print $0, "TEXT_" $1 }' \
+    "$source/examples/texts.tsv" >"$1"
+}
+
 # zltlang_add_catalogue in the consumer built in $work/consumer from the table
 # $work/texts.tsv: compiled again when the table changes, and a table that
 # does not compile fails the build, again at the next build. compile_table TABLE
 # MLG compiles a table the same way by hand.
 check_catalogue_rules() {
+  header=$work/consumer/include/texts.h
+  grep -q '^#define TEXT_102 102 /\* Quit \*/$' "$header" || fail "texts.h lacks TEXT_102 with its text"
   cp "$work/consumer/texts.mlg" "$work/before.mlg"
   sed 's/^102\tQuit\t/102\tExit\t/' "$work/texts.tsv" >"$work/changed.tsv"
   cmp -s "$work/texts.tsv" "$work/changed.tsv" && fail "the table edit changed nothing"
@@ -38,6 +46,7 @@ check_catalogue_rules() {
   cmp -s "$work/before.mlg" "$work/consumer/texts.mlg" && fail "the catalogue was not compiled again"
   compile_table "$work/changed.tsv" "$work/expected.mlg"
   cmp "$work/expected.mlg" "$work/consumer/texts.mlg" || fail "the catalogue differs from the compiled table"
+  grep -q '^#define TEXT_102 102 /\* Exit \*/$' "$header" || fail "texts.h was not written again"
 
   printf 'not-an-id\tbroken\n' >>"$work/texts.tsv"
   for attempt in first second; do

@@ -42,7 +42,7 @@ consumer_configure() {
 compile_table() { "$prefix/bin/zltlang" compile "$1" -o "$2"; }
 check_version_requirement
 
-cp "$source/examples/texts.tsv" "$work/texts.tsv"
+named_example_table "$work/texts.tsv"
 consumer_configure "$work/consumer" -DZLT_REQUIRED_VERSION="$major.0" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 

@@ -44,7 +44,7 @@ consumer_configure() {
 compile_table() { run "$prefix/bin/zltlang.exe" compile "$(windows "$1")" -o "$(windows "$2")"; }
 check_version_requirement
 
-cp "$source/examples/texts.tsv" "$work/texts.tsv"
+named_example_table "$work/texts.tsv"
 consumer_configure "$work/consumer" -DZLT_REQUIRED_VERSION="${version%%.*}.0" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 mkdir "$work/direct"
