@@ -55,6 +55,17 @@ const std::vector<ConversionCase>& SharedCases() {
         {"Utf8", 65001, u"\u00E9\u20AC\U0001F600", 16, 10, {0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80, 0}},
         {"AsciiSystemCodePage", 0, u"Hello", 8, 6, {'H', 'e', 'l', 'l', 'o', 0}},
 
+        // Best-fit mappings: characters the code page lacks, given as similar ones.
+        {"MacronA1252", 1252, u"\u0100", 8, 2, {'A', 0}},
+        {"FullWidthA1252", 1252, u"\uFF21", 8, 2, {'A', 0}},
+        {"EAcute1251", 1251, u"\u00E9", 8, 2, {'e', 0}},
+        {"Cent932", 932, u"\u00A2", 8, 3, {0x81, 0x91, 0}},
+        {"CombiningAcute1252", 1252, u"e\u0301", 8, 3, {'e', 0xB4, 0}},
+        // Private use: the user-defined areas of the East Asian code pages.
+        {"PrivateUse936", 936, u"\uE000", 8, 3, {0xAA, 0xA1, 0}},
+        {"PrivateUse932", 932, u"\uE000", 8, 3, {0xF0, 0x40, 0}},
+        {"PrivateUse1252", 1252, u"\uE000", 8, 2, {'?', 0}},
+
         // Characters without a mapping become the default character.
         {"Cjk1252", 1252, u"\u4E2D", 8, 2, {'?', 0}},
         {"CyrillicAmongLatin1252", 1252, u"\u4E2D\u0416A", 8, 4, {'?', '?', 'A', 0}},
@@ -90,6 +101,15 @@ const std::vector<ConversionCase>& SharedCases() {
         {"Unknown12345", 12345, u"abc", 8, 0, {}},
         {"MeasureUnknown", 12345, u"abc", 0, 0, {}},
         {"NoCodePage28604", 28604, u"abc", 8, 0, {}},
+        // Known to Windows, not to the Linux converter: refused on both.
+        {"Ebcdic37", 37, u"abc", 8, 0, {}},
+        {"Arabic708", 708, u"abc", 8, 0, {}},
+        {"Johab1361", 1361, u"abc", 8, 0, {}},
+        {"MacRoman10000", 10000, u"abc", 8, 0, {}},
+        {"EucJp20932", 20932, u"abc", 8, 0, {}},
+        {"MacCodePage2", 2, u"abc", 8, 0, {}},
+        {"Symbol42", 42, u"abc", 8, 0, {}},
+        {"Utf7", 65000, u"abc", 8, 0, {}},
 
         // The empty text still has its terminator.
         {"Empty1252", 1252, u"", 1, 1, {0}},
@@ -166,12 +186,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedConversion, ::testing::ValuesIn(SharedCase
 // Where our converter knowingly differs from Windows.
 const std::vector<ConversionCase>& NativeCases() {
     static const std::vector<ConversionCase> cases = {
-        // No best-fit mappings: Windows gives 'A', 'A' and 'e'.
-        {"MacronA1252", 1252, u"\u0100", 8, 2, {'?', 0}},
-        {"FullWidthA1252", 1252, u"\uFF21", 8, 2, {'?', 0}},
-        {"EAcute1251", 1251, u"\u00E9", 8, 2, {'?', 0}},
-        // No private-use characters: Windows gives 0xAA 0xA1 (user-defined area).
-        {"PrivateUse936", 936, u"\uE000", 8, 2, {'?', 0}},
         // The system code pages are UTF-8.
         {"SystemCodePageIsUtf8", 0, u"\u00E9", 8, 3, {0xC3, 0xA9, 0}},
         {"OemCodePageIsUtf8", 1, u"\u00E9", 8, 3, {0xC3, 0xA9, 0}},

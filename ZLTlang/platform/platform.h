@@ -43,7 +43,8 @@ const int kSystemCodePage = 0;  // the system's ANSI code page
 // the code page cannot hold become its default character. Returns the bytes
 // written (terminator included), or with capacity 0 the bytes needed; 0 when
 // the code page is unknown or the result does not fit. Never writes past
-// capacity.
+// capacity. The code pages known are those of support/codepage_list.h, on
+// every platform.
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
 // 1 when byte is a double-byte lead byte in the system's ANSI code page.
 int PlatformIsLeadByte(unsigned char byte);

@@ -6,6 +6,7 @@
 
 #include "platform.h"
 #include "backend.h"
+#include "support/codepage_list.h"
 
 // The library's own module; null in a program linked with the library's
 // sources, where the program's own file stands for it.
@@ -98,7 +99,9 @@ size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
 
 // ---- Text -------------------------------------------------------------------
+// Code pages that the Linux build does not know are refused here too.
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    if (!IsSupportedCodePage(codePage)) return 0;
     return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
 }
 int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }

@@ -5,8 +5,10 @@
 // code page is decoded once through iconv, and the table records, for every
 // UTF-16 unit, the bytes that stand for it. After that a conversion is a
 // lookup in a table that no longer changes, so threads share it without locks.
-// There are no best-fit mappings: a unit the code page does not hold becomes
-// the default character '?'.
+// Where WideCharToMultiByte gives other bytes than glibc's tables (best-fit
+// mappings, user-defined areas), the table takes Windows' answer from the
+// generated runs of codepage_windows.cpp; every other unit the code page does
+// not hold becomes the default character '?'.
 #include <iconv.h>
 #include <limits.h>
 #include <pthread.h>
@@ -18,38 +20,12 @@
 
 #include "codepage.h"
 
+#include "codepage_list.h"
+#include "codepage_windows.h"
 #include "utf.h"
 
 namespace {
 
-struct CodePageName {
-    int codePage;
-    const char* iconvName;
-    int doubleByte;  // 1: lead and trail bytes (932, 936, 949, 950)
-};
-
-const CodePageName kCodePages[] = {
-    {437, "IBM437", 0},        {737, "CP737", 0},       {775, "IBM775", 0},
-    {850, "IBM850", 0},        {852, "IBM852", 0},      {855, "IBM855", 0},
-    {857, "IBM857", 0},        {860, "IBM860", 0},      {861, "IBM861", 0},
-    {862, "IBM862", 0},        {863, "IBM863", 0},      {865, "IBM865", 0},
-    {866, "IBM866", 0},        {869, "IBM869", 0},      {874, "CP874", 0},
-    {932, "CP932", 1},         {936, "CP936", 1},       {949, "CP949", 1},
-    {950, "CP950", 1},         {1250, "CP1250", 0},     {1251, "CP1251", 0},
-    {1252, "CP1252", 0},       {1253, "CP1253", 0},     {1254, "CP1254", 0},
-    {1255, "CP1255", 0},       {1256, "CP1256", 0},     {1257, "CP1257", 0},
-    {1258, "CP1258", 0},       {20127, "ASCII", 0},     {20866, "KOI8-R", 0},
-    {21866, "KOI8-U", 0},      {28591, "ISO-8859-1", 0}, {28592, "ISO-8859-2", 0},
-    {28593, "ISO-8859-3", 0},  {28594, "ISO-8859-4", 0}, {28595, "ISO-8859-5", 0},
-    {28596, "ISO-8859-6", 0},  {28597, "ISO-8859-7", 0}, {28598, "ISO-8859-8", 0},
-    {28599, "ISO-8859-9", 0},  {28603, "ISO-8859-13", 0}, {28605, "ISO-8859-15", 0},
-};
-const int kCodePageCount = sizeof(kCodePages) / sizeof(kCodePages[0]);
-
-const int kUtf8 = 65001;
-const int kAnsiCodePage = 0;        // CP_ACP
-const int kThreadAnsiCodePage = 3;  // CP_THREAD_ACP
-const int kOemCodePage = 1;         // CP_OEMCP; Linux has no separate OEM code page
 const unsigned char kDefaultChar = '?';
 const size_t kUnitCount = 0x10000;
 
@@ -75,13 +51,6 @@ void BuildingBeforeFork() { g_building.lock(); }
 void BuildingAfterFork() { g_building.unlock(); }
 __attribute__((constructor)) void RegisterBuildingForkHandlers() {
     pthread_atfork(BuildingBeforeFork, BuildingAfterFork, BuildingAfterFork);
-}
-
-int FindCodePage(int codePage) {
-    for (int i = 0; i < kCodePageCount; ++i) {
-        if (kCodePages[i].codePage == codePage) return i;
-    }
-    return -1;
 }
 
 // Decodes length bytes; 1 with the single UTF-16 unit they stand for.
@@ -128,7 +97,7 @@ void FillSingleBytes(iconv_t converter, uint16_t* entries, int* undecoded) {
 // a unit is kept, which is mostly the choice Windows makes where several
 // sequences decode alike. In 932 the IBM extensions (lead bytes 0xFA to 0xFC)
 // win over the NEC-selected copies of them (0xED, 0xEE), so those two rows are
-// visited last; the exceptions in 950 are corrections below.
+// visited last; the rest comes with the Windows runs.
 void FillDoubleBytes(iconv_t converter, int codePage, uint16_t* entries, const int* undecoded) {
     for (int pass = 0; pass < 2; ++pass) {
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -147,26 +116,6 @@ void FillDoubleBytes(iconv_t converter, int codePage, uint16_t* entries, const i
     }
 }
 
-// Where glibc's tables and Windows' disagree (every unit of every code page
-// here was compared with Wine's WideCharToMultiByte); bytes 0: Windows does
-// not hold the unit.
-struct Correction {
-    int codePage;
-    uint16_t unit;
-    uint16_t bytes;
-};
-const Correction kCorrections[] = {
-    {950, 0x2550, 0xF9F9}, {950, 0x255E, 0xF9E9}, {950, 0x2561, 0xF9EB}, {950, 0x256A, 0xF9EA},
-    {950, 0x5341, 0xA451}, {950, 0x5345, 0xA4CA},
-    {1255, 0x05BA, 0xCA},
-    // Windows has the Belarusian short U at 0xAE and 0xBE, not box drawing.
-    {21866, 0x045E, 0xAE}, {21866, 0x040E, 0xBE}, {21866, 0x255D, 0}, {21866, 0x256C, 0},
-    // Windows keeps the 1987 edition of ISO 8859-7.
-    {28597, 0x02BD, 0xA1}, {28597, 0x02BC, 0xA2}, {28597, 0x2018, 0}, {28597, 0x2019, 0},
-    {28597, 0x20AC, 0}, {28597, 0x20AF, 0}, {28597, 0x037A, 0},
-    {28598, 0x203E, 0xAF}, {28598, 0x00AF, 0}, {28598, 0x200E, 0}, {28598, 0x200F, 0},
-};
-
 void Fill(iconv_t converter, int codePage, int doubleByte, uint16_t* entries) {
     int undecoded[256] = {0};
     FillSingleBytes(converter, entries, undecoded);
@@ -178,12 +127,20 @@ void Fill(iconv_t converter, int codePage, int doubleByte, uint16_t* entries) {
     for (int value = 0x80; value <= last; ++value) {
         if (undecoded[value]) Record(entries, static_cast<uint16_t>(value), static_cast<uint16_t>(value));
     }
-    for (const Correction& correction : kCorrections) {
-        if (correction.codePage == codePage) entries[correction.unit] = correction.bytes;
+}
+
+void ApplyWindowsRuns(int codePage, uint16_t* entries) {
+    for (int i = 0; i < kWindowsRunsCount; ++i) {
+        if (kWindowsRuns[i].codePage != codePage) continue;
+        for (int r = 0; r < kWindowsRuns[i].count; ++r) {
+            const WindowsRun& run = kWindowsRuns[i].runs[r];
+            if (run.first + static_cast<size_t>(run.count) > kUnitCount) continue;
+            for (uint32_t k = 0; k < run.count; ++k) entries[run.first + k] = static_cast<uint16_t>(run.bytes + k);
+        }
     }
 }
 
-// The table of kCodePages[index], built on first use; null when it cannot be had.
+// The table of kCodePageList[index], built on first use; null when it cannot be had.
 const uint16_t* TableFor(int index) {
     ReverseTable& table = g_tables[index];
     const uint16_t* entries = table.entries.load(std::memory_order_acquire);
@@ -194,13 +151,14 @@ const uint16_t* TableFor(int index) {
     entries = table.entries.load(std::memory_order_acquire);
     if (entries || table.unavailable.load(std::memory_order_acquire)) return entries;
 
-    iconv_t converter = iconv_open("UCS-4LE", kCodePages[index].iconvName);
+    iconv_t converter = iconv_open("UCS-4LE", kCodePageList[index].iconvName);
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         table.unavailable.store(1, std::memory_order_release);
         return nullptr;
     }
     uint16_t* built = g_tableStorage[index];
-    Fill(converter, kCodePages[index].codePage, kCodePages[index].doubleByte, built);
+    Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, built);
+    ApplyWindowsRuns(kCodePageList[index].codePage, built);
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
     return built;
@@ -278,7 +236,7 @@ int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, i
 int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity) {
     if (!text || capacity < 0 || (capacity > 0 && !into)) return 0;
     if (codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
-        codePage == kUtf8) {
+        codePage == kUtf8CodePage) {
         return ConvertUtf8(text, into, capacity);
     }
     const int index = FindCodePage(codePage);
@@ -286,4 +244,16 @@ int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity)
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
     return ConvertWithTable(entries, text, into, capacity);
+}
+
+int CodePageBaseTable(int codePage, uint16_t* entries) {
+    const int index = FindCodePage(codePage);
+    if (index < 0) return 0;
+    std::lock_guard<std::mutex> hold(g_building);
+    iconv_t converter = iconv_open("UCS-4LE", kCodePageList[index].iconvName);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
+    memset(entries, 0, sizeof(uint16_t) * kUnitCount);
+    Fill(converter, codePage, kCodePageList[index].doubleByte, entries);
+    iconv_close(converter);
+    return 1;
 }

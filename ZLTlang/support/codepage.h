@@ -13,4 +13,10 @@
 // fit, in which case the characters that fit whole are left in into.
 int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity);
 
+// For the generator of codepage_windows.cpp: the table of codePage as glibc's
+// tables alone give it, before Windows' answers are applied, into entries
+// (65536 of them: 0 where the code page does not hold the unit, else a byte
+// b as b, a lead and trail byte as lead << 8 | trail). 1 or 0.
+int CodePageBaseTable(int codePage, uint16_t* entries);
+
 #endif

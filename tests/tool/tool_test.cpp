@@ -328,7 +328,8 @@ TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
          "Lang001  Deutsch  ID 0x0407  code page 1252"},
         {"characters the code page lacks",
          SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1251"}}), true, 0,
-         "Lang001 (Deutsch, code page 1251): 2 characters in 1 text cannot be represented"},
+         // ü has a best-fit 'u' in 1251; ß has none.
+         "Lang001 (Deutsch, code page 1251): 1 character in 1 text cannot be represented"},
         {"NumberLangs missing", "[main]\nDefaultLanguage=0\n[Lang000]\nNAME=a\nID=1\nACP=1252\n", false, 1,
          "s.ini:1:1: [main] has no key NumberLangs"},
         {"NumberLangs 0", "[main]\nNumberLangs=0\nDefaultLanguage=0\n", false, 1,
