@@ -85,6 +85,60 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     return 1;
 }
 
+static int IsHighSurrogate(ZLTchar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+static int IsLowSurrogate(ZLTchar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The bytes that the first units units of text and a terminator convert to,
+// 0 when the code page is unknown. text is ours: its unit at units is zeroed
+// for the measurement and put back.
+static int MeasurePrefix(int32_t codePage, ZLTchar* text, int32_t units) {
+    const ZLTchar kept = text[units];
+    text[units] = 0;
+    const int needed = PlatformConvertToCodePage(codePage, text, nullptr, 0);
+    text[units] = kept;
+    return needed;
+}
+
+// A prefix of units units, moved back by one where it would end between the
+// two units of a surrogate pair.
+static int32_t WholeCharacters(const ZLTchar* text, int32_t units) {
+    return units > 0 && IsHighSurrogate(text[units - 1]) && IsLowSurrogate(text[units]) ? units - 1 : units;
+}
+
+// Converts text into buffer (size bytes, 1 or more). Where it does not fit,
+// buffer receives the longest prefix of whole characters that fits with its
+// terminator (a conversion fails on a short buffer, so the prefix is found
+// by measuring prefixes, halving the range each time); an unknown code page
+// leaves an empty text.
+static void ConvertFitting(int32_t codePage, ZLTchar* text, char* buffer, int size) {
+    if (PlatformConvertToCodePage(codePage, text, buffer, size) != 0) return;
+    int32_t length = 0;
+    while (text[length]) ++length;
+    const int needed = MeasurePrefix(codePage, text, length);
+    if (needed == 0 || needed <= size) {
+        buffer[0] = 0;
+        return;
+    }
+    // The prefix of fits units fits, the whole text does not.
+    int32_t fits = 0;
+    int32_t fails = length;
+    while (fails - fits > 1) {
+        const int32_t middle = fits + (fails - fits) / 2;
+        const int32_t whole = WholeCharacters(text, middle);
+        const int measured = MeasurePrefix(codePage, text, whole);
+        if (measured != 0 && measured <= size) {
+            fits = middle;
+        } else {
+            fails = middle;
+        }
+    }
+    const int32_t units = WholeCharacters(text, fits);
+    const ZLTchar kept = text[units];
+    text[units] = 0;
+    if (PlatformConvertToCodePage(codePage, text, buffer, size) == 0) buffer[0] = 0;
+    text[units] = kept;
+}
+
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t stringId, char* buffer,
                                                         int bufferSize) {
     LanguageContext* context = FindContext(index);
@@ -101,9 +155,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
         PlatformGlobalRelease(block);
         return 0;
     }
-    // A text that does not fit, or an unknown code page, leaves an empty text
-    // rather than an unterminated fragment.
-    if (PlatformConvertToCodePage(codePage, block, buffer, bufferSize) == 0 && bufferSize > 0) buffer[0] = 0;
+    // A text that does not fit is cut to whole characters; an unknown code
+    // page leaves an empty text rather than an unterminated fragment.
+    if (bufferSize > 0) ConvertFitting(codePage, block, buffer, bufferSize);
     PlatformGlobalRelease(block);
     return 1;
 }

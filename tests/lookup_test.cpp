@@ -113,21 +113,21 @@ TEST_F(Lookup, AnsiBufferSizes) {
         uint32_t id;
         int bufferSize;
         int result;
-        bool converted;              // else the conversion failed: an empty text
-        std::vector<uint8_t> bytes;  // written when converted
+        std::vector<uint8_t> bytes;  // written; the rest of the buffer stays untouched
     };
     const Case cases[] = {
-        {"Hello in 8", 1, 8, 1, true, {'H', 'e', 'l', 'l', 'o', 0}},
-        {"Hello in 6", 1, 6, 1, true, {'H', 'e', 'l', 'l', 'o', 0}},
-        {"Hello in 5", 1, 5, 1, false, {}},
-        {"Hello in 1", 1, 1, 1, false, {}},
-        {"Hello in 0", 1, 0, 1, true, {}},
-        {"empty text in 1", 2, 1, 1, true, {0}},
-        {"zero unit inside", 3, 8, 1, true, {'a', 'b', 0}},
-        {"e acute in 1252", 4, 8, 1, true, {0xE9, 0}},
-        {"e acute in 1", 4, 1, 1, false, {}},
-        {"negative size", 1, -1, 0, true, {}},
-        {"size past a 32-bit block", 1, INT_MAX, 0, true, {}},
+        {"Hello in 8", 1, 8, 1, {'H', 'e', 'l', 'l', 'o', 0}},
+        {"Hello in 6", 1, 6, 1, {'H', 'e', 'l', 'l', 'o', 0}},
+        // Too long: the characters that fit with the terminator.
+        {"Hello in 5", 1, 5, 1, {'H', 'e', 'l', 'l', 0}},
+        {"Hello in 1", 1, 1, 1, {0}},
+        {"Hello in 0", 1, 0, 1, {}},
+        {"empty text in 1", 2, 1, 1, {0}},
+        {"zero unit inside", 3, 8, 1, {'a', 'b', 0}},
+        {"e acute in 1252", 4, 8, 1, {0xE9, 0}},
+        {"e acute in 1", 4, 1, 1, {0}},
+        {"negative size", 1, -1, 0, {}},
+        {"size past a 32-bit block", 1, INT_MAX, 0, {}},
     };
     ASSERT_EQ(Wide(1), "Hello");
     for (const Case& k : cases) {
@@ -138,14 +138,8 @@ TEST_F(Lookup, AnsiBufferSizes) {
         ASSERT_EQ(GetLanguageStringA(index, k.id, buffer, k.bufferSize), k.result);
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
         size_t from = 0;
-        if (k.converted) {
-            for (; from < k.bytes.size(); ++from)
-                EXPECT_EQ(static_cast<unsigned char>(buffer[from]), k.bytes[from]) << "byte " << from;
-        } else {
-            EXPECT_EQ(buffer[0], 0);
-            // Between the terminator and bufferSize anything may be left.
-            from = static_cast<size_t>(k.bufferSize);
-        }
+        for (; from < k.bytes.size(); ++from)
+            EXPECT_EQ(static_cast<unsigned char>(buffer[from]), k.bytes[from]) << "byte " << from;
         for (size_t i = from; i < sizeof buffer; ++i)
             EXPECT_EQ(static_cast<unsigned char>(buffer[i]), kByteUntouched) << "byte " << i;
     }
