@@ -201,13 +201,13 @@ int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, i
         for (size_t i = 0;; ++i) {
             const uint16_t unit = static_cast<uint16_t>(text[i]);
             const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
-            if (mapped > 0xFF) {
+            if (mapped <= 0xFF) {
+                if (used == capacity) return 0;
+                into[used++] = static_cast<char>(mapped);
+            } else {
                 if (capacity - used < 2) return 0;
                 into[used++] = static_cast<char>(mapped >> 8);
                 into[used++] = static_cast<char>(mapped & 0xFF);
-            } else {
-                if (used == capacity) return 0;
-                into[used++] = static_cast<char>(mapped);
             }
             if (unit == 0) return used;
         }
