@@ -194,7 +194,16 @@ int ConvertUtf8(const ZLTchar* text, char* into, int capacity) {
 
 // Surrogates are looked up one unit at a time like any other unit, and no
 // table holds them, so each becomes the default character.
-int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, char* into, int capacity) {
+int ConvertWithTable(const uint16_t* entries, int doubleByte, const ZLTchar* text, char* into, int capacity) {
+    if (capacity > 0 && !doubleByte) {
+        // Every entry a single byte: one byte per unit.
+        for (int used = 0;; ++used) {
+            const uint16_t unit = static_cast<uint16_t>(text[used]);
+            if (used == capacity) return 0;
+            into[used] = static_cast<char>(unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar);
+            if (unit == 0) return used + 1;
+        }
+    }
     if (capacity > 0) {
         // Writing straight into the destination: the common case.
         int used = 0;
@@ -243,7 +252,7 @@ int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity)
     if (index < 0) return 0;
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
-    return ConvertWithTable(entries, text, into, capacity);
+    return ConvertWithTable(entries, kCodePageList[index].doubleByte, text, into, capacity);
 }
 
 int CodePageBaseTable(int codePage, uint16_t* entries) {

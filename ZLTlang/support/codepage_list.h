@@ -34,8 +34,17 @@ const int kOemCodePage = 1;          // CP_OEMCP; Linux has no separate OEM code
 const int kThreadAnsiCodePage = 3;   // CP_THREAD_ACP
 
 // The position of codePage in kCodePageList, -1 when it is not there.
-int FindCodePage(int codePage);
+inline int FindCodePage(int codePage) {
+    for (int i = 0; i < kCodePageCount; ++i) {
+        if (kCodePageList[i].codePage == codePage) return i;
+    }
+    return -1;
+}
+
 // 1 for a code page of the list, UTF-8 and the system's code pages (0, 1, 3).
-int IsSupportedCodePage(int codePage);
+inline int IsSupportedCodePage(int codePage) {
+    return codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
+           codePage == kUtf8CodePage || FindCodePage(codePage) >= 0;
+}
 
 #endif
