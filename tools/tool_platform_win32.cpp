@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/codepage_list.h"
 #include "tool_platform.h"
 
 namespace toolplatform {
@@ -151,7 +152,9 @@ std::string FileName(const std::string& path) {
     return path.substr(cut);
 }
 
+// The library refuses the code pages its Linux build does not know; so does the check.
 int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    if (!IsSupportedCodePage(codePage)) return 0;
     return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
 }
 
