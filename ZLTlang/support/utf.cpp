@@ -1,41 +1,5 @@
 #include "utf.h"
 
-uint32_t Utf16Character(uint32_t unit, uint32_t next, unsigned* length) {
-    if (IsHighSurrogate(unit) && IsLowSurrogate(next)) {
-        *length = 2;
-        return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-    }
-    *length = 1;
-    return unit;
-}
-
-int EncodeUtf8(uint32_t c, UnpairedSurrogate policy, unsigned char* out) {
-    if (IsSurrogate(c)) {
-        if (policy == kUnpairedRefuse) return 0;
-        if (policy == kUnpairedReplace) c = 0xFFFD;
-    }
-    if (c < 0x80) {
-        out[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
 int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint) {
     if (*at >= size) return 0;
     const unsigned char lead = static_cast<unsigned char>(bytes[*at]);

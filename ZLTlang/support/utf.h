@@ -22,11 +22,43 @@ const int kUtf8MaxBytes = 4;
 // The character that starts with unit, next being the unit after it (0 when
 // there is none): a high and a low surrogate make one character and *length
 // 2; anything else is itself and *length 1.
-uint32_t Utf16Character(uint32_t unit, uint32_t next, unsigned* length);
+inline uint32_t Utf16Character(uint32_t unit, uint32_t next, unsigned* length) {
+    if (IsHighSurrogate(unit) && IsLowSurrogate(next)) {
+        *length = 2;
+        return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+    }
+    *length = 1;
+    return unit;
+}
 
-// codePoint (at most U+10FFFF) as UTF-8 into out (kUtf8MaxBytes bytes). A
+// c (at most U+10FFFF) as UTF-8 into out (kUtf8MaxBytes bytes). A
 // surrogate follows policy. Returns the number of bytes, 0 when refused.
-int EncodeUtf8(uint32_t codePoint, UnpairedSurrogate policy, unsigned char* out);
+inline int EncodeUtf8(uint32_t c, UnpairedSurrogate policy, unsigned char* out) {
+    if (IsSurrogate(c)) {
+        if (policy == kUnpairedRefuse) return 0;
+        if (policy == kUnpairedReplace) c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
 
 // Decodes the UTF-8 character at bytes[*at] of size bytes. On success stores
 // it in *codePoint, advances *at and returns 1. Overlong forms, encoded
