@@ -1,0 +1,243 @@
+// Linux backend: the memory shared by the processes that load one library
+// file, which holds the settings-file override.
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/auxv.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "platform.h"
+
+// ---- Shared memory ----------------------------------------------------------------
+// One POSIX shared-memory object per effective user and library file. Every
+// attached process holds a shared flock on an open file description of its
+// own; a process that obtains the exclusive lock is the only one attached and
+// zeroes the block, so no override outlives its processes, and the last one to
+// detach removes it.
+// Accesses are serialised by an OFD lock on the object (between processes) and
+// a mutex (between threads of one process). Under the lock the block is read
+// into a copy of this process and written back when it changed: a block that
+// someone shrank gives a short read instead of SIGBUS, and no unload pulls a
+// mapping from under a thread. A process that cannot share safely keeps the
+// copy to itself.
+namespace {
+SharedSettings g_view;    // what callers use, between Lock and Unlock
+SharedSettings g_stored;  // the block as last read or written
+int g_sharedFd = -1;
+pid_t g_attachedPid = 0;  // the process that attached g_sharedFd
+int g_attachTried = 0;    // 1 once attaching was tried (or the library unloaded)
+char g_sharedName[96];
+std::mutex g_sharedMutex;
+
+// "/ZLTlang-<euid>-<hash of the library's real file name>": like the DLL's
+// section, the block belongs to one library file, so applications that bring
+// their own copies of the library do not share an override.
+void SharedBlockName(const char* libraryFile, char* out, size_t capacity) {
+    char* resolved = realpath(libraryFile, nullptr);
+    const char* file = resolved ? resolved : libraryFile;
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char* p = file; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    free(resolved);
+    snprintf(out, capacity, "/ZLTlang-%u-%016llx", static_cast<unsigned>(geteuid()),
+             static_cast<unsigned long long>(hash));
+}
+
+// A set-user-ID, set-group-ID or otherwise elevated process: the block of its
+// effective user may have been planted by its real one, and its own override
+// must not reach the effective user's other processes.
+int Privileged() { return getuid() != geteuid() || getgid() != getegid() || getauxval(AT_SECURE) != 0; }
+
+// 1 when the file-size limit lets this process write the whole block: past
+// the limit a write raises SIGXFSZ, which ends the process.
+int BlockFitsSizeLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 0;
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= sizeof(SharedSettings);
+}
+
+// 1 when fd still is the object named name.
+int StillNamed(int fd, const char* name) {
+    struct stat mine, named;
+    int again = shm_open(name, O_RDONLY | O_CLOEXEC, 0);
+    int same = again >= 0 && fstat(again, &named) == 0 && fstat(fd, &mine) == 0 && named.st_dev == mine.st_dev &&
+               named.st_ino == mine.st_ino;
+    if (again >= 0) close(again);
+    return same;
+}
+
+// Gives up fd; an object this process created is removed when nobody else
+// came meanwhile, so that no unusable one is left behind.
+int Abandon(int fd, const char* name, int created) {
+    if (created && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) shm_unlink(name);
+    close(fd);
+    return 0;
+}
+
+// Attaches to the object named name: 1 when attached, 0 when it cannot be
+// had, -1 when the last process to detach removed it meanwhile. Makes only
+// system calls, so that a forked child may run it.
+int AttachTo(const char* name) {
+    int created = 1;
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        created = 0;
+        fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0 && errno == ENOENT) return -1;
+    }
+    if (fd < 0) return 0;
+    // The umask applies at creation; the mode must not depend on it.
+    struct stat info;
+    if ((created && fchmod(fd, 0600) != 0) || fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
+        (info.st_mode & 077) != 0)
+        return Abandon(fd, name, created);
+    int alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (!alone) {
+        int locked;
+        while ((locked = flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) return Abandon(fd, name, created);
+    }
+    // Holding a lock, nobody removes the object any more: is it still the named one?
+    if (!StillNamed(fd, name)) {
+        close(fd);
+        return -1;
+    }
+    if (alone) {
+        // Emptied, then sized: zero from end to end.
+        if (ftruncate(fd, 0) != 0 || ftruncate(fd, sizeof(SharedSettings)) != 0) return Abandon(fd, name, created);
+        flock(fd, LOCK_SH);
+    } else if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(sizeof(SharedSettings))) {
+        close(fd);
+        return 0;
+    }
+    g_sharedFd = fd;
+    g_attachedPid = getpid();
+    return 1;
+}
+
+void AttachByName() {
+    for (int attempt = 0; attempt < 8 && AttachTo(g_sharedName) < 0; ++attempt) {
+    }
+}
+
+// Under g_sharedMutex. Without a block the copy stays private.
+void Attach() {
+    g_attachTried = 1;
+    if (Privileged() || !BlockFitsSizeLimit()) return;
+    char library[4096];
+    if (!PlatformModuleFileName(library, sizeof library)) return;
+    SharedBlockName(library, g_sharedName, sizeof g_sharedName);
+    AttachByName();
+}
+
+// Gives up the block (and with it both locks), as a process detaches: the
+// last one removes it. The copy stays, now private.
+void KeepPrivate() {
+    // A child forked without the fork handlers shares its parent's locks: it
+    // must not act on them.
+    if (g_attachedPid == getpid() && flock(g_sharedFd, LOCK_EX | LOCK_NB) == 0) shm_unlink(g_sharedName);
+    close(g_sharedFd);
+    g_sharedFd = -1;
+}
+
+// In a forked child: the descriptor is the parent's open file description,
+// and with it the parent's locks. The child closes it (the parent keeps its
+// own) and attaches for itself.
+void AttachAgain() {
+    close(g_sharedFd);
+    g_sharedFd = -1;
+    AttachByName();
+}
+
+int OfdLock(short type) {
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_len = 0;
+    int result;
+    while ((result = fcntl(g_sharedFd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &range)) != 0 && errno == EINTR) {
+    }
+    return result == 0;
+}
+
+// Writes the copy to the block when it changed; 0 when it cannot.
+int Publish() {
+    if (memcmp(&g_view, &g_stored, sizeof g_view) == 0) return 1;
+    if (!BlockFitsSizeLimit() ||
+        pwrite(g_sharedFd, &g_view, sizeof g_view, 0) != static_cast<ssize_t>(sizeof g_view))
+        return 0;
+    g_stored = g_view;
+    return 1;
+}
+
+// A fork waits until no thread is inside the block's lock, so that the child
+// finds it free and the block consistent.
+void BeforeFork() { g_sharedMutex.lock(); }
+void AfterForkInParent() { g_sharedMutex.unlock(); }
+void AfterForkInChild() {
+    if (g_sharedFd >= 0) AttachAgain();
+    g_sharedMutex.unlock();
+}
+}  // namespace
+
+__attribute__((constructor)) static void RegisterForkHandlers() {
+    pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+}
+
+#ifdef ZLTLANG_TEST_HOOKS
+int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity) {
+    SharedBlockName(libraryFile, out, capacity);
+    return 1;
+}
+#endif
+
+SharedSettings* PlatformSharedSettings() { return &g_view; }
+
+// Unloading gives back the descriptor, so that a host that loads and unloads
+// the library again and again keeps none; the last process attached removes
+// the object, so that none is left behind. Threads still inside the library
+// (a host that exits while they run) go on with the private copy.
+__attribute__((destructor)) static void LibraryDetach() {
+    std::lock_guard<std::mutex> hold(g_sharedMutex);
+    g_attachTried = 1;
+    if (g_sharedFd >= 0) KeepPrivate();
+}
+
+void PlatformSharedSettingsLock() {
+    g_sharedMutex.lock();
+    if (!g_attachTried) Attach();
+    if (g_sharedFd >= 0 && g_attachedPid != getpid()) AttachAgain();
+    if (g_sharedFd < 0) return;
+    // The record may also be written without the lock: such a change is
+    // published first. A block shrunk by someone else is no longer shared:
+    // the last copy stays.
+    if (!OfdLock(F_WRLCK) || !Publish()) {
+        KeepPrivate();
+        return;
+    }
+    if (pread(g_sharedFd, &g_view, sizeof g_view, 0) != static_cast<ssize_t>(sizeof g_view)) {
+        g_view = g_stored;
+        KeepPrivate();
+        return;
+    }
+    g_stored = g_view;
+}
+
+void PlatformSharedSettingsUnlock() {
+    if (g_sharedFd >= 0) {
+        if (Publish())
+            OfdLock(F_UNLCK);
+        else
+            KeepPrivate();
+    }
+    g_sharedMutex.unlock();
+}
