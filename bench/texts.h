@@ -1,6 +1,6 @@
-// The catalogue every benchmark reads: N entries of 32-unit texts, shared by
-// the Linux suite and the Windows program. write-strings-rc.cmake builds the
-// same texts for the Windows string resources; keep the two in step.
+// The Windows program's catalogue: N entries of 32-unit texts.
+// write-strings-rc.cmake builds the same texts for the Windows string
+// resources; keep the two in step. (The Linux suite generates its own, corpus.h.)
 #ifndef ZLTLANG_BENCH_TEXTS_H
 #define ZLTLANG_BENCH_TEXTS_H
 

@@ -1,7 +1,10 @@
-// Lookups and loads of the shipped library against glibc's gettext and
-// against the least work a lookup or a load can do. Every catalogue holds N
-// entries of 32-unit texts (texts.h); lookups ask for present ids in random
-// order.
+// Lookups and loads of the shipped library against the peers a host would
+// pick instead (glibc's gettext, ICU resource bundles, Qt's translator) on the
+// same generated texts (corpus.h), and against floors: the least work a
+// lookup or a load can do. Lookups ask for present ids in random order; the
+// cold variants evict the caches between lookups. Loads switch the language
+// and fetch one text. The memory benchmarks load a 65535-text catalogue once
+// and report heap and resident growth and the peaks during the load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <libintl.h>
@@ -11,30 +14,122 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+// Without a peer's package its catalogue is not made and its benchmarks are left out.
+#ifndef ZLT_GENRB
+#define ZLT_GENRB "false"
+#endif
+#ifndef ZLT_LRELEASE
+#define ZLT_LRELEASE "false"
+#endif
+#ifdef ZLT_BENCH_ICU
+#include <unicode/ures.h>
+#include <unicode/ustring.h>
+#endif
+#ifdef ZLT_BENCH_QT
+#include <QString>
+#include <QTranslator>
+#endif
+
 #include "ZLTlang.h"
-#include "mlg.h"  // sizeof(StringEntry), for the memory report
+#include "corpus.h"
 #include "mlgfile.h"
-#include "texts.h"
 
 namespace fs = std::filesystem;
+
+// ---- Heap accounting --------------------------------------------------------
+// The program's own malloc family forwards to glibc's and, while tracking is
+// on, counts the usable bytes in use and their peak. The library and the peers
+// allocate through these too.
+extern "C" {
+void* __libc_malloc(size_t);
+void __libc_free(void*);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace heap {
+std::atomic<bool> tracking{false};
+std::atomic<long long> inUse{0};
+std::atomic<long long> peak{0};
+
+inline void Grew(void* block) {
+    if (!block || !tracking.load(std::memory_order_relaxed)) return;
+    long long now = inUse.fetch_add(static_cast<long long>(malloc_usable_size(block))) +
+                    static_cast<long long>(malloc_usable_size(block));
+    long long high = peak.load(std::memory_order_relaxed);
+    while (now > high && !peak.compare_exchange_weak(high, now)) {
+    }
+}
+inline void Shrinks(void* block) {
+    if (block && tracking.load(std::memory_order_relaxed))
+        inUse.fetch_sub(static_cast<long long>(malloc_usable_size(block)));
+}
+void Start() {
+    inUse = 0;
+    peak = 0;
+    tracking = true;
+}
+void Stop() { tracking = false; }
+}  // namespace heap
+
+extern "C" {
+void* malloc(size_t bytes) {
+    void* block = __libc_malloc(bytes);
+    heap::Grew(block);
+    return block;
+}
+void free(void* block) {
+    heap::Shrinks(block);
+    __libc_free(block);
+}
+void* calloc(size_t count, size_t size) {
+    void* block = __libc_calloc(count, size);
+    heap::Grew(block);
+    return block;
+}
+void* realloc(void* block, size_t bytes) {
+    heap::Shrinks(block);
+    void* moved = __libc_realloc(block, bytes);
+    heap::Grew(moved ? moved : (bytes ? block : nullptr));
+    return moved;
+}
+void* memalign(size_t alignment, size_t bytes) {
+    void* block = __libc_memalign(alignment, bytes);
+    heap::Grew(block);
+    return block;
+}
+void* aligned_alloc(size_t alignment, size_t bytes) { return memalign(alignment, bytes); }
+int posix_memalign(void** out, size_t alignment, size_t bytes) {
+    void* block = memalign(alignment, bytes);
+    if (!block) return ENOMEM;
+    *out = block;
+    return 0;
+}
+}
 
 namespace {
 
 const int kSizes[] = {100, 10000, 65535};
 const size_t kOrderLength = 1 << 16;  // lookups cycle through this many random ids
-const int kCodePage = 1252;
+const int kTextCapacity = 256;        // units (W) or bytes (A, the peers' UTF-8) of the host's buffer
+const char* kQtContext = "bench";
 
 fs::path g_workspace;
 std::string g_messagesLocale;  // the locale dgettext answers in; empty when none works
+std::vector<std::string> g_sources;  // English source of every id
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -46,41 +141,141 @@ void WriteFile(const fs::path& file, const void* data, size_t size) {
         exit(1);
     }
 }
+void WriteFile(const fs::path& file, const std::string& text) { WriteFile(file, text.data(), text.size()); }
 
-std::vector<uint8_t> MlgImage(uint32_t n) {
-    mlg::Block block;
-    block.language = 0;
-    for (uint32_t k = 0; k < n; ++k) {
-        mlg::Entry entry;
-        entry.id = bench::IdAt(k);
-        entry.text = bench::TextOf(entry.id);
-        block.entries.push_back(entry);
-    }
-    return mlg::Build({block}).bytes;
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
-// What the lookup floor searches.
-struct FloorEntry {
-    uint32_t id;
-    char16_t* text;
+// ---- Fresh catalogues for the peers' loads -------------------------------------
+// gettext never unloads a catalogue and ICU keeps opened bundles in a cache
+// keyed by their path, so each of their loads gets a name never used before:
+// a hard link to the same file (the page cache holds it, as it holds ours).
+const int kFreshLoads = 400;  // each load benchmark runs 60 iterations per repetition
+
+struct FreshNames {
+    std::vector<std::string> names;
+    size_t next = 0;
+    const std::string* Take() { return next < names.size() ? &names[next++] : nullptr; }
 };
 
-// One catalogue size: its files, its contexts and what the floor looks up.
+bool LinkFile(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    fs::create_hard_link(from, to, error);
+    if (error) fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+// One catalogue size: its files, its contexts and what each peer looks up.
 struct Catalogue {
     uint32_t n = 0;
-    fs::path mlg[2];            // two copies of one MLG file, for reloads
-    std::u16string mlgName[2];  // the same names, as SetMLGFile takes them
-    uint32_t lookup = ZLTLANG_NO_INDEX;  // context with the catalogue and a loaded table
-    uint32_t loader = ZLTLANG_NO_INDEX;  // context that reloads on every iteration
-    std::string domain;                  // gettext domain of the same texts
-    std::vector<uint16_t> order;         // ids to look up
-    std::vector<std::string> sources;    // their gettext keys, in the same order
-    std::vector<FloorEntry> floor;       // sorted by id
+    std::vector<uint16_t> ids;    // ascending
+    std::vector<uint16_t> order;  // ids to look up
+    std::vector<uint32_t> rank;   // each looked-up id's position among ids
+    fs::path mlg2[2], mlg8[2];    // two copies each of the 2- and 8-language files, for reloads
+    std::u16string mlg2Name[2], mlg8Name[2];
+    uint32_t russian = ZLTLANG_NO_INDEX;  // contexts with a loaded table
+    uint32_t french = ZLTLANG_NO_INDEX;
+    uint32_t loader2 = ZLTLANG_NO_INDEX;  // contexts that reload on every iteration
+    uint32_t loader8 = ZLTLANG_NO_INDEX;
+    std::string domain;  // gettext domain for lookups; empty when gettext cannot translate
+    fs::path icuBundle;  // directory of genrb's root.res
+    FreshNames dgettextLoads;  // domains, each a link to the catalogue's .mo
+    FreshNames icuLoads;       // directories, each with a link to root.res
+    fs::path qm;                        // lrelease's .qm
+    // The direct floor: every id's text and length, the texts in one pool.
+    struct Slot {
+        const char16_t* text;
+        uint32_t units;
+    };
+    std::vector<Slot> direct;
+    std::u16string pool;
+#ifdef ZLT_BENCH_ICU
+    UResourceBundle* icu = nullptr;
+#endif
+#ifdef ZLT_BENCH_QT
+    std::unique_ptr<QTranslator> qt;
+#endif
 };
 
 std::map<int, Catalogue> g_catalogues;
 
-// ---- gettext --------------------------------------------------------------
+Catalogue& CatalogueFor(const benchmark::State& state, int argument = 0) {
+    return g_catalogues.at(static_cast<int>(state.range(argument)));
+}
+
+// ---- Cache eviction -----------------------------------------------------------
+// Twice the last-level cache, at least 64 MiB, read line by line.
+std::vector<unsigned char> g_evictionBuffer;
+
+void EvictCaches() {
+    if (g_evictionBuffer.empty()) {
+        long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        size_t bytes = std::max<size_t>(size_t(64) << 20, llc > 0 ? 2 * static_cast<size_t>(llc) : 0);
+        g_evictionBuffer.assign(bytes, 1);
+    }
+    unsigned sum = 0;
+    for (size_t i = 0; i < g_evictionBuffer.size(); i += 64) sum += g_evictionBuffer[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+// ---- Memory figures -----------------------------------------------------------
+struct ProcessMemory {
+    long long resident = 0;  // VmRSS
+    long long residentPeak = 0;  // VmHWM
+};
+
+ProcessMemory ReadProcessMemory() {
+    ProcessMemory m;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) m.resident = std::atoll(line.c_str() + 6) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0) m.residentPeak = std::atoll(line.c_str() + 6) * 1024;
+    }
+    return m;
+}
+
+// Lets VmHWM start again from the current resident size.
+bool ResetResidentPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+long long HeapInUse() {
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+// Runs load once with heap tracking and a reset resident peak, and reports
+// what it left in use and the peaks during it.
+template <class Load>
+void MeasureLoad(benchmark::State& state, Load load) {
+    for (auto _ : state) {
+        bool peakReset = ResetResidentPeak();
+        ProcessMemory before = ReadProcessMemory();
+        long long mallinfoBefore = HeapInUse();
+        heap::Start();
+        bool ok = load();
+        heap::Stop();
+        ProcessMemory after = ReadProcessMemory();
+        if (!ok) return state.SkipWithError("the load failed");
+        state.counters["heap_after"] = static_cast<double>(heap::inUse.load());
+        state.counters["heap_peak"] = static_cast<double>(heap::peak.load());
+        state.counters["mallinfo_after"] = static_cast<double>(HeapInUse() - mallinfoBefore);
+        state.counters["resident_after"] = static_cast<double>(after.resident - before.resident);
+        if (peakReset) state.counters["resident_peak"] = static_cast<double>(after.residentPeak - before.resident);
+    }
+}
+
+// ---- gettext -------------------------------------------------------------------
 
 bool TrySetLocale(const char* name) {
     if (!setlocale(LC_ALL, name)) return false;
@@ -92,66 +287,177 @@ bool TrySetLocale(const char* name) {
 // generated with localedef into the workspace.
 void ChooseLocale() {
     unsetenv("LANGUAGE");  // it would take precedence over the locale
-    if (TrySetLocale("en_US.UTF-8") || TrySetLocale("ja_JP.UTF-8")) return;
+    if (TrySetLocale("ru_RU.UTF-8") || TrySetLocale("en_US.UTF-8") || TrySetLocale("ja_JP.UTF-8")) return;
     fs::path definitions = g_workspace / "locales";
     fs::create_directories(definitions);
-    std::string command = "localedef -i en_US -f UTF-8 '" + (definitions / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return;
+    if (!Run("localedef -i en_US -f UTF-8 " + Quoted(definitions / "en_US.UTF-8"))) return;
     setenv("LOCPATH", definitions.c_str(), 1);
     TrySetLocale("en_US.UTF-8");
 }
 
-// The .mo file of the catalogue, made by msgfmt, where dgettext looks for it.
-bool MakeMessageCatalogue(Catalogue& c) {
+fs::path MessagesDirectory() {
+    return g_workspace / "locale" / g_messagesLocale.substr(0, g_messagesLocale.find('.')) / "LC_MESSAGES";
+}
+
+// The .mo of the Russian texts, made by msgfmt, under the domain names given.
+bool MakeMessageCatalogue(const Catalogue& c, const std::vector<std::string>& domains) {
     if (g_messagesLocale.empty()) return false;
-    std::string language = g_messagesLocale.substr(0, g_messagesLocale.find('.'));
-    fs::path messages = g_workspace / "locale" / language / "LC_MESSAGES";
-    fs::create_directories(messages);
-    fs::path po = g_workspace / (c.domain + ".po");
-    {
-        std::ofstream out(po, std::ios::binary);
-        out << "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-        for (uint32_t k = 0; k < c.n; ++k) {
-            uint16_t id = bench::IdAt(k);
-            out << "\nmsgid \"" << bench::SourceOf(id) << "\"\nmsgstr \"" << bench::Utf8Of(id) << "\"\n";
-        }
-    }
-    std::string command = std::string(ZLT_MSGFMT) + " -o '" + (messages / (c.domain + ".mo")).string() + "' '" +
-                          po.string() + "'";
-    if (std::system(command.c_str()) != 0) return false;
-    bindtextdomain(c.domain.c_str(), (g_workspace / "locale").c_str());
+    fs::create_directories(MessagesDirectory());
+    fs::path po = g_workspace / ("texts" + std::to_string(c.n) + ".po");
+    std::string text = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    for (uint16_t id : c.ids)
+        text += "\nmsgid \"" + g_sources[id] + "\"\nmsgstr \"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) +
+                "\"\n";
+    WriteFile(po, text);
+    for (const std::string& domain : domains)
+        if (!Run(std::string(ZLT_MSGFMT) + " -o " + Quoted(MessagesDirectory() / (domain + ".mo")) + " " + Quoted(po)))
+            return false;
     return true;
 }
 
-// ---- Set-up ----------------------------------------------------------------
+// dgettext and a copy of its text into the host's buffer.
+bool Dgettext(const char* domain, uint16_t id, char* buffer) {
+    const char* source = g_sources[id].c_str();
+    const char* text = dgettext(domain, source);
+    size_t bytes = strlen(text);
+    if (bytes >= kTextCapacity) bytes = kTextCapacity - 1;
+    memcpy(buffer, text, bytes);
+    buffer[bytes] = 0;
+    return text != source;
+}
 
-void BuildFloor(Catalogue& c) {
-    for (uint32_t k = 0; k < c.n; ++k) {
-        uint16_t id = bench::IdAt(k);
-        std::u16string text = bench::TextOf(id);
-        char16_t* copy = static_cast<char16_t*>(calloc(text.size() + 1, sizeof(char16_t)));
-        memcpy(copy, text.data(), text.size() * sizeof(char16_t));
-        c.floor.push_back({id, copy});
+// ---- ICU -----------------------------------------------------------------------
+
+std::string IcuKey(uint16_t id) {
+    char key[8];
+    snprintf(key, sizeof key, "s%05u", unsigned(id));
+    return key;
+}
+
+// A root bundle of the Russian texts, keyed s00000 to s65535, made by genrb.
+bool MakeIcuBundle(const Catalogue& c, const fs::path& directory) {
+    fs::create_directories(directory);
+    fs::path source = directory / "root.txt";
+    std::string text = "\xEF\xBB\xBFroot:table(nofallback) {\n";
+    for (uint16_t id : c.ids) text += IcuKey(id) + "{\"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) + "\"}\n";
+    text += "}\n";
+    WriteFile(source, text);
+    return Run(std::string(ZLT_GENRB) + " -q -d " + Quoted(directory) + " " + Quoted(source)) && fs::exists(directory / "root.res");
+}
+
+#ifdef ZLT_BENCH_ICU
+UResourceBundle* OpenIcu(const fs::path& directory) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string path = directory.string() + "/";
+    UResourceBundle* bundle = ures_open(path.c_str(), "root", &status);
+    if (U_FAILURE(status)) {
+        if (bundle) ures_close(bundle);
+        return nullptr;
     }
-    std::sort(c.floor.begin(), c.floor.end(), [](const FloorEntry& a, const FloorEntry& b) { return a.id < b.id; });
+    return bundle;
 }
 
-// The bench's catalogue: one language, index 0.
-const uint32_t kLanguageId = 0x040C;
-
-std::string SettingsText() {
-    return "[main]\nNumberLangs=1\nDefaultLanguage=0\n[Lang000]\nNAME=Fran\xC3\xA7" "ais\nID=" +
-           std::to_string(kLanguageId) + "\nACP=" + std::to_string(kCodePage) + "\n";
+int CopyIcuText(const UChar* text, int32_t units, char16_t* buffer) {
+    if (!text) return 0;
+    if (units >= kTextCapacity) units = kTextCapacity - 1;
+    memcpy(buffer, text, sizeof(char16_t) * static_cast<size_t>(units));
+    buffer[units] = 0;
+    return 1;
 }
 
-// Gives the context the catalogue of settings, and with it language index 0.
-// The settings-file override is shared by every process of this user and
-// other programs may set theirs at any moment, so the catalogue is checked by
-// its language ID and loaded again when it came from somewhere else.
-bool LoadCatalogue(uint32_t index, const fs::path& settings) {
+int IcuByKey(UResourceBundle* bundle, const char* key, char16_t* buffer) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t units = 0;
+    const UChar* text = ures_getStringByKey(bundle, key, &units, &status);
+    return U_SUCCESS(status) && CopyIcuText(text, units, buffer);
+}
+
+int IcuByIndex(UResourceBundle* bundle, uint32_t index, char16_t* buffer) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t units = 0;
+    const UChar* text = ures_getStringByIndex(bundle, static_cast<int32_t>(index), &units, &status);
+    return U_SUCCESS(status) && CopyIcuText(text, units, buffer);
+}
+#endif
+
+// ---- Qt ------------------------------------------------------------------------
+
+std::string XmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// A .qm of the Russian texts in one context, made by lrelease.
+bool MakeQtCatalogue(Catalogue& c) {
+    fs::path ts = g_workspace / ("texts" + std::to_string(c.n) + ".ts");
+    c.qm = g_workspace / ("texts" + std::to_string(c.n) + ".qm");
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"ru_RU\">\n"
+                       "<context>\n<name>" + std::string(kQtContext) + "</name>\n";
+    for (uint16_t id : c.ids)
+        text += "<message><source>" + XmlEscaped(g_sources[id]) + "</source><translation>" +
+                XmlEscaped(corpus::Utf8(corpus::Text(corpus::kRussian, id))) + "</translation></message>\n";
+    text += "</context>\n</TS>\n";
+    WriteFile(ts, text);
+    return Run(std::string(ZLT_LRELEASE) + " -silent " + Quoted(ts) + " -qm " + Quoted(c.qm)) && fs::exists(c.qm);
+}
+
+#ifdef ZLT_BENCH_QT
+int QtTranslate(const QTranslator& translator, uint16_t id, char16_t* buffer) {
+    QString text = translator.translate(kQtContext, g_sources[id].c_str());
+    int units = std::min<int>(text.size(), kTextCapacity - 1);
+    memcpy(buffer, text.utf16(), sizeof(char16_t) * static_cast<size_t>(units));
+    buffer[units] = 0;
+    return !text.isEmpty();
+}
+#endif
+
+// ---- Set-up ----------------------------------------------------------------------
+
+std::vector<uint8_t> MlgImage(const Catalogue& c, int languages) {
+    std::vector<uint16_t> fileOrder = corpus::FileOrder(c.ids);
+    std::vector<mlg::Block> blocks(static_cast<size_t>(languages));
+    for (int language = 0; language < languages; ++language) {
+        blocks[language].language = static_cast<uint16_t>(language);
+        for (uint16_t id : fileOrder) {
+            mlg::Entry entry;
+            entry.id = id;
+            entry.text = corpus::Text(language, id);
+            blocks[language].entries.push_back(entry);
+        }
+    }
+    return mlg::Build(blocks).bytes;
+}
+
+// A settings file of the eight languages whose default is language.
+std::string SettingsText(int language) {
+    std::string text = "[main]\nNumberLangs=8\nDefaultLanguage=" + std::to_string(language) + "\n";
+    for (int k = 0; k < 8; ++k) {
+        char section[16];
+        snprintf(section, sizeof section, "[Lang%03d]", k);
+        text += std::string(section) + "\nNAME=" + corpus::kLanguages[k].name +
+                "\nID=" + std::to_string(corpus::kLanguages[k].languageId) +
+                "\nACP=" + std::to_string(corpus::kLanguages[k].codePage) + "\n";
+    }
+    return text;
+}
+
+fs::path SettingsFile(int language) { return g_workspace / ("ZLTlang" + std::to_string(language) + ".ini"); }
+
+// Gives the context the catalogue of the settings file with language as its
+// default. The settings-file override is shared by every process of this
+// user and other programs may set theirs at any moment, so the catalogue is
+// checked by its language ID and loaded again when it came from elsewhere.
+bool LoadCatalogue(uint32_t index, int language) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         uint32_t id = 0;
-        if (SetInitZLTlagIniFile(index, settings.c_str()) && GetActiveLanguage(index, &id) && id == kLanguageId)
+        if (SetInitZLTlagIniFile(index, SettingsFile(language).c_str()) && GetActiveLanguage(index, &id) &&
+            id == corpus::kLanguages[language].languageId)
             return true;
     }
     return false;
@@ -164,6 +470,43 @@ void WithdrawOverride() {
     UnInitializeZLTlagTls(scratch);
 }
 
+uint32_t NewContext(int language, bool& ok) {
+    uint32_t index = InitializeZLTlagTls();
+    ok &= index != ZLTLANG_NO_INDEX && LoadCatalogue(index, language);
+    return index;
+}
+
+void WriteMlgFiles(Catalogue& c) {
+    for (int languages : {2, 8}) {
+        std::vector<uint8_t> image = MlgImage(c, languages);
+        for (int copy = 0; copy < 2; ++copy) {
+            fs::path file = g_workspace / ("texts" + std::to_string(c.n) + "-" + std::to_string(languages) +
+                                           (copy ? "b" : "a") + ".mlg");
+            WriteFile(file, image.data(), image.size());
+            (languages == 2 ? c.mlg2 : c.mlg8)[copy] = file;
+            (languages == 2 ? c.mlg2Name : c.mlg8Name)[copy] = Wide(file.string());
+        }
+    }
+}
+
+void BuildDirectFloor(Catalogue& c) {
+    size_t units = 0;
+    for (uint16_t id : c.ids) units += corpus::Text(corpus::kRussian, id).size() + 1;
+    c.pool.reserve(units);
+    std::vector<size_t> at(65536, SIZE_MAX);
+    std::vector<uint32_t> length(65536, 0);
+    for (uint16_t id : c.ids) {
+        std::u16string text = corpus::Text(corpus::kRussian, id);
+        at[id] = c.pool.size();
+        length[id] = static_cast<uint32_t>(text.size());
+        c.pool += text;
+        c.pool += u'\0';
+    }
+    c.direct.assign(65536, {nullptr, 0});
+    for (uint32_t id = 0; id < 65536; ++id)
+        if (at[id] != SIZE_MAX) c.direct[id] = {c.pool.data() + at[id], length[id]};
+}
+
 void Setup() {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zltlang-bench.XXXXXX";
@@ -173,169 +516,280 @@ void Setup() {
     }
     g_workspace = pattern;
     ChooseLocale();
+    g_sources = corpus::Sources();
+    for (int language : {corpus::kFrench, corpus::kRussian}) WriteFile(SettingsFile(language), SettingsText(language));
 
-    fs::path settings = g_workspace / "ZLTlang.ini";
-    std::string ini = SettingsText();
-    WriteFile(settings, ini.data(), ini.size());
-
+    bool contexts = true;
     for (int n : kSizes) {
         Catalogue& c = g_catalogues[n];
         c.n = static_cast<uint32_t>(n);
-        std::vector<uint8_t> image = MlgImage(c.n);
-        for (int copy = 0; copy < 2; ++copy) {
-            c.mlg[copy] = g_workspace / ("texts" + std::to_string(n) + (copy ? "b" : "a") + ".mlg");
-            c.mlgName[copy] = Wide(c.mlg[copy].string());
-            WriteFile(c.mlg[copy], image.data(), image.size());
+        c.ids = corpus::Ids(c.n);
+        c.order = corpus::LookupOrder(c.ids, kOrderLength);
+        for (uint16_t id : c.order)
+            c.rank.push_back(static_cast<uint32_t>(std::lower_bound(c.ids.begin(), c.ids.end(), id) - c.ids.begin()));
+        WriteMlgFiles(c);
+        std::string suffix = std::to_string(n);
+        c.domain = "zltbench" + suffix;
+        if (!MakeMessageCatalogue(c, {c.domain})) c.domain.clear();
+        c.icuBundle = g_workspace / ("icu" + suffix);
+        if (!MakeIcuBundle(c, c.icuBundle)) c.icuBundle.clear();
+        for (int k = 0; k < kFreshLoads && !c.domain.empty(); ++k) {
+            std::string domain = "zltload" + suffix + "-" + std::to_string(k);
+            if (LinkFile(MessagesDirectory() / (c.domain + ".mo"), MessagesDirectory() / (domain + ".mo")))
+                c.dgettextLoads.names.push_back(domain);
         }
-        c.order = bench::LookupOrder(c.n, kOrderLength);
-        for (uint16_t id : c.order) c.sources.push_back(bench::SourceOf(id));
-        c.domain = "zltbench" + std::to_string(n);
-        if (!MakeMessageCatalogue(c)) c.domain.clear();
-        BuildFloor(c);
-    }
-
-    int catalogues = 1;
-    for (auto& [n, c] : g_catalogues) {
-        c.lookup = InitializeZLTlagTls();
-        c.loader = InitializeZLTlagTls();
-        catalogues &= LoadCatalogue(c.lookup, settings) & LoadCatalogue(c.loader, settings);
+        for (int k = 0; k < kFreshLoads && !c.icuBundle.empty(); ++k) {
+            fs::path directory = g_workspace / ("icu" + suffix + "-" + std::to_string(k));
+            if (LinkFile(c.icuBundle / "root.res", directory / "root.res")) c.icuLoads.names.push_back(directory);
+        }
+        if (!MakeQtCatalogue(c)) c.qm.clear();
+        BuildDirectFloor(c);
+        c.russian = NewContext(corpus::kRussian, contexts);
+        c.french = NewContext(corpus::kFrench, contexts);
+        c.loader2 = NewContext(corpus::kRussian, contexts);
+        c.loader8 = NewContext(corpus::kRussian, contexts);
     }
     WithdrawOverride();
-    if (!catalogues) {
-        fprintf(stderr, "the settings file %s could not be loaded\n", settings.c_str());
+    if (!contexts) {
+        fprintf(stderr, "the settings files in %s could not be loaded\n", g_workspace.c_str());
         exit(1);
     }
-
     for (auto& [n, c] : g_catalogues) {
-        SetMLGFile(c.lookup, c.mlgName[0].c_str());
-        SetMLGFile(c.loader, c.mlgName[0].c_str());
-        ZLTchar buffer[256];
-        GetLanguageStringW(c.lookup, bench::IdAt(0), buffer, 255);  // loads the table
+        ZLTchar buffer[kTextCapacity];
+        for (uint32_t index : {c.russian, c.french, c.loader2}) {
+            SetMLGFile(index, c.mlg2Name[0].c_str());
+            GetLanguageStringW(index, c.ids[0], buffer, kTextCapacity - 1);  // loads the table
+        }
+        SetMLGFile(c.loader8, c.mlg8Name[0].c_str());
+        GetLanguageStringW(c.loader8, c.ids[0], buffer, kTextCapacity - 1);
+        if (!c.domain.empty()) bindtextdomain(c.domain.c_str(), (g_workspace / "locale").c_str());
+#ifdef ZLT_BENCH_ICU
+        if (!c.icuBundle.empty()) c.icu = OpenIcu(c.icuBundle);
+#endif
+#ifdef ZLT_BENCH_QT
+        if (!c.qm.empty()) {
+            c.qt = std::make_unique<QTranslator>();
+            if (!c.qt->load(QString::fromStdString(c.qm.string()))) c.qt.reset();
+        }
+#endif
     }
 }
 
 void Teardown() {
     for (auto& [n, c] : g_catalogues) {
-        UnInitializeZLTlagTls(c.lookup);
-        UnInitializeZLTlagTls(c.loader);
-        for (FloorEntry& e : c.floor) free(e.text);
+        for (uint32_t index : {c.russian, c.french, c.loader2, c.loader8}) UnInitializeZLTlagTls(index);
+#ifdef ZLT_BENCH_ICU
+        if (c.icu) ures_close(c.icu);
+#endif
+#ifdef ZLT_BENCH_QT
+        c.qt.reset();
+#endif
     }
     std::error_code ignored;
     fs::remove_all(g_workspace, ignored);
 }
 
-Catalogue& CatalogueFor(const benchmark::State& state) { return g_catalogues.at(static_cast<int>(state.range(0))); }
-
-bool SameText(const ZLTchar* got, uint16_t id) { return std::u16string(got) == bench::TextOf(id); }
+bool SameText(const char16_t* got, int language, uint16_t id) { return got == corpus::Text(language, id); }
 
 // ---- Lookups -----------------------------------------------------------------
 
+// Each lookup benchmark checks its first answer, then cycles through the ids;
+// the cold ones evict the caches before each lookup, outside the timing.
+template <class Lookup>
+void Lookups(benchmark::State& state, Lookup lookup) {
+    size_t i = 0;
+    for (auto _ : state) {
+        int found = lookup(i++ & (kOrderLength - 1));
+        benchmark::DoNotOptimize(found);
+        benchmark::ClobberMemory();
+    }
+}
+
+template <class Lookup>
+void ColdLookups(benchmark::State& state, Lookup lookup) {
+    size_t i = 0;
+    for (auto _ : state) {
+        size_t k = i++ & (kOrderLength - 1);
+        EvictCaches();
+        auto start = std::chrono::steady_clock::now();
+        int found = lookup(k);
+        auto end = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(found);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(Seconds(start, end));
+    }
+}
+
 void BM_LookupW(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
-    ZLTchar buffer[256];
-    if (!GetLanguageStringW(c.lookup, c.order[0], buffer, 255) || !SameText(buffer, c.order[0]))
+    ZLTchar buffer[kTextCapacity];
+    if (!GetLanguageStringW(c.russian, c.order[0], buffer, kTextCapacity - 1) ||
+        !SameText(buffer, corpus::kRussian, c.order[0]))
         return state.SkipWithError("GetLanguageStringW does not return the catalogue's text");
-    size_t i = 0;
-    for (auto _ : state) {
-        int found = GetLanguageStringW(c.lookup, c.order[i++ & (kOrderLength - 1)], buffer, 255);
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(buffer);
-    }
+    Lookups(state, [&](size_t k) { return GetLanguageStringW(c.russian, c.order[k], buffer, kTextCapacity - 1); });
 }
 
-void BM_LookupA(benchmark::State& state) {
+void BM_LookupWCold(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
-    char buffer[256];
-    // 1252 holds every character of the texts, one byte each; 0xE9 is the é.
-    if (!GetLanguageStringA(c.lookup, c.order[0], buffer, sizeof buffer) || strlen(buffer) != bench::kTextUnits ||
-        static_cast<unsigned char>(buffer[4]) != 0xE9)
-        return state.SkipWithError("GetLanguageStringA does not return the catalogue's text in code page 1252");
-    size_t i = 0;
-    for (auto _ : state) {
-        int found = GetLanguageStringA(c.lookup, c.order[i++ & (kOrderLength - 1)], buffer, sizeof buffer);
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(buffer);
-    }
+    ZLTchar buffer[kTextCapacity];
+    ColdLookups(state, [&](size_t k) { return GetLanguageStringW(c.russian, c.order[k], buffer, kTextCapacity - 1); });
 }
 
-// The host keeps the pointer dgettext returns: no copy is made.
+// Arguments: the code page (1252: the French context, 1251: the Russian one), N.
+void BM_LookupA(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state, 1);
+    bool french = state.range(0) == 1252;
+    uint32_t index = french ? c.french : c.russian;
+    char buffer[kTextCapacity];
+    std::u16string expected = corpus::Text(french ? corpus::kFrench : corpus::kRussian, c.order[0]);
+    // Every character of the texts is one byte in its code page.
+    if (!GetLanguageStringA(index, c.order[0], buffer, kTextCapacity) || strlen(buffer) != expected.size() ||
+        static_cast<unsigned char>(buffer[0]) < 0x80 - (french ? 0x80 : 0))
+        return state.SkipWithError("GetLanguageStringA does not return the catalogue's text in its code page");
+    Lookups(state, [&](size_t k) { return GetLanguageStringA(index, c.order[k], buffer, kTextCapacity); });
+}
+
+// dgettext, then the text copied into the host's buffer, as a host reads it.
 void BM_Dgettext(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
     if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    char buffer[kTextCapacity];
     const char* domain = c.domain.c_str();
-    if (bench::Utf8Of(c.order[0]) != dgettext(domain, c.sources[0].c_str()))
+    if (!Dgettext(domain, c.order[0], buffer) || corpus::Utf8(corpus::Text(corpus::kRussian, c.order[0])) != buffer)
         return state.SkipWithError("dgettext does not return the catalogue's text");
-    size_t i = 0;
-    for (auto _ : state) {
-        const char* text = dgettext(domain, c.sources[i++ & (kOrderLength - 1)].c_str());
-        benchmark::DoNotOptimize(text);
-    }
+    Lookups(state, [&](size_t k) { return Dgettext(domain, c.order[k], buffer); });
 }
 
-// The least a lookup does: a binary search over {id, text} and a copy.
-void BM_LookupFloor(benchmark::State& state) {
+void BM_DgettextCold(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
-    const FloorEntry* begin = c.floor.data();
-    const FloorEntry* end = begin + c.floor.size();
-    char16_t buffer[256];
-    size_t i = 0;
-    for (auto _ : state) {
-        uint32_t id = c.order[i++ & (kOrderLength - 1)];
-        const FloorEntry* at =
-            std::lower_bound(begin, end, id, [](const FloorEntry& e, uint32_t sought) { return e.id < sought; });
-        int found = at != end && at->id == id;
-        if (found) {
-            const char16_t* text = at->text;
-            int k = 0;
-            while (k < 255 && text[k]) {
-                buffer[k] = text[k];
-                ++k;
-            }
-            buffer[k] = 0;
-        }
-        benchmark::DoNotOptimize(found);
-        benchmark::DoNotOptimize(buffer);
-    }
+    if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    char buffer[kTextCapacity];
+    const char* domain = c.domain.c_str();
+    ColdLookups(state, [&](size_t k) { return Dgettext(domain, c.order[k], buffer); });
+}
+
+#ifdef ZLT_BENCH_ICU
+std::vector<std::string> IcuKeys(const Catalogue& c) {
+    std::vector<std::string> keys;
+    for (uint16_t id : c.order) keys.push_back(IcuKey(id));
+    return keys;
+}
+
+bool IcuReady(benchmark::State& state, const Catalogue& c) {
+    char16_t buffer[kTextCapacity];
+    if (c.icu && IcuByKey(c.icu, IcuKey(c.order[0]).c_str(), buffer) && SameText(buffer, corpus::kRussian, c.order[0]))
+        return true;
+    state.SkipWithError("the ICU bundle does not return the catalogue's text");
+    return false;
+}
+
+// ures_getStringByKey, then a copy of the text into the host's buffer.
+void BM_IcuByKey(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!IcuReady(state, c)) return;
+    std::vector<std::string> keys = IcuKeys(c);
+    char16_t buffer[kTextCapacity];
+    Lookups(state, [&](size_t k) { return IcuByKey(c.icu, keys[k].c_str(), buffer); });
+}
+
+void BM_IcuByKeyCold(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!IcuReady(state, c)) return;
+    std::vector<std::string> keys = IcuKeys(c);
+    char16_t buffer[kTextCapacity];
+    ColdLookups(state, [&](size_t k) { return IcuByKey(c.icu, keys[k].c_str(), buffer); });
+}
+
+// ures_getStringByIndex: the host holds the table position instead of a key.
+void BM_IcuByIndex(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!IcuReady(state, c)) return;
+    char16_t buffer[kTextCapacity];
+    if (!IcuByIndex(c.icu, c.rank[0], buffer) || !SameText(buffer, corpus::kRussian, c.order[0]))
+        return state.SkipWithError("the ICU bundle's index does not match the ids");
+    Lookups(state, [&](size_t k) { return IcuByIndex(c.icu, c.rank[k], buffer); });
+}
+#endif
+
+#ifdef ZLT_BENCH_QT
+bool QtReady(benchmark::State& state, const Catalogue& c) {
+    char16_t buffer[kTextCapacity];
+    if (c.qt && QtTranslate(*c.qt, c.order[0], buffer) && SameText(buffer, corpus::kRussian, c.order[0])) return true;
+    state.SkipWithError("the Qt translator does not return the catalogue's text");
+    return false;
+}
+
+// QTranslator::translate by context and source, then a copy of the text.
+void BM_QtTranslate(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!QtReady(state, c)) return;
+    char16_t buffer[kTextCapacity];
+    Lookups(state, [&](size_t k) { return QtTranslate(*c.qt, c.order[k], buffer); });
+}
+
+void BM_QtTranslateCold(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!QtReady(state, c)) return;
+    char16_t buffer[kTextCapacity];
+    ColdLookups(state, [&](size_t k) { return QtTranslate(*c.qt, c.order[k], buffer); });
+}
+#endif
+
+// The least a lookup by id can do: one slot of a 65536-slot array of text and
+// length, then one memcpy.
+void BM_FloorDirect(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    const Catalogue::Slot* table = c.direct.data();
+    char16_t buffer[kTextCapacity];
+    Lookups(state, [&](size_t k) {
+        const Catalogue::Slot& direct = table[c.order[k]];
+        if (!direct.text) return 0;
+        uint32_t units = std::min<uint32_t>(direct.units, kTextCapacity - 1);
+        memcpy(buffer, direct.text, sizeof(char16_t) * units);
+        buffer[units] = 0;
+        return 1;
+    });
 }
 
 // ---- Loads -------------------------------------------------------------------
 
-// One full load per iteration: the context alternates between two names of
-// the same catalogue, so every lookup finds a changed name and reloads.
-void BM_LoadStringTable(benchmark::State& state) {
-    Catalogue& c = CatalogueFor(state);
-    ZLTchar buffer[256];
+// One language switch per iteration: the context alternates between two
+// names of the same file, so every lookup finds a changed name and reloads.
+void Reloads(benchmark::State& state, const Catalogue& c, uint32_t index, const std::u16string* names) {
+    ZLTchar buffer[kTextCapacity];
     int copy = 0;
-    long long loads = 0;
-    long long failedAt = -1;
-    int failedCopy = 0;
+    long long failures = 0;
     for (auto _ : state) {
         copy ^= 1;
-        SetMLGFile(c.loader, c.mlgName[copy].c_str());
-        if (!GetLanguageStringW(c.loader, c.order[0], buffer, 255) && failedAt < 0) {
-            failedAt = loads;
-            failedCopy = copy;
-        }
-        ++loads;
+        SetMLGFile(index, names[copy].c_str());
+        failures += !GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1);
     }
-    if (failedAt >= 0 || !SameText(buffer, c.order[0])) {
-        std::string why = "load " + std::to_string(failedAt) + " of " + std::to_string(loads) + " (" +
-                          c.mlg[failedCopy].string() + ") did not deliver the catalogue's text";
-        state.SkipWithError(why.c_str());
-    }
+    if (failures || !SameText(buffer, corpus::kRussian, c.order[0]))
+        state.SkipWithError("a load did not deliver the catalogue's text");
     state.counters["entries"] = c.n;
 }
 
-// The least the design allows for a load: one read of the whole file into a
-// zeroed image, a zeroed array, a zeroed block and a copy per text, one sort,
-// and the release of the table it replaces.
-struct FloorLoadEntry {
+void BM_Load(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    Reloads(state, c, c.loader2, c.mlg2Name);
+}
+
+void BM_Load8(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    Reloads(state, c, c.loader8, c.mlg8Name);
+}
+
+// The least the library's design allows for a load: only the active block's
+// bytes read (language 1, the last block of the 2-language file), one
+// allocation and copy per text, a radix sort of the ids, and the release of
+// the table it replaces.
+struct FloorEntry {
     char16_t* text;
-    uint32_t extra;
+    uint32_t units;
     uint32_t id;
 };
 
-void ReleaseFloorTable(FloorLoadEntry* table, uint32_t count) {
+void ReleaseFloorTable(FloorEntry* table, uint32_t count) {
     if (!table) return;
     for (uint32_t i = 0; i < count; ++i) free(table[i].text);
     free(table);
@@ -344,47 +798,131 @@ void ReleaseFloorTable(FloorLoadEntry* table, uint32_t count) {
 uint32_t Be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t Be32(const unsigned char* p) { return (Be16(p) << 16) | Be16(p + 2); }
 
+// Two passes of eight bits, through scratch.
+void RadixSortById(FloorEntry* table, FloorEntry* scratch, uint32_t count) {
+    for (int shift = 0; shift < 16; shift += 8) {
+        uint32_t start[257] = {};
+        for (uint32_t i = 0; i < count; ++i) ++start[((table[i].id >> shift) & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (uint32_t i = 0; i < count; ++i) scratch[start[(table[i].id >> shift) & 0xFF]++] = table[i];
+        std::swap(table, scratch);
+    }
+}
+
+bool FloorLoad(const fs::path& file, FloorEntry*& table, uint32_t& count) {
+    int fd = open(file.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat info;
+    unsigned char head[8 + 4 * 2];
+    unsigned char blockHead[6];
+    bool ok = fstat(fd, &info) == 0 && pread(fd, head, sizeof head, 0) == sizeof head &&
+              pread(fd, blockHead, sizeof blockHead, Be32(head + 12)) == sizeof blockHead;
+    uint32_t first = Be32(head + 12) + 6;
+    size_t bytes = ok ? static_cast<size_t>(info.st_size) - first : 0;
+    unsigned char* block = static_cast<unsigned char*>(malloc(bytes ? bytes : 1));
+    ok = ok && pread(fd, block, bytes, first) == static_cast<ssize_t>(bytes);
+    close(fd);
+    if (!ok) {
+        free(block);
+        return false;
+    }
+    ReleaseFloorTable(table, count);
+    count = Be32(blockHead + 2);
+    table = static_cast<FloorEntry*>(malloc(sizeof(FloorEntry) * count));
+    const unsigned char* at = block;
+    for (uint32_t i = 0; i < count; ++i) {
+        table[i].id = Be16(at + 2);
+        table[i].units = Be16(at + 4);
+        table[i].text = static_cast<char16_t*>(malloc(sizeof(char16_t) * (table[i].units + 1)));
+        memcpy(table[i].text, at + 6, sizeof(char16_t) * table[i].units);  // little-endian units, as on this host
+        table[i].text[table[i].units] = 0;
+        at += 6 + 2 * table[i].units;
+    }
+    FloorEntry* scratch = static_cast<FloorEntry*>(malloc(sizeof(FloorEntry) * count));
+    RadixSortById(table, scratch, count);  // an even number of passes: the result is back in table
+    free(scratch);
+    free(block);
+    return true;
+}
+
 void BM_LoadFloor(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
-    FloorLoadEntry* table = nullptr;
+    FloorEntry* table = nullptr;
     uint32_t count = 0;
     int copy = 0;
+    bool ok = true;
     for (auto _ : state) {
         copy ^= 1;
-        int fd = open(c.mlg[copy].c_str(), O_RDONLY);
-        struct stat info;
-        fstat(fd, &info);
-        size_t size = static_cast<size_t>(info.st_size);
-        unsigned char* image = static_cast<unsigned char*>(calloc(1, size));
-        ssize_t got = read(fd, image, size);
-        close(fd);
-        if (got != static_cast<ssize_t>(size)) {
-            free(image);
-            state.SkipWithError("short read");
-            break;
-        }
-        ReleaseFloorTable(table, count);
-        const unsigned char* block = image + Be32(image + 8);  // language 0
-        count = Be32(block + 2);
-        table = static_cast<FloorLoadEntry*>(calloc(count, sizeof(FloorLoadEntry)));
-        const unsigned char* at = block + 6;
-        for (uint32_t i = 0; i < count; ++i) {
-            table[i].extra = Be16(at);
-            table[i].id = Be16(at + 2);
-            uint32_t units = Be16(at + 4);
-            table[i].text = static_cast<char16_t*>(calloc(units + 1, sizeof(char16_t)));
-            memcpy(table[i].text, at + 6, units * sizeof(char16_t));  // little-endian units, as on this host
-            at += 6 + units * sizeof(char16_t);
-        }
-        std::sort(table, table + count, [](const FloorLoadEntry& a, const FloorLoadEntry& b) { return a.id < b.id; });
-        free(image);
+        ok &= FloorLoad(c.mlg2[copy], table, count);
         benchmark::DoNotOptimize(table);
     }
-    if (!state.error_occurred() && (count != c.n || std::u16string(table[0].text) != bench::TextOf(table[0].id)))
+    if (!ok || count != c.n || table[0].id != c.ids[0] || !SameText(table[0].text, corpus::kRussian, c.ids[0]))
         state.SkipWithError("the floor load did not build the table");
     ReleaseFloorTable(table, count);
     state.counters["entries"] = c.n;
 }
+
+// Each iteration loads a catalogue the process has not seen: fresh is the
+// peer's load of one fresh name, 1 when it delivered the text.
+template <class Load>
+void FreshLoads(benchmark::State& state, FreshNames& names, Load load) {
+    long long failures = 0;
+    for (auto _ : state) {
+        const std::string* name = names.Take();
+        if (!name) return state.SkipWithError("no fresh catalogue left: raise kFreshLoads");
+        failures += !load(*name);
+    }
+    if (failures) state.SkipWithError("a load did not deliver the catalogue's text");
+}
+
+// bindtextdomain and the first dgettext of a domain not loaded before.
+void BM_LoadDgettext(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    fs::path locale = g_workspace / "locale";
+    char buffer[kTextCapacity];
+    FreshLoads(state, c.dgettextLoads, [&](const std::string& domain) {
+        bindtextdomain(domain.c_str(), locale.c_str());
+        return Dgettext(domain.c_str(), c.order[0], buffer);
+    });
+    state.counters["entries"] = c.n;
+}
+
+#ifdef ZLT_BENCH_ICU
+// ures_open of a bundle not opened before and the first lookup by key; the
+// bundle stays open, as a host keeps it.
+void BM_LoadIcu(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!IcuReady(state, c)) return;
+    std::string key = IcuKey(c.order[0]);
+    char16_t buffer[kTextCapacity];
+    FreshLoads(state, c.icuLoads, [&](const std::string& directory) {
+        UResourceBundle* bundle = OpenIcu(directory);
+        return bundle && IcuByKey(bundle, key.c_str(), buffer);
+    });
+    state.counters["entries"] = c.n;
+}
+#endif
+
+#ifdef ZLT_BENCH_QT
+// A new translator loaded and asked for one text, the one it replaces
+// destroyed.
+void BM_LoadQt(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    if (!QtReady(state, c)) return;
+    QString file = QString::fromStdString(c.qm.string());
+    std::unique_ptr<QTranslator> current;
+    char16_t buffer[kTextCapacity];
+    long long failures = 0;
+    for (auto _ : state) {
+        auto next = std::make_unique<QTranslator>();
+        failures += !next->load(file) || !QtTranslate(*next, c.order[0], buffer);
+        current = std::move(next);
+    }
+    if (failures) state.SkipWithError("a Qt load did not deliver the catalogue's text");
+    state.counters["entries"] = c.n;
+}
+#endif
 
 // One catalogue load per iteration from a settings file of range(0)
 // languages, padded with range(1) MiB of other keys after them. Every load
@@ -416,47 +954,142 @@ void BM_LoadLanguageCatalogue(benchmark::State& state) {
     state.counters["MiB"] = static_cast<double>(text.size()) / (1 << 20);
 }
 
-BENCHMARK(BM_LookupW)->Arg(100)->Arg(10000)->Arg(65535);
-BENCHMARK(BM_LookupA)->Arg(100)->Arg(10000)->Arg(65535);
-BENCHMARK(BM_Dgettext)->Arg(100)->Arg(10000)->Arg(65535);
-BENCHMARK(BM_LookupFloor)->Arg(100)->Arg(10000)->Arg(65535);
-BENCHMARK(BM_LoadStringTable)->Arg(100)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadFloor)->Arg(100)->Arg(10000)->Arg(65535)->Unit(benchmark::kMicrosecond);
+// ---- Memory ---------------------------------------------------------------------
+// One load of the 65535-text catalogue in this long-running process, which has
+// run the set-up and possibly other benchmarks; the loaded catalogue stays in
+// memory until the program ends, as a host keeps it.
+
+std::vector<uint32_t> g_memoryContexts;
+
+void OursMemory(benchmark::State& state, bool eightLanguages) {
+    Catalogue& c = g_catalogues.at(65535);
+    bool ok = true;
+    uint32_t index = NewContext(corpus::kRussian, ok);
+    WithdrawOverride();
+    if (!ok) return state.SkipWithError("the settings file could not be loaded");
+    g_memoryContexts.push_back(index);
+    SetMLGFile(index, (eightLanguages ? c.mlg8Name : c.mlg2Name)[0].c_str());
+    MeasureLoad(state, [&] {
+        ZLTchar buffer[kTextCapacity];
+        return GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1) == 1;
+    });
+    // What the table holds: each text with its terminator, and one record per text.
+    size_t payload = 0;
+    for (uint16_t id : c.ids) payload += 2 * (corpus::Text(corpus::kRussian, id).size() + 1) + 2 * sizeof(void*);
+    state.counters["payload"] = static_cast<double>(payload);
+}
+
+void BM_MemoryLoad(benchmark::State& state) { OursMemory(state, false); }
+void BM_MemoryLoad8(benchmark::State& state) { OursMemory(state, true); }
+
+void BM_MemoryDgettext(benchmark::State& state) {
+    Catalogue& c = g_catalogues.at(65535);
+    if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    const std::string* domain = c.dgettextLoads.Take();
+    if (!domain) return state.SkipWithError("no fresh catalogue left: raise kFreshLoads");
+    fs::path locale = g_workspace / "locale";
+    MeasureLoad(state, [&] {
+        char buffer[kTextCapacity];
+        bindtextdomain(domain->c_str(), locale.c_str());
+        return Dgettext(domain->c_str(), c.order[0], buffer);
+    });
+}
+
+#ifdef ZLT_BENCH_ICU
+void BM_MemoryIcu(benchmark::State& state) {
+    Catalogue& c = g_catalogues.at(65535);
+    if (!IcuReady(state, c)) return;
+    const std::string* directory = c.icuLoads.Take();
+    if (!directory) return state.SkipWithError("no fresh catalogue left: raise kFreshLoads");
+    std::string key = IcuKey(c.order[0]);
+    MeasureLoad(state, [&] {
+        char16_t buffer[kTextCapacity];
+        UResourceBundle* bundle = OpenIcu(*directory);  // kept open
+        return bundle && IcuByKey(bundle, key.c_str(), buffer);
+    });
+}
+#endif
+
+#ifdef ZLT_BENCH_QT
+std::vector<std::unique_ptr<QTranslator>> g_memoryTranslators;
+
+void BM_MemoryQt(benchmark::State& state) {
+    Catalogue& c = g_catalogues.at(65535);
+    if (!QtReady(state, c)) return;
+    QString file = QString::fromStdString(c.qm.string());
+    MeasureLoad(state, [&] {
+        char16_t buffer[kTextCapacity];
+        g_memoryTranslators.push_back(std::make_unique<QTranslator>());
+        return g_memoryTranslators.back()->load(file) && QtTranslate(*g_memoryTranslators.back(), c.order[0], buffer);
+    });
+}
+#endif
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kSizes) b->Arg(n);
+}
+void CodePagesAndSizes(benchmark::internal::Benchmark* b) {
+    for (int codePage : {1252, 1251})
+        for (int n : kSizes) b->Args({codePage, n});
+}
+// Cold lookups: a hundred, each after reading the eviction buffer.
+void ColdSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->UseManualTime()->Iterations(100);
+}
+void LoadSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->Unit(benchmark::kMicrosecond);
+}
+// The peers' lazy loads of fresh catalogues: a fixed number per repetition.
+void FreshLoadSizes(benchmark::internal::Benchmark* b) {
+    LoadSizes(b);
+    b->Iterations(60);
+}
+void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond); }
+
+BENCHMARK(BM_LookupW)->Apply(Sizes);
+BENCHMARK(BM_LookupA)->Apply(CodePagesAndSizes);
+BENCHMARK(BM_Dgettext)->Apply(Sizes);
+#ifdef ZLT_BENCH_ICU
+BENCHMARK(BM_IcuByKey)->Apply(Sizes);
+BENCHMARK(BM_IcuByIndex)->Apply(Sizes);
+#endif
+#ifdef ZLT_BENCH_QT
+BENCHMARK(BM_QtTranslate)->Apply(Sizes);
+#endif
+BENCHMARK(BM_FloorDirect)->Apply(Sizes);
+
+BENCHMARK(BM_LookupWCold)->Apply(ColdSizes);
+BENCHMARK(BM_DgettextCold)->Apply(ColdSizes);
+#ifdef ZLT_BENCH_ICU
+BENCHMARK(BM_IcuByKeyCold)->Apply(ColdSizes);
+#endif
+#ifdef ZLT_BENCH_QT
+BENCHMARK(BM_QtTranslateCold)->Apply(ColdSizes);
+#endif
+
+BENCHMARK(BM_Load)->Apply(LoadSizes);
+BENCHMARK(BM_Load8)->Apply(LoadSizes);
+BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
+BENCHMARK(BM_LoadDgettext)->Apply(FreshLoadSizes);
+#ifdef ZLT_BENCH_ICU
+BENCHMARK(BM_LoadIcu)->Apply(FreshLoadSizes);
+#endif
+#ifdef ZLT_BENCH_QT
+BENCHMARK(BM_LoadQt)->Apply(LoadSizes);
+#endif
 BENCHMARK(BM_LoadLanguageCatalogue)->Args({100, 0})->Args({10000, 0})->Args({100, 60})->Unit(benchmark::kMillisecond);
 
-// ---- Memory ---------------------------------------------------------------
-
-size_t ResidentBytes() {
-    long pages = 0, resident = 0;
-    FILE* statm = fopen("/proc/self/statm", "r");
-    if (!statm) return 0;
-    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    fclose(statm);
-    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-size_t HeapBytes() {
-    struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Run in a fresh process, so that no freed memory of the set-up is reused:
-// prints the heap and resident growth of one table load.
-int MemoryProbe(const char* settings, const char* mlgFile) {
-    uint32_t index = InitializeZLTlagTls();
-    int loaded = LoadCatalogue(index, settings);
-    WithdrawOverride();
-    if (!loaded) return 1;
-    std::u16string name = Wide(mlgFile);
-    SetMLGFile(index, name.c_str());
-    size_t heap = HeapBytes();
-    size_t resident = ResidentBytes();
-    ZLTchar buffer[256];
-    if (!GetLanguageStringW(index, bench::IdAt(0), buffer, 255)) return 1;
-    printf("%zu %zu\n", HeapBytes() - heap, ResidentBytes() - resident);
-    UnInitializeZLTlagTls(index);
-    return 0;
-}
+BENCHMARK(BM_MemoryLoad)->Apply(Once);
+BENCHMARK(BM_MemoryLoad8)->Apply(Once);
+BENCHMARK(BM_MemoryDgettext)->Apply(Once);
+#ifdef ZLT_BENCH_ICU
+BENCHMARK(BM_MemoryIcu)->Apply(Once);
+#endif
+#ifdef ZLT_BENCH_QT
+BENCHMARK(BM_MemoryQt)->Apply(Once);
+#endif
 
 std::string CpuModel() {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -467,49 +1100,17 @@ std::string CpuModel() {
     return "unknown";
 }
 
-void ReportMemory(const char* self) {
-    const Catalogue& c = g_catalogues.at(65535);
-    std::string command = std::string("'") + self + "' --memory-probe '" + (g_workspace / "ZLTlang.ini").string() +
-                          "' '" + c.mlg[0].string() + "'";
-    FILE* probe = popen(command.c_str(), "r");
-    size_t heap = 0, resident = 0;
-    bool ok = probe && fscanf(probe, "%zu %zu", &heap, &resident) == 2;
-    if (probe) ok = pclose(probe) == 0 && ok;
-    if (!ok) {
-        fprintf(stderr, "warning: the memory probe failed\n");
-        return;
-    }
-    size_t texts = size_t(c.n) * (bench::kTextUnits + 1) * sizeof(ZLTchar);
-    size_t array = size_t(c.n) * sizeof(StringEntry);
-    char line[512];
-    snprintf(line, sizeof line,
-             "table of %u entries: texts %zu + array %zu = %zu bytes; heap in use %zu (%.2fx), resident %zu (%.2fx)",
-             c.n, texts, array, texts + array, heap, double(heap) / double(texts + array), resident,
-             double(resident) / double(texts + array));
-    printf("%s\n", line);
-    benchmark::AddCustomContext("table_entries", std::to_string(c.n));
-    benchmark::AddCustomContext("table_payload_bytes", std::to_string(texts + array));
-    benchmark::AddCustomContext("table_heap_bytes", std::to_string(heap));
-    benchmark::AddCustomContext("table_resident_bytes", std::to_string(resident));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && strcmp(argv[1], "--memory-probe") == 0) return MemoryProbe(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Setup();
     benchmark::AddCustomContext("cpu_model", CpuModel());
     benchmark::AddCustomContext("messages_locale", g_messagesLocale.empty() ? "none" : g_messagesLocale);
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = 0;
-        ReportMemory(self);
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (uint32_t index : g_memoryContexts) UnInitializeZLTlagTls(index);
     Teardown();
     return 0;
 }
