@@ -9,6 +9,7 @@
 void* BackendLocalAllocate(size_t bytes);
 void BackendLocalRelease(void* block);
 void* BackendGlobalAllocate(size_t bytes);
+void* BackendGlobalAllocateUnfilled(size_t bytes);  // contents undefined
 void BackendGlobalRelease(void* block);
 // A movable block's handle (see PlatformMovableAllocate).
 void* BackendMovableAllocate(size_t bytes);

@@ -70,6 +70,7 @@ void Release(void (*release)(void*), void* block) {
 void* PlatformLocalAllocate(size_t bytes) { return Allocate(BackendLocalAllocate, bytes); }
 void PlatformLocalRelease(void* block) { Release(BackendLocalRelease, block); }
 void* PlatformGlobalAllocate(size_t bytes) { return Allocate(BackendGlobalAllocate, bytes); }
+void* PlatformGlobalAllocateUnfilled(size_t bytes) { return Allocate(BackendGlobalAllocateUnfilled, bytes); }
 void PlatformGlobalRelease(void* block) { Release(BackendGlobalRelease, block); }
 void* PlatformMovableAllocate(size_t bytes) { return Allocate(BackendMovableAllocate, bytes); }
 void PlatformMovableRelease(void* handle) { Release(BackendMovableRelease, handle); }

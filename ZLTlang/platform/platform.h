@@ -20,6 +20,8 @@ int PlatformSlotFree(uint32_t slot);              // 1 or 0
 void* PlatformLocalAllocate(size_t bytes);  // the context record
 void PlatformLocalRelease(void* block);
 void* PlatformGlobalAllocate(size_t bytes);  // everything a context owns, temporaries
+// A global block left as it comes, for blocks written whole before they are read.
+void* PlatformGlobalAllocateUnfilled(size_t bytes);
 void PlatformGlobalRelease(void* block);
 // A movable, zero-initialised global block: allocate, lock for use, unlock, release.
 void* PlatformMovableAllocate(size_t bytes);
@@ -33,6 +35,7 @@ PlatformFile* PlatformFileOpenWide(const ZLTchar* name);  // null when it cannot
 PlatformFile* PlatformFileOpenAnsi(const char* name);
 int PlatformFileSeekEnd(PlatformFile* file);    // 1 or 0
 int PlatformFileSeekStart(PlatformFile* file);  // 1 or 0
+int PlatformFileSeekTo(PlatformFile* file, uint32_t offset);  // from the start; 1 or 0
 long PlatformFilePosition(PlatformFile* file);  // -1 on failure
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
 void PlatformFileClose(PlatformFile* file);

@@ -93,6 +93,7 @@ static void* ZeroedBlock(size_t bytes) {
 void* BackendLocalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
 void BackendLocalRelease(void* block) { free(block); }
 void* BackendGlobalAllocate(size_t bytes) { return ZeroedBlock(bytes); }
+void* BackendGlobalAllocateUnfilled(size_t bytes) { return malloc(bytes ? bytes : 1); }
 void BackendGlobalRelease(void* block) { free(block); }
 void* BackendMovableAllocate(size_t bytes) { return ZeroedBlock(bytes); }
 void BackendMovableRelease(void* handle) { free(handle); }
@@ -142,6 +143,9 @@ PlatformFile* PlatformFileOpenAnsi(const char* name) {
 }
 int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
 int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
+int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
+    return fseeko(Stream(file), static_cast<off_t>(offset), SEEK_SET) == 0;
+}
 long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
     return fread(into, 1, bytes, Stream(file));

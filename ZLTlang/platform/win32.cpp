@@ -38,6 +38,7 @@ void BackendLocalRelease(void* block) {
     if (block) LocalFree(block);
 }
 void* BackendGlobalAllocate(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
+void* BackendGlobalAllocateUnfilled(size_t bytes) { return GlobalAlloc(GMEM_FIXED, bytes); }
 void BackendGlobalRelease(void* block) {
     if (block) GlobalFree(block);
 }
@@ -88,6 +89,9 @@ static int MayBeProfileFile(const char* file) {
 }
 int PlatformFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
 int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
+int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
+    return _fseeki64(Stream(file), static_cast<__int64>(offset), SEEK_SET) == 0;
+}
 // ftell would cut positions past 32 bits to the low bits.
 long PlatformFilePosition(PlatformFile* file) {
     __int64 position = _ftelli64(Stream(file));
