@@ -1,5 +1,7 @@
 #include "lookup.h"
 
+#include <string.h>
+
 #include "context.h"
 #include "mlg.h"
 #include "platform/platform.h"
@@ -39,50 +41,36 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
     return 1;
 }
 
-// The id's bucket of the table's index, then a binary search over the
-// bucket's ids that narrows the range without a branch per step.
-static const StringEntry* FindEntry(const LanguageContext* context, uint32_t stringId) {
-    if (!context->strings || stringId > 0xFFFF) return nullptr;
-    StringEntry* table = context->strings;
-    const uint32_t* buckets = StringTableBuckets(table, context->stringCount);
-    const uint16_t* ids = StringTableIds(table, context->stringCount);
-    uint32_t first = buckets[stringId >> kIdBucketShift];
-    uint32_t length = buckets[(stringId >> kIdBucketShift) + 1] - first;
-    if (length == 0) return nullptr;
-    const uint16_t* base = ids + first;
-    while (length > 1) {
-        uint32_t half = length / 2;
-        base = base[half] <= stringId ? base + half : base;
-        length -= half;
-    }
-    const StringEntry* entry = &table[base - ids];
-    return CompareIdToEntry(&stringId, entry) == 0 ? entry : nullptr;
+// The table position of the id's record, or -1: the bucket's first record
+// plus the present ids below it.
+static int64_t FindPosition(const LanguageContext* context, uint32_t stringId) {
+    if (!context->strings || stringId > 0xFFFF) return -1;
+    const IdBucket& bucket = StringTableBuckets(context->strings, context->stringCount)[stringId >> kIdBucketShift];
+    uint32_t bit = stringId & 63;
+    if (!((bucket.present[bit >> 5] >> (bit & 31)) & 1)) return -1;
+    return bucket.first + IdRank(bucket, bit);
 }
 
-// Copies text up to its first zero unit or maxChars units, then a zero unit.
-static void CopyText(const ZLTchar* text, ZLTchar* buffer, int maxChars) {
-    int i = 0;
-    // Four units a round while four more fit: fewer tests than one at a time.
-    while (maxChars - i >= 4) {
-        if (!(buffer[i] = text[i])) return;
-        if (!(buffer[i + 1] = text[i + 1])) return;
-        if (!(buffer[i + 2] = text[i + 2])) return;
-        if (!(buffer[i + 3] = text[i + 3])) return;
-        i += 4;
-    }
-    while (i < maxChars && (buffer[i] = text[i])) ++i;
-    buffer[i] = 0;
+// Loads the table when a load is pending, then copies the text of stringId,
+// cut to maxChars units, and a zero unit into buffer. 1, or 0 when the id is
+// not in the table.
+static int CopyString(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+    if (context->reloadPending == 1) LoadStringTable(context);
+    int64_t position = FindPosition(context, stringId);
+    if (position < 0) return 0;
+    uint32_t units = StringTableKeys(context->strings, context->stringCount)[position].units;
+    if (maxChars <= 0) units = 0;
+    else if (units > static_cast<uint32_t>(maxChars)) units = static_cast<uint32_t>(maxChars);
+    memcpy(buffer, context->strings[position].text, sizeof(ZLTchar) * units);
+    buffer[units] = 0;
+    return 1;
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
                                                         int maxChars) {
     LanguageContext* context = FindContext(index);
     if (!context) return 0;
-    if (context->reloadPending == 1) LoadStringTable(context);
-    const StringEntry* entry = FindEntry(context, stringId);
-    if (!entry) return 0;
-    CopyText(entry->text, buffer, maxChars);
-    return 1;
+    return CopyString(context, stringId, buffer, maxChars);
 }
 
 static int IsHighSurrogate(ZLTchar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -151,7 +139,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     int32_t codePage = context->languages[context->activeLanguage].codePage;
     ZLTchar* block = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (static_cast<size_t>(bufferSize) + 1)));
     if (!block) return 0;
-    if (GetLanguageStringW(index, stringId, block, bufferSize) != 1) {
+    if (CopyString(context, stringId, block, bufferSize) != 1) {
         PlatformGlobalRelease(block);
         return 0;
     }

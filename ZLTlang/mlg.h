@@ -14,20 +14,42 @@ struct StringEntry {
     uint32_t id;     // sort and search key
 };
 
-// The array block of a loaded table holds, behind its count records, an index
-// for the lookup: kIdBuckets + 1 positions, where bucket b (ids b * 64 to
-// b * 64 + 63) starts and ends, then the count ids as 16-bit values in table
-// order. A search then takes a few steps over a few cache lines.
+// The array block of a loaded table holds, behind its count records (one
+// per id), an index for the lookup: kIdBuckets + 1 IdBucket records, bucket b
+// for the ids b * 64 to b * 64 + 63 (the last one only marks the end), then
+// one TextKey per record in table order. An id's record is the bucket's first
+// one plus the number of present ids below it in the bucket.
 const uint32_t kIdBuckets = 1024;
 const uint32_t kIdBucketShift = 6;
+struct IdBucket {
+    uint32_t first;       // table position of the bucket's first record
+    uint32_t present[2];  // bit k: id b * 64 + k, ids 0-31 and 32-63
+};
+struct TextKey {
+    uint16_t id;
+    uint16_t units;  // the text's units before its first zero unit
+};
+// The number of set bits of word.
+inline uint32_t CountBits(uint32_t word) {
+    word = word - ((word >> 1) & 0x55555555u);
+    word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
+    return (((word + (word >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+// The position within its bucket of the record of id bucket * 64 + bit: the
+// present ids below it.
+inline uint32_t IdRank(const IdBucket& bucket, uint32_t bit) {
+    uint32_t below = bit & 31;
+    uint32_t word = below ? (bucket.present[bit >> 5] & ((1u << below) - 1)) : 0;
+    return CountBits(word) + (bit >= 32 ? CountBits(bucket.present[0]) : 0);
+}
 inline size_t StringTableBytes(uint32_t count) {
-    return (sizeof(StringEntry) + sizeof(uint16_t)) * static_cast<size_t>(count) + sizeof(uint32_t) * (kIdBuckets + 1);
+    return (sizeof(StringEntry) + sizeof(TextKey)) * static_cast<size_t>(count) + sizeof(IdBucket) * (kIdBuckets + 1);
 }
-inline uint32_t* StringTableBuckets(StringEntry* table, uint32_t count) {
-    return reinterpret_cast<uint32_t*>(table + count);
+inline IdBucket* StringTableBuckets(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<IdBucket*>(table + count);
 }
-inline uint16_t* StringTableIds(StringEntry* table, uint32_t count) {
-    return reinterpret_cast<uint16_t*>(StringTableBuckets(table, count) + kIdBuckets + 1);
+inline TextKey* StringTableKeys(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<TextKey*>(StringTableBuckets(table, count) + kIdBuckets + 1);
 }
 
 // Capacity for an MLG file name converted to the system's ANSI code page.
