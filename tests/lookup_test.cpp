@@ -90,6 +90,30 @@ TEST_F(Lookup, WideTextsEndAtTheirFirstZeroUnit) {
     EXPECT_EQ(buffer[1], kUnitUntouched);
 }
 
+// A zero unit at each place of a 9-unit text, read through each limit: the
+// copy stops at the zero unit or the limit, whichever comes first, and writes
+// nothing behind its terminator.
+TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
+    std::vector<mlg::Entry> entries;
+    for (uint16_t zero = 0; zero <= 9; ++zero) {
+        std::u16string text = u"abcdefghi";
+        if (zero < 9) text[zero] = 0;
+        entries.push_back({zero, 0, text});
+    }
+    ASSERT_EQ(Name(Put("zeros.mlg", mlg::Build({{0, entries}}).bytes)), 1);
+    for (uint32_t zero = 0; zero <= 9; ++zero) {
+        for (int limit = -1; limit <= 11; ++limit) {
+            SCOPED_TRACE(std::to_string(zero) + " " + std::to_string(limit));
+            ZLTchar buffer[16];
+            std::fill(std::begin(buffer), std::end(buffer), kUnitUntouched);
+            ASSERT_EQ(GetLanguageStringW(index, zero, buffer, limit), 1);
+            const size_t units = std::min<size_t>(zero, limit < 0 ? 0 : static_cast<size_t>(limit));
+            EXPECT_EQ(Utf8(WString(buffer)), std::string("abcdefghi").substr(0, units));
+            EXPECT_EQ(buffer[units + 1], kUnitUntouched);
+        }
+    }
+}
+
 TEST_F(Lookup, AbsentIdsLeaveTheBufferAlone) {
     // Ids above 0xFFFF must not match by their low 16 bits.
     const uint32_t ids[] = {5, 65534, 0x10000, 0x10001, 0x1FFFF, 0x80000000, 0xFFFF0001, 0xFFFFFFFF};
@@ -228,6 +252,10 @@ TEST_F(Lookup, EveryIdIsFoundExactlyWhenStored) {
         {5},
         {0, 63, 64, 127, 128, 4095, 4096, 65471, 65472, 65535},
         {64, 64, 64, 65},
+        // A full bucket, one with a repeated id, then sparse ones.
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
+         29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,
+         56, 57, 58, 59, 60, 61, 62, 63, 64, 95, 96, 96, 127, 159, 160, 191, 192},
     };
     std::vector<uint16_t> dense;
     for (uint32_t id = 0; id < 65536; id += 3) dense.push_back(static_cast<uint16_t>(65535 - id));

@@ -243,6 +243,47 @@ TEST_F(Loader, EveryPrefixIsRefusedWhileItCutsWhatIsRead) {
     }
 }
 
+// Blocks larger than the loader's first read, among other blocks: the block
+// is read in several steps and its room grows as its entries require.
+TEST_F(Loader, LargeBlocksAreReadWhole) {
+    // count entries with distinct ids; entry k's text has units(k) units.
+    auto block = [](uint16_t language, uint32_t count, const std::function<uint32_t(uint32_t)>& units) {
+        mlg::Block b{language, {}};
+        for (uint32_t k = 0; k < count; ++k) {
+            std::u16string text(units(k), static_cast<char16_t>(u'a' + k % 26));
+            if (!text.empty()) text[0] = static_cast<char16_t>(0x400 + k % 200);
+            b.entries.push_back({static_cast<uint16_t>(k * 7), static_cast<uint16_t>(k), text});
+        }
+        return b;
+    };
+    const mlg::Block even = block(1, 6000, [](uint32_t k) { return k % 90; });
+    // Short texts first, then long ones: the first estimates fall short.
+    const mlg::Block growing = block(1, 3000, [](uint32_t k) { return k < 1500 ? 1 : 300; });
+    const mlg::Block other = block(0, 50, [](uint32_t) { return 5; });
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const mlg::Block* expected;  // null: refused
+    };
+    std::vector<uint8_t> cut = mlg::Build({other, growing}).bytes;
+    cut.pop_back();  // the last text misses its last byte
+    const Case cases[] = {
+        {"block 1 of 3", mlg::Build({other, even, block(2, 8000, [](uint32_t) { return 40; })}).bytes, &even},
+        {"block 1, last in the file", mlg::Build({other, even}).bytes, &even},
+        {"texts growing", mlg::Build({other, growing, other}).bytes, &growing},
+        {"texts growing, last entry cut by the end", cut, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(Load(Put("large.mlg", k.bytes), 1), k.expected ? 1 : 0);
+        std::vector<Row> expected;
+        if (k.expected)
+            for (const mlg::Entry& e : k.expected->entries) expected.emplace_back(e.id, e.extra, e.text);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(RowsOf(c), expected);
+    }
+}
+
 TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
     struct Case {
         const char* name;
