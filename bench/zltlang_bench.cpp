@@ -156,6 +156,10 @@ double Seconds(std::chrono::steady_clock::time_point from, std::chrono::steady_c
 // keyed by their path, so each of their loads gets a name never used before:
 // a hard link to the same file (the page cache holds it, as it holds ours).
 const int kFreshLoads = 400;  // each load benchmark runs 60 iterations per repetition
+// gettext's loads slow down with every domain a process has loaded (its list
+// of loaded files is searched linearly), so they are timed in processes of
+// their own (BM_LoadDgettext); the memory benchmark takes one fresh domain.
+const int kFreshGettextDomains = 2;
 
 struct FreshNames {
     std::vector<std::string> names;
@@ -533,7 +537,7 @@ void Setup() {
         if (!MakeMessageCatalogue(c, {c.domain})) c.domain.clear();
         c.icuBundle = g_workspace / ("icu" + suffix);
         if (!MakeIcuBundle(c, c.icuBundle)) c.icuBundle.clear();
-        for (int k = 0; k < kFreshLoads && !c.domain.empty(); ++k) {
+        for (int k = 0; k < kFreshGettextDomains && !c.domain.empty(); ++k) {
             std::string domain = "zltload" + suffix + "-" + std::to_string(k);
             if (LinkFile(MessagesDirectory() / (c.domain + ".mo"), MessagesDirectory() / (domain + ".mo")))
                 c.dgettextLoads.names.push_back(domain);
@@ -875,17 +879,50 @@ void FreshLoads(benchmark::State& state, FreshNames& names, Load load) {
     if (failures) state.SkipWithError("a load did not deliver the catalogue's text");
 }
 
-// bindtextdomain and the first dgettext of a domain not loaded before.
+// bindtextdomain and the first dgettext of the catalogue, timed in a new
+// process of this program (GettextLoadProbe) that has looked up a text of
+// another domain first, so that gettext's one-time set-up is not counted.
+std::string g_self;  // this program's file
+
 void BM_LoadDgettext(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
     if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
-    fs::path locale = g_workspace / "locale";
-    char buffer[kTextCapacity];
-    FreshLoads(state, c.dgettextLoads, [&](const std::string& domain) {
-        bindtextdomain(domain.c_str(), locale.c_str());
-        return Dgettext(domain.c_str(), c.order[0], buffer);
-    });
+    // The warm-up domain: a link to the 100-text catalogue under another name.
+    const Catalogue& warm = g_catalogues.at(100);
+    if (warm.dgettextLoads.names.empty()) return state.SkipWithError("no domain for the warm-up");
+    std::string command = Quoted(g_self) + " --gettext-load " + Quoted(g_workspace / "locale") + " '" +
+                          g_messagesLocale + "' " + warm.dgettextLoads.names.back() + " '" +
+                          g_sources[warm.ids[0]] + "' " + c.domain + " '" + g_sources[c.order[0]] + "'";
+    for (auto _ : state) {
+        FILE* probe = popen(command.c_str(), "r");
+        double seconds = -1;
+        bool ok = probe && fscanf(probe, "%lf", &seconds) == 1;
+        if (probe) ok = pclose(probe) == 0 && ok;
+        if (!ok || seconds < 0) return state.SkipWithError("the gettext load probe failed");
+        state.SetIterationTime(seconds);
+    }
     state.counters["entries"] = c.n;
+}
+
+// The probe: prints the seconds that bindtextdomain and the first dgettext
+// of domain take, after a lookup in warmDomain.
+int GettextLoadProbe(char** argv) {
+    const char* locale = argv[0];
+    unsetenv("LANGUAGE");
+    if (!setlocale(LC_ALL, argv[1])) return 1;
+    char buffer[kTextCapacity];
+    bindtextdomain(argv[2], locale);
+    if (dgettext(argv[2], argv[3]) == argv[3]) return 1;
+    auto start = std::chrono::steady_clock::now();
+    bindtextdomain(argv[4], locale);
+    const char* text = dgettext(argv[4], argv[5]);
+    size_t bytes = std::min(strlen(text), size_t(kTextCapacity - 1));
+    memcpy(buffer, text, bytes);
+    buffer[bytes] = 0;
+    double seconds = Seconds(start, std::chrono::steady_clock::now());
+    if (text == argv[5]) return 1;
+    printf("%.9f\n", seconds);
+    return 0;
 }
 
 #ifdef ZLT_BENCH_ICU
@@ -1041,6 +1078,11 @@ void LoadSizes(benchmark::internal::Benchmark* b) {
     Sizes(b);
     b->Unit(benchmark::kMicrosecond);
 }
+// gettext's loads, each in a new process.
+void ProbeLoadSizes(benchmark::internal::Benchmark* b) {
+    LoadSizes(b);
+    b->UseManualTime()->Iterations(60);
+}
 // The peers' lazy loads of fresh catalogues: a fixed number per repetition.
 void FreshLoadSizes(benchmark::internal::Benchmark* b) {
     LoadSizes(b);
@@ -1072,7 +1114,7 @@ BENCHMARK(BM_QtTranslateCold)->Apply(ColdSizes);
 BENCHMARK(BM_Load)->Apply(LoadSizes);
 BENCHMARK(BM_Load8)->Apply(LoadSizes);
 BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
-BENCHMARK(BM_LoadDgettext)->Apply(FreshLoadSizes);
+BENCHMARK(BM_LoadDgettext)->Apply(ProbeLoadSizes);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_LoadIcu)->Apply(FreshLoadSizes);
 #endif
@@ -1103,8 +1145,13 @@ std::string CpuModel() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 8 && strcmp(argv[1], "--gettext-load") == 0) return GettextLoadProbe(argv + 2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) return 1;
+    g_self.assign(self, static_cast<size_t>(length));
     Setup();
     benchmark::AddCustomContext("cpu_model", CpuModel());
     benchmark::AddCustomContext("messages_locale", g_messagesLocale.empty() ? "none" : g_messagesLocale);
