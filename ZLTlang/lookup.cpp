@@ -58,7 +58,7 @@ static int CopyString(LanguageContext* context, uint32_t stringId, ZLTchar* buff
     if (context->reloadPending == 1) LoadStringTable(context);
     int64_t position = FindPosition(context, stringId);
     if (position < 0) return 0;
-    uint32_t units = StringTableKeys(context->strings, context->stringCount)[position].units;
+    uint32_t units = StringTableLengths(context->strings, context->stringCount)[position];
     if (maxChars <= 0) units = 0;
     else if (units > static_cast<uint32_t>(maxChars)) units = static_cast<uint32_t>(maxChars);
     memcpy(buffer, context->strings[position].text, sizeof(ZLTchar) * units);

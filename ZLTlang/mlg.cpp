@@ -236,7 +236,7 @@ static int BuildTable(LanguageContext* context, const MlgImage& image) {
     context->strings = table;
     context->stringCount = distinct;
     IdBucket* buckets = StringTableBuckets(table, distinct);
-    TextKey* keys = StringTableKeys(table, distinct);
+    uint16_t* lengths = StringTableLengths(table, distinct);
     for (uint32_t b = 0, first = 0; b <= kIdBuckets; ++b) {
         IdBucket& bucket = buckets[b];
         bucket.first = first;
@@ -268,8 +268,7 @@ static int BuildTable(LanguageContext* context, const MlgImage& image) {
         CopyUnits(text, entry + kMlgEntryHeaderSize, units);
         table[i].text = text;
         table[i].extra = ReadU16(entry);
-        keys[i].id = static_cast<uint16_t>(table[i].id);
-        keys[i].units = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units));
+        lengths[i] = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units));
     }
     return 1;
 }

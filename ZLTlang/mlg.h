@@ -17,17 +17,14 @@ struct StringEntry {
 // The array block of a loaded table holds, behind its count records (one
 // per id), an index for the lookup: kIdBuckets + 1 IdBucket records, bucket b
 // for the ids b * 64 to b * 64 + 63 (the last one only marks the end), then
-// one TextKey per record in table order. An id's record is the bucket's first
+// for each record in table order the units of its text before the first zero
+// unit, so that a copy is one memcpy. An id's record is the bucket's first
 // one plus the number of present ids below it in the bucket.
 const uint32_t kIdBuckets = 1024;
 const uint32_t kIdBucketShift = 6;
 struct IdBucket {
     uint32_t first;       // table position of the bucket's first record
     uint32_t present[2];  // bit k: id b * 64 + k, ids 0-31 and 32-63
-};
-struct TextKey {
-    uint16_t id;
-    uint16_t units;  // the text's units before its first zero unit
 };
 // The number of set bits of word.
 inline uint32_t CountBits(uint32_t word) {
@@ -43,13 +40,13 @@ inline uint32_t IdRank(const IdBucket& bucket, uint32_t bit) {
     return CountBits(word) + (bit >= 32 ? CountBits(bucket.present[0]) : 0);
 }
 inline size_t StringTableBytes(uint32_t count) {
-    return (sizeof(StringEntry) + sizeof(TextKey)) * static_cast<size_t>(count) + sizeof(IdBucket) * (kIdBuckets + 1);
+    return (sizeof(StringEntry) + sizeof(uint16_t)) * static_cast<size_t>(count) + sizeof(IdBucket) * (kIdBuckets + 1);
 }
 inline IdBucket* StringTableBuckets(StringEntry* table, uint32_t count) {
     return reinterpret_cast<IdBucket*>(table + count);
 }
-inline TextKey* StringTableKeys(StringEntry* table, uint32_t count) {
-    return reinterpret_cast<TextKey*>(StringTableBuckets(table, count) + kIdBuckets + 1);
+inline uint16_t* StringTableLengths(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<uint16_t*>(StringTableBuckets(table, count) + kIdBuckets + 1);
 }
 
 // Capacity for an MLG file name converted to the system's ANSI code page.
