@@ -10,9 +10,7 @@ static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 12, "three 32-bit f
 // Nothing to set up or tear down: contexts are made per thread on demand.
 int LibraryEntry(unsigned long) { return 1; }
 
-LanguageContext* FindContext(uint32_t index) {
-    return static_cast<LanguageContext*>(PlatformSlotGet(index));
-}
+LanguageContext* FindContext(uint32_t index) { return static_cast<LanguageContext*>(PlatformSlotGet(index)); }
 
 int ClearLanguageContext(LanguageContext* context) {
     if (!context) return 0;
@@ -41,8 +39,7 @@ extern "C" ZLTLANG_EXPORT uint32_t ZLTAPI InitializeZLTlagTls(void) {
     uint32_t slot = PlatformSlotAllocate();
     // A failed slot allocation is caught before anything is allocated.
     if (slot == kNoSlot) return kNoSlot;
-    LanguageContext* context =
-        static_cast<LanguageContext*>(PlatformLocalAllocate(sizeof(LanguageContext)));
+    LanguageContext* context = static_cast<LanguageContext*>(PlatformLocalAllocate(sizeof(LanguageContext)));
     if (!context) {
         PlatformSlotFree(slot);
         return kNoSlot;

@@ -20,11 +20,11 @@ struct LanguageContext {
     LanguageEntry* languages;  // null exactly when languageCount is 0
     int32_t activeLanguage;    // index into languages; every reader tests it
     int32_t previousLanguage;
-    int32_t reloadPending;     // 1: load the StringTable before the next lookup
-    int32_t mlgPathLength;     // UTF-16 units, terminator excluded
-    ZLTchar* mlgPath;          // null exactly when mlgPathLength is 0
+    int32_t reloadPending;  // 1: load the StringTable before the next lookup
+    int32_t mlgPathLength;  // UTF-16 units, terminator excluded
+    ZLTchar* mlgPath;       // null exactly when mlgPathLength is 0
     uint32_t stringCount;
-    StringEntry* strings;      // sorted by id
+    StringEntry* strings;       // sorted by id
     int32_t isUnicodePlatform;  // 1: open MLG files by their UTF-16 name
     int32_t catalogueLoaded;
 };

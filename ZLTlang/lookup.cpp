@@ -59,8 +59,10 @@ static int CopyString(LanguageContext* context, uint32_t stringId, ZLTchar* buff
     int64_t position = FindPosition(context, stringId);
     if (position < 0) return 0;
     uint32_t units = StringTableLengths(context->strings, context->stringCount)[position];
-    if (maxChars <= 0) units = 0;
-    else if (units > static_cast<uint32_t>(maxChars)) units = static_cast<uint32_t>(maxChars);
+    if (maxChars <= 0)
+        units = 0;
+    else if (units > static_cast<uint32_t>(maxChars))
+        units = static_cast<uint32_t>(maxChars);
     memcpy(buffer, context->strings[position].text, sizeof(ZLTchar) * units);
     buffer[units] = 0;
     return 1;
@@ -137,7 +139,8 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     // (2 * bufferSize + 2) must fit 32 bits.
     if (bufferSize < 0 || static_cast<uint64_t>(bufferSize) * 2 + 2 > UINT32_MAX) return 0;
     int32_t codePage = context->languages[context->activeLanguage].codePage;
-    ZLTchar* block = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (static_cast<size_t>(bufferSize) + 1)));
+    ZLTchar* block =
+        static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (static_cast<size_t>(bufferSize) + 1)));
     if (!block) return 0;
     if (CopyString(context, stringId, block, bufferSize) != 1) {
         PlatformGlobalRelease(block);

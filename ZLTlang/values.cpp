@@ -5,9 +5,7 @@
 #include "platform/platform.h"
 #include "support/value_text.h"
 
-int CompareText(const char* first, const char* second) {
-    return CompareAnsiText(first, second, PlatformIsLeadByte);
-}
+int CompareText(const char* first, const char* second) { return CompareAnsiText(first, second, PlatformIsLeadByte); }
 
 const char* FindText(const char* value, const char* pattern) {
     return FindAnsiText(value, pattern, PlatformIsLeadByte);

@@ -38,7 +38,7 @@ struct Language {
     int codePage;
 };
 const Language kLanguages[8] = {
-    {"French", 0x040C, 1252},  {"Russian", 0x0419, 1251}, {"Greek", 0x0408, 1253},   {"Polish", 0x0415, 1250},
+    {"French", 0x040C, 1252},  {"Russian", 0x0419, 1251}, {"Greek", 0x0408, 1253}, {"Polish", 0x0415, 1250},
     {"Japanese", 0x0411, 932}, {"Chinese", 0x0804, 936},  {"Korean", 0x0412, 949}, {"Arabic", 0x0401, 1256},
 };
 const int kFrench = 0;
@@ -47,10 +47,12 @@ const int kRussian = 1;  // the language the lookups and the peers use
 // One character of the language's script: letters of the language, with
 // the non-ASCII ones frequent.
 inline char16_t Letter(int language, Random& random) {
-    static const char16_t french[] = u"abcdefghijlmnoprstuv\u00E9\u00E8\u00EA\u00E0\u00E7\u00F9\u00F4\u00E2\u00EE"
-                                     u"\u00EB\u0153\u00E9\u00E8\u00E0\u00E9\u00EA\u00E7\u00E0\u00F4\u00E9";
-    static const char16_t polish[] = u"acdeiklmnoprstwyz\u0105\u0107\u0119\u0142\u0144\u00F3\u015B\u017A\u017C"
-                                     u"\u0142\u0105\u0119\u015B\u00F3\u017C\u0107\u0142";
+    static const char16_t french[] =
+        u"abcdefghijlmnoprstuv\u00E9\u00E8\u00EA\u00E0\u00E7\u00F9\u00F4\u00E2\u00EE"
+        u"\u00EB\u0153\u00E9\u00E8\u00E0\u00E9\u00EA\u00E7\u00E0\u00F4\u00E9";
+    static const char16_t polish[] =
+        u"acdeiklmnoprstwyz\u0105\u0107\u0119\u0142\u0144\u00F3\u015B\u017A\u017C"
+        u"\u0142\u0105\u0119\u015B\u00F3\u017C\u0107\u0142";
     switch (language) {
         case 0: return french[random.Below(sizeof french / 2 - 1)];
         case 1: return static_cast<char16_t>(0x0430 + random.Below(32));  // а to я
@@ -59,7 +61,7 @@ inline char16_t Letter(int language, Random& random) {
         case 4: return static_cast<char16_t>(0x3042 + random.Below(80));  // hiragana
         case 5: return static_cast<char16_t>(0x4E00 + random.Below(3000));
         case 6: return static_cast<char16_t>(0xAC00 + random.Below(11172));  // hangul syllables
-        default: return static_cast<char16_t>(0x0627 + random.Below(36));  // arabic letters
+        default: return static_cast<char16_t>(0x0627 + random.Below(36));    // arabic letters
     }
 }
 
@@ -72,8 +74,10 @@ inline std::u16string Text(int language, uint16_t id) {
     std::u16string text;
     while (text.size() < length) {
         if (!text.empty()) {
-            if (spaced) text += random.Below(12) == 0 ? u", " : u" ";
-            else if (random.Below(6) == 0) text += u'\u3001';
+            if (spaced)
+                text += random.Below(12) == 0 ? u", " : u" ";
+            else if (random.Below(6) == 0)
+                text += u'\u3001';
         }
         uint32_t word = spaced ? random.Between(2, 9) : random.Between(1, 4);
         for (uint32_t k = 0; k < word && text.size() < length; ++k) text += Letter(language, random);
@@ -87,9 +91,10 @@ inline std::u16string Text(int language, uint16_t id) {
 // The English source of id, the key of the gettext and Qt catalogues: 10 to 80
 // ASCII characters, distinct over all ids.
 inline std::vector<std::string> Sources() {
-    static const char* words[] = {"open", "file", "save", "the", "settings", "of", "window", "cannot", "be",
-                                  "found", "print", "page", "user", "name", "and", "new", "folder", "close",
-                                  "all", "document", "changes", "to", "language", "error", "select", "item"};
+    static const char* words[] = {"open",   "file",     "save",   "the",    "settings", "of",       "window",
+                                  "cannot", "be",       "found",  "print",  "page",     "user",     "name",
+                                  "and",    "new",      "folder", "close",  "all",      "document", "changes",
+                                  "to",     "language", "error",  "select", "item"};
     std::vector<std::string> sources(65536);
     std::set<std::string> seen;
     for (uint32_t id = 0; id < 65536; ++id) {

@@ -32,7 +32,9 @@ inline std::u16string TextOf(uint16_t id) {
 
 // The same text in UTF-8, as a gettext catalogue holds it.
 inline std::string Utf8Of(uint16_t id) {
-    return "Entr\xC3\xA9" "e n\xC2\xB0" + Digits5(id) + " : r\xC3\xA9glage \xC3\xA0 faire";
+    return "Entr\xC3\xA9"
+           "e n\xC2\xB0" +
+           Digits5(id) + " : r\xC3\xA9glage \xC3\xA0 faire";
 }
 
 // The text's untranslated source, the gettext key: 32 ASCII characters.

@@ -41,8 +41,8 @@ bool BindLibrary(const std::string& file) {
     HMODULE library = LoadLibraryA(file.c_str());
     return library && Bind(library, "InitializeZLTlagTls", &pInitializeZLTlagTls) &&
            Bind(library, "UnInitializeZLTlagTls", &pUnInitializeZLTlagTls) &&
-           Bind(library, "SetInitZLTlagIniFile", &pSetInitZLTlagIniFile) &&
-           Bind(library, "SetMLGFile", &pSetMLGFile) && Bind(library, "GetLanguageStringW", &pGetLanguageStringW) &&
+           Bind(library, "SetInitZLTlagIniFile", &pSetInitZLTlagIniFile) && Bind(library, "SetMLGFile", &pSetMLGFile) &&
+           Bind(library, "GetLanguageStringW", &pGetLanguageStringW) &&
            Bind(library, "GetLanguageStringA", &pGetLanguageStringA);
 }
 
@@ -110,7 +110,8 @@ int main() {
         return 1;
     }
     std::string settings = directory + "zltbench.ini";
-    std::string ini = "[main]\r\nNumberLangs=1\r\nDefaultLanguage=0\r\n[Lang000]\r\nNAME=Francais\r\nID=0x040C\r\nACP=1252\r\n";
+    std::string ini =
+        "[main]\r\nNumberLangs=1\r\nDefaultLanguage=0\r\n[Lang000]\r\nNAME=Francais\r\nID=0x040C\r\nACP=1252\r\n";
     if (!WriteFileBytes(settings, ini.data(), ini.size())) {
         fprintf(stderr, "cannot write %s\n", settings.c_str());
         return 1;
@@ -158,12 +159,10 @@ int main() {
         std::vector<uint16_t> order = bench::LookupOrder(n, kOrderLength);
         wchar_t wide[256];
         char ansi[256];
-        double lookupW = NsPerOp([&](long long i) {
-            g_sink = pGetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255);
-        });
-        double resource = NsPerOp([&](long long i) {
-            g_sink = LoadStringW(strings, order[i & (kOrderLength - 1)], wide, 256);
-        });
+        double lookupW = NsPerOp(
+            [&](long long i) { g_sink = pGetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255); });
+        double resource =
+            NsPerOp([&](long long i) { g_sink = LoadStringW(strings, order[i & (kOrderLength - 1)], wide, 256); });
         double lookupA = NsPerOp([&](long long i) {
             g_sink = pGetLanguageStringA(index, order[i & (kOrderLength - 1)], ansi, sizeof ansi);
         });

@@ -128,7 +128,7 @@ const int kTextCapacity = 256;        // units (W) or bytes (A, the peers' UTF-8
 const char* kQtContext = "bench";
 
 fs::path g_workspace;
-std::string g_messagesLocale;  // the locale dgettext answers in; empty when none works
+std::string g_messagesLocale;        // the locale dgettext answers in; empty when none works
 std::vector<std::string> g_sources;  // English source of every id
 
 std::u16string Wide(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -187,11 +187,11 @@ struct Catalogue {
     uint32_t french = ZLTLANG_NO_INDEX;
     uint32_t loader2 = ZLTLANG_NO_INDEX;  // contexts that reload on every iteration
     uint32_t loader8 = ZLTLANG_NO_INDEX;
-    std::string domain;  // gettext domain for lookups; empty when gettext cannot translate
-    fs::path icuBundle;  // directory of genrb's root.res
+    std::string domain;        // gettext domain for lookups; empty when gettext cannot translate
+    fs::path icuBundle;        // directory of genrb's root.res
     FreshNames dgettextLoads;  // domains, each a link to the catalogue's .mo
     FreshNames icuLoads;       // directories, each with a link to root.res
-    fs::path qm;                        // lrelease's .qm
+    fs::path qm;               // lrelease's .qm
     // The direct floor: every id's text and length, the texts in one pool.
     struct Slot {
         const char16_t* text;
@@ -230,7 +230,7 @@ void EvictCaches() {
 
 // ---- Memory figures -----------------------------------------------------------
 struct ProcessMemory {
-    long long resident = 0;  // VmRSS
+    long long resident = 0;      // VmRSS
     long long residentPeak = 0;  // VmHWM
 };
 
@@ -310,8 +310,8 @@ bool MakeMessageCatalogue(const Catalogue& c, const std::vector<std::string>& do
     fs::path po = g_workspace / ("texts" + std::to_string(c.n) + ".po");
     std::string text = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
     for (uint16_t id : c.ids)
-        text += "\nmsgid \"" + g_sources[id] + "\"\nmsgstr \"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) +
-                "\"\n";
+        text +=
+            "\nmsgid \"" + g_sources[id] + "\"\nmsgstr \"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) + "\"\n";
     WriteFile(po, text);
     for (const std::string& domain : domains)
         if (!Run(std::string(ZLT_MSGFMT) + " -o " + Quoted(MessagesDirectory() / (domain + ".mo")) + " " + Quoted(po)))
@@ -346,7 +346,8 @@ bool MakeIcuBundle(const Catalogue& c, const fs::path& directory) {
     for (uint16_t id : c.ids) text += IcuKey(id) + "{\"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) + "\"}\n";
     text += "}\n";
     WriteFile(source, text);
-    return Run(std::string(ZLT_GENRB) + " -q -d " + Quoted(directory) + " " + Quoted(source)) && fs::exists(directory / "root.res");
+    return Run(std::string(ZLT_GENRB) + " -q -d " + Quoted(directory) + " " + Quoted(source)) &&
+           fs::exists(directory / "root.res");
 }
 
 #ifdef ZLT_BENCH_ICU
@@ -389,10 +390,14 @@ int IcuByIndex(UResourceBundle* bundle, uint32_t index, char16_t* buffer) {
 std::string XmlEscaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -401,8 +406,10 @@ std::string XmlEscaped(const std::string& text) {
 bool MakeQtCatalogue(Catalogue& c) {
     fs::path ts = g_workspace / ("texts" + std::to_string(c.n) + ".ts");
     c.qm = g_workspace / ("texts" + std::to_string(c.n) + ".qm");
-    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"ru_RU\">\n"
-                       "<context>\n<name>" + std::string(kQtContext) + "</name>\n";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\" language=\"ru_RU\">\n"
+        "<context>\n<name>" +
+        std::string(kQtContext) + "</name>\n";
     for (uint16_t id : c.ids)
         text += "<message><source>" + XmlEscaped(g_sources[id]) + "</source><translation>" +
                 XmlEscaped(corpus::Utf8(corpus::Text(corpus::kRussian, id))) + "</translation></message>\n";
@@ -891,8 +898,8 @@ void BM_LoadDgettext(benchmark::State& state) {
     const Catalogue& warm = g_catalogues.at(100);
     if (warm.dgettextLoads.names.empty()) return state.SkipWithError("no domain for the warm-up");
     std::string command = Quoted(g_self) + " --gettext-load " + Quoted(g_workspace / "locale") + " '" +
-                          g_messagesLocale + "' " + warm.dgettextLoads.names.back() + " '" +
-                          g_sources[warm.ids[0]] + "' " + c.domain + " '" + g_sources[c.order[0]] + "'";
+                          g_messagesLocale + "' " + warm.dgettextLoads.names.back() + " '" + g_sources[warm.ids[0]] +
+                          "' " + c.domain + " '" + g_sources[c.order[0]] + "'";
     for (auto _ : state) {
         FILE* probe = popen(command.c_str(), "r");
         double seconds = -1;
@@ -976,7 +983,8 @@ void BM_LoadLanguageCatalogue(benchmark::State& state) {
     text += "[padding]\n";
     const std::string line = "key=" + std::string(59, 'x') + "\n";
     while (text.size() < padding) text += line;
-    fs::path settings = g_workspace / ("catalogue-" + std::to_string(languages) + "-" + std::to_string(state.range(1)) + ".ini");
+    fs::path settings =
+        g_workspace / ("catalogue-" + std::to_string(languages) + "-" + std::to_string(state.range(1)) + ".ini");
     WriteFile(settings, text.data(), text.size());
     uint32_t index = InitializeZLTlagTls();
     long long failed = 0;

@@ -12,22 +12,22 @@
 #include "ZLTlang_version.h" /* ZLTLANG_VERSION_MAJOR, _MINOR, _PATCH and _STRING */
 
 #if defined(_WIN32)
-#  include <stddef.h> /* wchar_t, in C */
-#  define ZLTAPI __stdcall
-#  if defined(ZLTLANG_BUILD) || defined(ZLTLANG_STATIC)
-#    define ZLTLANG_EXPORT
-#  else
-#    define ZLTLANG_EXPORT __declspec(dllimport)
-#  endif
+#include <stddef.h> /* wchar_t, in C */
+#define ZLTAPI __stdcall
+#if defined(ZLTLANG_BUILD) || defined(ZLTLANG_STATIC)
+#define ZLTLANG_EXPORT
+#else
+#define ZLTLANG_EXPORT __declspec(dllimport)
+#endif
 typedef wchar_t ZLTchar; /* one UTF-16 code unit */
 #else
-#  include <uchar.h>
-#  define ZLTAPI
-#  if defined(ZLTLANG_BUILD)
-#    define ZLTLANG_EXPORT __attribute__((visibility("default")))
-#  else
-#    define ZLTLANG_EXPORT
-#  endif
+#include <uchar.h>
+#define ZLTAPI
+#if defined(ZLTLANG_BUILD)
+#define ZLTLANG_EXPORT __attribute__((visibility("default")))
+#else
+#define ZLTLANG_EXPORT
+#endif
 typedef char16_t ZLTchar; /* one UTF-16 code unit */
 #endif
 

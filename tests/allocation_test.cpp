@@ -40,7 +40,9 @@ void Sweep(long limit, const std::function<bool(long)>& run) {
 void ExpectInvariants(const LanguageContext* c) {
     EXPECT_EQ(c->languages == nullptr, c->languageCount == 0);
     EXPECT_EQ(c->mlgPath == nullptr, c->mlgPathLength == 0);
-    if (!c->strings) { EXPECT_EQ(c->stringCount, 0u); }
+    if (!c->strings) {
+        EXPECT_EQ(c->stringCount, 0u);
+    }
 }
 
 // Blocks a context owns: the record, the catalogue, the MLG name, the table.
@@ -165,7 +167,9 @@ protected:
         LanguageContext* c = ContextOf(index);
         ASSERT_NE(c, nullptr);
         // A catalogue that a failure spoilt is loaded again.
-        if (Catalogue(c) != "complete") { ASSERT_EQ(SetInitZLTlagIniFile(index, settings.c_str()), 1); }
+        if (Catalogue(c) != "complete") {
+            ASSERT_EQ(SetInitZLTlagIniFile(index, settings.c_str()), 1);
+        }
         EXPECT_EQ(Catalogue(c), "complete");
         WString file = W(NativePath(dir.File("texts.mlg")));
         if (!fs::exists(dir.File("texts.mlg")))
@@ -216,7 +220,9 @@ TEST_F(AllocationTest, CreatingAContextFromAThreeLanguageFile) {
         EXPECT_EQ(c->mlgPath, nullptr);
         ExpectOnlyOwnedBlocks();
         std::string outcome = Catalogue(c);
-        if (!failed) { EXPECT_EQ(outcome, "complete"); }
+        if (!failed) {
+            EXPECT_EQ(outcome, "complete");
+        }
         ++outcomes[failed ? outcome : "no failure"];
         ExpectUsable(index);
         Destroy(index);
@@ -331,7 +337,9 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         } else {
             outcome = "broken";
         }
-        if (failed) { EXPECT_EQ(c->reloadPending, 1) << outcome; }
+        if (failed) {
+            EXPECT_EQ(c->reloadPending, 1) << outcome;
+        }
         ++outcomes[failed ? outcome : "no failure, " + outcome];
         // The next lookup loads it unhindered.
         EXPECT_EQ(GetLanguageStringW(index, 999, text, 15), 1);

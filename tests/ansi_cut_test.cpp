@@ -28,17 +28,26 @@ struct CutLanguage {
 const std::vector<CutLanguage>& Languages() {
     static const std::vector<CutLanguage> languages = {
         // A pair becomes two default characters; U+0100 is a best-fit 'A'.
-        {"Latin", "0x0409", "1252",
+        {"Latin",
+         "0x0409",
+         "1252",
          {{u"H", "H"}, {u"\u00E9", "\xE9"}, {u"\U0001F600", "??"}, {u"\u0100", "A"}, {u"!", "!"}}},
-        {"Japanese", "0x0411", "932",
+        {"Japanese",
+         "0x0411",
+         "932",
          {{u"A", "A"},
           {u"\u65E5", "\x93\xFA"},
           {u"\uFF76", "\xB6"},
           {u"\u672C", "\x96\x7B"},
           {u"\U0001F600", "??"},
           {u"\u00A2", "\x81\x91"}}},
-        {"Utf8", "0x0001", "65001",
-         {{u"A", "A"}, {u"\u00E9", "\xC3\xA9"}, {u"\u20AC", "\xE2\x82\xAC"}, {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"Utf8",
+         "0x0001",
+         "65001",
+         {{u"A", "A"},
+          {u"\u00E9", "\xC3\xA9"},
+          {u"\u20AC", "\xE2\x82\xAC"},
+          {u"\U0001F600", "\xF0\x9F\x98\x80"},
           {u"B", "B"}}},
     };
     return languages;

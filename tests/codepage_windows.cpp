@@ -89,14 +89,13 @@ TEST(WindowsAnswers, TextsOfSeveralUnitsIntoEveryCapacity) {
             for (int capacity : capacities) {
                 const codepage_answers::CaseAnswer& windows = Windows().cases[next++];
                 std::vector<unsigned char> out(codepage_cases::kDestinationSize, codepage_cases::kUntouched);
-                const int result = PlatformConvertToCodePage(codePage, text.c_str(), reinterpret_cast<char*>(out.data()),
-                                                             capacity);
+                const int result =
+                    PlatformConvertToCodePage(codePage, text.c_str(), reinterpret_cast<char*>(out.data()), capacity);
                 if (result == windows.result && out == windows.destination) continue;
                 if (++wrong <= 10) {
                     ADD_FAILURE() << "code page " << codePage << ", text " << t << ", capacity " << capacity
-                                  << ": Windows " << windows.result << " "
-                                  << Bytes(windows.destination.data(), 16) << "..., Linux " << result << " "
-                                  << Bytes(out.data(), 16) << "...";
+                                  << ": Windows " << windows.result << " " << Bytes(windows.destination.data(), 16)
+                                  << "..., Linux " << result << " " << Bytes(out.data(), 16) << "...";
                 }
             }
         }

@@ -73,7 +73,10 @@ const std::vector<Row> kRows = {
     {Op::Find, "a\x95\\\\", "\\", 2, 3, nullptr, nullptr},
     {Op::Cut, "\x81//x", nullptr, 0, 0, "\x81", "\x81//x"},
     {Op::Cut, "\x95\\ // c", nullptr, 0, 0, "\x95\\", "\x95\\"},
-    {Op::Parse, "\x81" "0x1F", nullptr, 31, 0, nullptr, nullptr},
+    {Op::Parse,
+     "\x81"
+     "0x1F",
+     nullptr, 31, 0, nullptr, nullptr},
     {Op::Parse, "\x95\\ 0x10 // \x81/", nullptr, 16, 16, nullptr, nullptr},
     // A lead byte just before the terminator ends the text.
     {Op::Compare, "ERROR\x81", "ERROR", 1, 0, nullptr, nullptr},
@@ -96,26 +99,24 @@ TEST_F(DbcsTest, Table) {
         long expected = dbcs ? row.doubleByte : row.singleByte;
         const char* expectedText = dbcs ? row.doubleText : row.singleText;
         switch (row.op) {
-        case Op::Find: {
-            const char* found = FindText(value.data(), row.operand);
-            EXPECT_EQ(found ? found - value.data() : -1, expected);
-            break;
-        }
-        case Op::Compare:
-            EXPECT_EQ(Sign(CompareText(row.input, row.operand)), expected);
-            EXPECT_EQ(Sign(CompareText(row.operand, row.input)), -expected);
-            break;
-        case Op::Parse:
-            EXPECT_EQ(static_cast<long>(ParseNumber(row.input)), expected);
-            break;
-        case Op::Cut:
-            CutComment(value.data());
-            EXPECT_STREQ(value.data(), expectedText);
-            break;
-        case Op::Normalize:
-            NormalizeBlanks(value.data());
-            EXPECT_STREQ(value.data(), expectedText);
-            break;
+            case Op::Find: {
+                const char* found = FindText(value.data(), row.operand);
+                EXPECT_EQ(found ? found - value.data() : -1, expected);
+                break;
+            }
+            case Op::Compare:
+                EXPECT_EQ(Sign(CompareText(row.input, row.operand)), expected);
+                EXPECT_EQ(Sign(CompareText(row.operand, row.input)), -expected);
+                break;
+            case Op::Parse: EXPECT_EQ(static_cast<long>(ParseNumber(row.input)), expected); break;
+            case Op::Cut:
+                CutComment(value.data());
+                EXPECT_STREQ(value.data(), expectedText);
+                break;
+            case Op::Normalize:
+                NormalizeBlanks(value.data());
+                EXPECT_STREQ(value.data(), expectedText);
+                break;
         }
     }
 }

@@ -110,7 +110,9 @@ private:
 
 const uid_t kOtherUser = 65534;
 
-int BecomeOtherUser() { return setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 && setresuid(kOtherUser, kOtherUser, kOtherUser) == 0; }
+int BecomeOtherUser() {
+    return setresgid(kOtherUser, kOtherUser, kOtherUser) == 0 && setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+}
 
 class HostLifeTest : public ::testing::Test {
 protected:
@@ -234,69 +236,72 @@ TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
 TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
     const int kChildren = 100;
     int status = Reap(Spawn([&] {
-        ShippedLibrary zlt(library);
-        std::atomic<bool> stop{false};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 4; ++t) {
-            threads.emplace_back([&, t] {
-                while (!stop) {
-                    uint32_t index = zlt.Initialize();
-                    zlt.SetIniFile(index, (t % 2 ? other : third).c_str());
-                    zlt.UnInitialize(index);
-                }
-            });
-        }
-        int hung = 0, failed = 0;
-        for (int k = 0; k < kChildren && !hung; ++k) {
-            pid_t child = Spawn([&] {
-                uint32_t index = zlt.Initialize();
-                return index != ZLTLANG_NO_INDEX && zlt.SetIniFile(index, other.c_str()) == 1 ? 0 : 1;
-            });
-            int result = Reap(child, 20);
-            hung += result == kHung;
-            failed += result != kHung && result != 0;
-        }
-        stop = true;
-        for (std::thread& thread : threads) thread.join();
-        return (hung ? 1 : 0) | (failed ? 2 : 0);
-    }), 600);
+                          ShippedLibrary zlt(library);
+                          std::atomic<bool> stop{false};
+                          std::vector<std::thread> threads;
+                          for (int t = 0; t < 4; ++t) {
+                              threads.emplace_back([&, t] {
+                                  while (!stop) {
+                                      uint32_t index = zlt.Initialize();
+                                      zlt.SetIniFile(index, (t % 2 ? other : third).c_str());
+                                      zlt.UnInitialize(index);
+                                  }
+                              });
+                          }
+                          int hung = 0, failed = 0;
+                          for (int k = 0; k < kChildren && !hung; ++k) {
+                              pid_t child = Spawn([&] {
+                                  uint32_t index = zlt.Initialize();
+                                  return index != ZLTLANG_NO_INDEX && zlt.SetIniFile(index, other.c_str()) == 1 ? 0 : 1;
+                              });
+                              int result = Reap(child, 20);
+                              hung += result == kHung;
+                              failed += result != kHung && result != 0;
+                          }
+                          stop = true;
+                          for (std::thread& thread : threads) thread.join();
+                          return (hung ? 1 : 0) | (failed ? 2 : 0);
+                      }),
+                      600);
     EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed";
 }
 
 // The same for the code-page tables, built on first use under a lock: a
 // child forked while a thread builds one must still convert.
 TEST_F(HostLifeTest, ChildrenForkedWhileATableIsBuiltNeverHang) {
-    int status = Reap(Spawn([&] {
-        const int kCodePages[] = {437,  737,  775,  850,  852,  855,  857,   860,   861,   862,   863,   865,
-                                  866,  869,  874,  932,  936,  949,  950,   1250,  1251,  1252,  1253,  1254,
-                                  1255, 1256, 1257, 1258, 20127, 20866, 21866, 28591, 28592, 28593, 28594, 28595,
-                                  28596, 28597, 28598, 28599, 28603, 28605};
-        auto convertAll = [&] {
-            const ZLTchar text[] = {0x00E9, 0};
-            char out[8];
-            for (int codePage : kCodePages) PlatformConvertToCodePage(codePage, text, out, sizeof out);
-        };
-        std::atomic<bool> built{false};
-        std::thread builder([&] {
-            convertAll();
-            built = true;
-        });
-        // Forked one after the other while the tables are built, reaped after.
-        std::vector<pid_t> children;
-        while (!built && children.size() < 400) {
-            children.push_back(Spawn([&] {
-                convertAll();
-                return 0;
-            }));
-        }
-        builder.join();
-        int hung = 0;
-        for (pid_t child : children) {
-            if (hung) kill(child, SIGKILL);
-            hung += Reap(child, 20) == kHung;
-        }
-        return hung ? 1 : 0;
-    }), 600);
+    int status =
+        Reap(Spawn([&] {
+                 const int kCodePages[] = {437,   737,   775,   850,   852,   855,   857,   860,   861,   862,   863,
+                                           865,   866,   869,   874,   932,   936,   949,   950,   1250,  1251,  1252,
+                                           1253,  1254,  1255,  1256,  1257,  1258,  20127, 20866, 21866, 28591, 28592,
+                                           28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
+                 auto convertAll = [&] {
+                     const ZLTchar text[] = {0x00E9, 0};
+                     char out[8];
+                     for (int codePage : kCodePages) PlatformConvertToCodePage(codePage, text, out, sizeof out);
+                 };
+                 std::atomic<bool> built{false};
+                 std::thread builder([&] {
+                     convertAll();
+                     built = true;
+                 });
+                 // Forked one after the other while the tables are built, reaped after.
+                 std::vector<pid_t> children;
+                 while (!built && children.size() < 400) {
+                     children.push_back(Spawn([&] {
+                         convertAll();
+                         return 0;
+                     }));
+                 }
+                 builder.join();
+                 int hung = 0;
+                 for (pid_t child : children) {
+                     if (hung) kill(child, SIGKILL);
+                     hung += Reap(child, 20) == kHung;
+                 }
+                 return hung ? 1 : 0;
+             }),
+             600);
     EXPECT_EQ(status, 0) << "a child hung";
 }
 

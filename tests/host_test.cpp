@@ -27,9 +27,7 @@ struct Library {
         if (handle) FreeLibrary(handle);
     }
     void* Find(const char* name) const { return reinterpret_cast<void*>(GetProcAddress(handle, name)); }
-    void* Find(int ordinal) const {
-        return reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(ordinal)));
-    }
+    void* Find(int ordinal) const { return reinterpret_cast<void*>(GetProcAddress(handle, MAKEINTRESOURCEA(ordinal))); }
 #else
     void* handle = nullptr;
     explicit Library(const std::string& path) { handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
@@ -40,9 +38,9 @@ struct Library {
 #endif
 };
 
-const char* const kExports[] = {"GetActiveLanguage",  "GetLanguageStringA",   "GetLanguageStringW",
-                                "InitializeZLTlagTls", "SetActiveLanguage",    "SetInitZLTlagIniFile",
-                                "SetMLGFile",         "ShowZLTlagIniFile",    "UnInitializeZLTlagTls"};
+const char* const kExports[] = {"GetActiveLanguage",   "GetLanguageStringA", "GetLanguageStringW",
+                                "InitializeZLTlagTls", "SetActiveLanguage",  "SetInitZLTlagIniFile",
+                                "SetMLGFile",          "ShowZLTlagIniFile",  "UnInitializeZLTlagTls"};
 
 class HostTest : public ::testing::Test {
 protected:

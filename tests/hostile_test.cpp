@@ -47,8 +47,7 @@ void ExpectLookupsInBounds(uint32_t index, uint32_t id, const std::vector<Row>& 
         }
         WString got(buffer.data());
         bool matches = false;
-        for (const std::u16string& text : texts)
-            matches = matches || got == W(text.substr(0, room - 1));
+        for (const std::u16string& text : texts) matches = matches || got == W(text.substr(0, room - 1));
         EXPECT_TRUE(matches) << Utf8(got);
     }
     for (int bufferSize : {0, 1, 3, 40}) {
@@ -56,7 +55,8 @@ void ExpectLookupsInBounds(uint32_t index, uint32_t id, const std::vector<Row>& 
         std::vector<char> buffer(static_cast<size_t>(bufferSize) + kGuard, 'q');
         int result = GetLanguageStringA(index, id, buffer.data(), bufferSize);
         EXPECT_EQ(result, texts.empty() ? 0 : 1);
-        for (size_t k = static_cast<size_t>(bufferSize); k < buffer.size(); ++k) ASSERT_EQ(buffer[k], 'q') << "byte " << k;
+        for (size_t k = static_cast<size_t>(bufferSize); k < buffer.size(); ++k)
+            ASSERT_EQ(buffer[k], 'q') << "byte " << k;
     }
 }
 
@@ -103,7 +103,8 @@ TEST_F(HostileMlg, EverySingleByteChangeOfTheSample) {
                     EXPECT_EQ(c->strings, nullptr);
                 }
                 (loaded ? loads : refusals) += 1;
-                for (uint32_t id : {10u, 20u, 0u, 0x0A00u, 0xFF0Au, 0x10000u}) ExpectLookupsInBounds(index, id, expected);
+                for (uint32_t id : {10u, 20u, 0u, 0x0A00u, 0xFF0Au, 0x10000u})
+                    ExpectLookupsInBounds(index, id, expected);
             }
         }
     }
@@ -167,8 +168,10 @@ TEST_F(HostileSettings, ValuesLongerThan255Bytes) {
     const Case cases[] = {
         {"a name of 300 bytes is cut to 255", "1", "0", x300, "7", 1, std::string(255, 'x'), 7, 0},
         {"a name of 5000 bytes", "1", "0", std::string(5000, 'n'), "7", 1, std::string(255, 'n'), 7, 0},
-        {"a comment past the cut", "1", "0", std::string(250, 'y') + " // " + x300, "7", 1, std::string(250, 'y'), 7, 0},
-        {"the marker cut in two", "1", "0", std::string(254, 'z') + "//" + x300, "7", 1, std::string(254, 'z') + "/", 7, 0},
+        {"a comment past the cut", "1", "0", std::string(250, 'y') + " // " + x300, "7", 1, std::string(250, 'y'), 7,
+         0},
+        {"the marker cut in two", "1", "0", std::string(254, 'z') + "//" + x300, "7", 1, std::string(254, 'z') + "/", 7,
+         0},
         {"hexadecimal digits past the cut", "1", "0", "N", "0x" + std::string(300, '1'), 1, "N", 0x11111111u, 0},
         {"a default with a long comment", "2", "1 //" + x300, "N", "7", 1, "N", 7, 1},
         {"the digits of NumberLangs past the cut", std::string(297, '0') + "3", "0", "N", "7", 0, "", 0, 0},
@@ -203,7 +206,8 @@ TEST_F(HostileSettings, ThousandsOfLanguages) {
         SCOPED_TRACE(count);
         std::vector<Language> languages;
         for (int k = 0; k < count; ++k)
-            languages.push_back({"Language " + std::to_string(k), std::to_string(100000 + k), k % 2 ? "1252" : "65001"});
+            languages.push_back(
+                {"Language " + std::to_string(k), std::to_string(100000 + k), k % 2 ? "1252" : "65001"});
         WriteText(dir.File("settings.ini"), SettingsText(languages, std::to_string(count - 1)));
         auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(SetInitZLTlagIniFile(index, settings.c_str()), 1);
@@ -253,7 +257,7 @@ TEST_F(HostileSettings, GarbageAndByteOrderMarks) {
         {"NUL bytes only", std::vector<uint8_t>(1000, 0), 0},
         {"garbage behind the sections", Join(Bytes(valid + "[junk]\n"), garbage), 1},
         {"a UTF-8 byte-order mark", Join({0xEF, 0xBB, 0xBF}, Bytes(valid)), 1},
-        // Windows reads UTF-16 profile files; the Linux reader takes bytes only.
+    // Windows reads UTF-16 profile files; the Linux reader takes bytes only.
 #ifdef _WIN32
         {"UTF-16 with its byte-order mark", utf16, 1},
 #else
@@ -357,7 +361,8 @@ TEST(HostilePaths, OverridePathsAtAndPastTheSharedArea) {
             // Refused before anything changes.
             EXPECT_EQ(result, 0);
             EXPECT_EQ(shared->overrideSet, flag);
-            EXPECT_EQ(std::vector<char>(shared->overridePath, shared->overridePath + sizeof shared->overridePath), before);
+            EXPECT_EQ(std::vector<char>(shared->overridePath, shared->overridePath + sizeof shared->overridePath),
+                      before);
         }
         EXPECT_EQ(shared->overridePath[sizeof shared->overridePath - 1], 0);
         EXPECT_EQ(ContextOf(index)->languages == nullptr, ContextOf(index)->languageCount == 0);

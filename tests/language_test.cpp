@@ -160,9 +160,12 @@ TEST_F(LanguageTest, ReadDefaultLanguageParsesWhatIsStored) {
         int32_t value;  // -99: nothing stored
     };
     const Row rows[] = {
-        {"DefaultLanguage=1", 1, 1},          {"DefaultLanguage=0x0A // ten", 1, 10},
-        {"DefaultLanguage=-3", 1, -3},        {"DefaultLanguage=German", 1, 0},
-        {"DefaultLanguage=ERROR", 0, -99},    {"DefaultLanguage=ERROR // x", 1, 0},
+        {"DefaultLanguage=1", 1, 1},
+        {"DefaultLanguage=0x0A // ten", 1, 10},
+        {"DefaultLanguage=-3", 1, -3},
+        {"DefaultLanguage=German", 1, 0},
+        {"DefaultLanguage=ERROR", 0, -99},
+        {"DefaultLanguage=ERROR // x", 1, 0},
         {"", 0, -99},
     };
     Override();

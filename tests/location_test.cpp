@@ -177,7 +177,10 @@ TEST_F(ShippedLocationTest, SettingsBesideTheLibraryEndToEnd) {
     ASSERT_EQ(zlt.GetStringW(index, 1, wide, 15), 1);
     EXPECT_EQ(Utf8(WString(wide)), "Größe");
     ASSERT_EQ(zlt.GetStringA(index, 1, ansi, sizeof ansi), 1);
-    EXPECT_STREQ(ansi, "Gr\xF6\xDF" "e") << "code page 1252";
+    EXPECT_STREQ(ansi,
+                 "Gr\xF6\xDF"
+                 "e")
+        << "code page 1252";
 
     uint32_t later = zlt.Initialize();
     ASSERT_NE(later, ZLTLANG_NO_INDEX);
@@ -207,8 +210,7 @@ TEST_F(ShippedLocationTest, ModulePathTooLongForThePathBuffer) {
         std::vector<std::string> levels = {NativePath(top.path().string())};
         while (levels.back().size() + 201 < row.directoryLength)
             levels.push_back(levels.back() + kSeparator + std::string(200, 'd'));
-        levels.push_back(levels.back() + kSeparator +
-                         std::string(row.directoryLength - levels.back().size() - 1, 'e'));
+        levels.push_back(levels.back() + kSeparator + std::string(row.directoryLength - levels.back().size() - 1, 'e'));
         for (size_t k = 1; k < levels.size(); ++k) ASSERT_TRUE(MakeDirectory(levels[k])) << k;
         std::string deep = levels.back() + kSeparator;
         ASSERT_EQ(deep.size() + std::strlen("ZLTlang.ini"), row.directoryLength + 12);

@@ -36,9 +36,9 @@ protected:
         MlgFixture::SetUp();
         if (HasFatalFailure()) return;
         const std::string ini = dir.File("ZLTlang.ini");
-        WriteText(ini, SettingsText({{"English", "0x0409", "1252"},
-                                     {"Francais", "0x040C", "1252"},
-                                     {"Nowhere", "0x0401", "99999"}}));
+        WriteText(ini,
+                  SettingsText(
+                      {{"English", "0x0409", "1252"}, {"Francais", "0x040C", "1252"}, {"Nowhere", "0x0401", "99999"}}));
         ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
         texts = Put("texts.mlg", Texts().bytes);
         ASSERT_EQ(Name(texts), 1);
@@ -228,13 +228,13 @@ TEST_F(Lookup, WithoutACatalogueOnlyTheWideLookupAnswers) {
 
 TEST_F(Lookup, SortedAndDuplicateIds) {
     ASSERT_EQ(Name(Put("order.mlg", mlg::Build({{0,
-                                                  {{30, 0, u"thirty"},
-                                                   {10, 0, u"ten"},
-                                                   {20, 0, u"twenty"},
-                                                   {20, 0, u"vingt"},
-                                                   {65535, 0, u"last"},
-                                                   {0, 0, u"first"}}}})
-                                         .bytes)),
+                                                 {{30, 0, u"thirty"},
+                                                  {10, 0, u"ten"},
+                                                  {20, 0, u"twenty"},
+                                                  {20, 0, u"vingt"},
+                                                  {65535, 0, u"last"},
+                                                  {0, 0, u"first"}}}})
+                                        .bytes)),
               1);
     EXPECT_EQ(Wide(10), "ten");
     EXPECT_EQ(Wide(30), "thirty");
@@ -253,9 +253,9 @@ TEST_F(Lookup, EveryIdIsFoundExactlyWhenStored) {
         {0, 63, 64, 127, 128, 4095, 4096, 65471, 65472, 65535},
         {64, 64, 64, 65},
         // A full bucket, one with a repeated id, then sparse ones.
-        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28,
-         29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,
-         56, 57, 58, 59, 60, 61, 62, 63, 64, 95, 96, 96, 127, 159, 160, 191, 192},
+        {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,  19,  20,  21,  22, 23, 24,
+         25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,  44,  45,  46,  47, 48, 49,
+         50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 95, 96, 96, 127, 159, 160, 191, 192},
     };
     std::vector<uint16_t> dense;
     for (uint32_t id = 0; id < 65536; id += 3) dense.push_back(static_cast<uint16_t>(65535 - id));

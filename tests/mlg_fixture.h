@@ -14,9 +14,7 @@
 
 // Two languages. Block 0 stores id 20 'No' (extra 7) before id 10 'Yes';
 // block 1 holds id 10 'Oui'.
-inline mlg::Image SampleImage() {
-    return mlg::Build({{0, {{20, 7, u"No"}, {10, 0, u"Yes"}}}, {1, {{10, 0, u"Oui"}}}});
-}
+inline mlg::Image SampleImage() { return mlg::Build({{0, {{20, 7, u"No"}, {10, 0, u"Yes"}}}, {1, {{10, 0, u"Oui"}}}}); }
 
 // One StringEntry as {id, extra, text}.
 using Row = std::tuple<uint32_t, uint32_t, std::u16string>;

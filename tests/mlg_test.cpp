@@ -10,9 +10,9 @@ namespace {
 
 // The two-language sample, written out by hand.
 const std::vector<uint8_t> kSample = {
-    0x4B, 0x57, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,  // "KW", 4 unread bytes, maxLanguage 1
-    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x2C,  // blocks at 16 and 44
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x02,              // block 0, 2 entries
+    0x4B, 0x57, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,                          // "KW", 4 unread bytes, maxLanguage 1
+    0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x2C,                          // blocks at 16 and 44
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x02,                                      // block 0, 2 entries
     0x00, 0x07, 0x00, 0x14, 0x00, 0x02, 0x4E, 0x00, 0x6F, 0x00,              // extra 7, id 20, "No"
     0x00, 0x00, 0x00, 0x0A, 0x00, 0x03, 0x59, 0x00, 0x65, 0x00, 0x73, 0x00,  // extra 0, id 10, "Yes"
     0x00, 0x01, 0x00, 0x00, 0x00, 0x01,                                      // block 1, 1 entry
@@ -79,14 +79,23 @@ TEST_F(Loader, BlocksLoadSortedWithTheirOwnTexts) {
         {"block 1 of that file", With16(kSample, 16, 1), 1, true, kBlock1},
         {"blocks stored in reverse, 0", ReversedBlocks(), 0, true, kBlock0},
         {"blocks stored in reverse, 1", ReversedBlocks(), 1, true, kBlock1},
-        {"ids 30 10 20", mlg::Build({{0, {{30, 3, u"c"}, {10, 1, u"a"}, {20, 2, u"b"}}}}).bytes, 0, true,
+        {"ids 30 10 20",
+         mlg::Build({{0, {{30, 3, u"c"}, {10, 1, u"a"}, {20, 2, u"b"}}}}).bytes,
+         0,
+         true,
          {{10, 1, u"a"}, {20, 2, u"b"}, {30, 3, u"c"}}},
-        {"ids 65535 and 0", mlg::Build({{0, {{65535, 0, u"last"}, {0, 0, u"first"}}}}).bytes, 0, true,
+        {"ids 65535 and 0",
+         mlg::Build({{0, {{65535, 0, u"last"}, {0, 0, u"first"}}}}).bytes,
+         0,
+         true,
          {{0, 0, u"first"}, {65535, 0, u"last"}}},
         // A lookup finds one entry of an id: the first in the file is kept.
         {"id 10 twice", WithByte(kSample, 25, 0x0A), 0, true, {{10, 7, u"No"}}},
         {"empty text", mlg::Build({{0, {{5, 0, u""}}}}).bytes, 0, true, {{5, 0, u""}}},
-        {"units kept as stored", mlg::Build({{0, {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}}}).bytes, 0, true,
+        {"units kept as stored",
+         mlg::Build({{0, {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}}}).bytes,
+         0,
+         true,
          {{1, 0xFFFF, u"\xD800\xFFFF\x00E9\x4E2D"}}},
         {"no entries", mlg::Build({{0, {}}}).bytes, 0, true, {}},
     };

@@ -69,8 +69,8 @@ protected:
 #ifdef _WIN32
         odd.push_back({"the NUL device", "NUL", [] {}});
         static int pipeNumber = 0;
-        std::string name = "\\\\.\\pipe\\zlt-odd-" + std::to_string(GetCurrentProcessId()) + "-" +
-                           std::to_string(++pipeNumber);
+        std::string name =
+            "\\\\.\\pipe\\zlt-odd-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++pipeNumber);
         HANDLE pipe = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
                                        PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
         EXPECT_NE(pipe, INVALID_HANDLE_VALUE);
@@ -126,7 +126,9 @@ TEST_F(OddFiles, SettingsReadsAndWritesRefuseThem) {
         char value[16] = "unchanged";
         unsigned length = 99;
         EXPECT_TRUE(ReturnsUnaided(
-            [&] { length = PlatformProfileRead("main", "NumberLangs", "ERROR", value, sizeof value, odd.path.c_str()); },
+            [&] {
+                length = PlatformProfileRead("main", "NumberLangs", "ERROR", value, sizeof value, odd.path.c_str());
+            },
             odd.release));
         EXPECT_EQ(length, 5u);
         EXPECT_STREQ(value, "ERROR");

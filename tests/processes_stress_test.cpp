@@ -42,14 +42,20 @@ const int kSeconds = 3;
 // withdrawing file: a context whose load of that file failed looks it up.
 const int kWithdrawIndex = 77;
 
-const std::vector<Language> kLanguages = {
-    {"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Francais", "0x040C", "1252"}, {"Dansk", "0x0406", "1252"}};
+const std::vector<Language> kLanguages = {{"English", "0x0409", "1252"},
+                                          {"Deutsch", "0x0407", "1252"},
+                                          {"Francais", "0x040C", "1252"},
+                                          {"Dansk", "0x0406", "1252"}};
 const uint32_t kIds[] = {0x0409, 0x0407, 0x040C, 0x0406};
 
-std::u16string TextOf(int block) { return u"block " + std::u16string(1, static_cast<char16_t>(u'A' + block % 26)) + u"!"; }
+std::u16string TextOf(int block) {
+    return u"block " + std::u16string(1, static_cast<char16_t>(u'A' + block % 26)) + u"!";
+}
 
 // Loads as far as "DefaultLanguage" (77), then misses a section.
-std::string WithdrawingSettings() { return "[main]\nNumberLangs=2\nDefaultLanguage=77\n[Lang000]\nNAME=x\nID=1\nACP=1252\n"; }
+std::string WithdrawingSettings() {
+    return "[main]\nNumberLangs=2\nDefaultLanguage=77\n[Lang000]\nNAME=x\nID=1\nACP=1252\n";
+}
 
 // ---- In the child processes -------------------------------------------------
 
@@ -81,7 +87,8 @@ bool RedirectImport(HMODULE module, const char* dll, const char* function, void*
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); d->Name; ++d) {
         if (_stricmp(reinterpret_cast<char*>(base + d->Name), dll) != 0) continue;
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        auto* names =
+            reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
         for (; names->u1.AddressOfData; ++names, ++slots) {
             if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
@@ -330,9 +337,9 @@ TEST(ProcessesStressTest, SwitchingWhileTheOverrideComesAndGoes) {
         for (const std::string& path : shown)
             EXPECT_TRUE(path.empty() || path == spellingA || path == spellingB || path == withdrawing) << path;
         std::cout << "switcher " << k << ": " << counts["switches"] << " switches, " << counts["loaded"]
-                  << " contexts loaded, " << counts["withdrawing"] << " from the withdrawing file, "
-                  << counts["mixed"] << " from both, " << counts["missing"] << " without a settings file, "
-                  << shown.size() << " paths shown\n";
+                  << " contexts loaded, " << counts["withdrawing"] << " from the withdrawing file, " << counts["mixed"]
+                  << " from both, " << counts["missing"] << " without a settings file, " << shown.size()
+                  << " paths shown\n";
     }
     std::cout << "override: " << override["set"] << " set, " << override["set failed"] << " failed, "
               << override["withdrawn"] << " withdrawn\n";

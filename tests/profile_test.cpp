@@ -202,7 +202,8 @@ TEST_F(ProfileTest, SessionFindsFirstSectionAmongMany) {
     text += "[sec7]\nk=late\nj=late\n";
     std::string file = NewFile(text);
     PlatformProfileSessionBegin();
-    for (int k : {0, 7, 4096, 4999}) EXPECT_EQ(Value(file, ("SEC" + std::to_string(k)).c_str(), "k"), std::to_string(k));
+    for (int k : {0, 7, 4096, 4999})
+        EXPECT_EQ(Value(file, ("SEC" + std::to_string(k)).c_str(), "k"), std::to_string(k));
     EXPECT_EQ(Value(file, "sec7", "j"), "(missing)");
     EXPECT_EQ(Value(file, "Sec5000", "k"), "(missing)");
     PlatformProfileSessionEnd();
@@ -245,8 +246,8 @@ TEST_F(ProfileTest, LongLinesAreCutToCapacity) {
 
 // Whatever the bytes, the reader stays inside the buffer and terminates it.
 TEST_F(ProfileTest, ArbitraryBytesStayInBounds) {
-    const char alphabet[] = {'[', ']', '=', ';', '"', '\'', ' ', '\t', '\r', '\n', '\0', 's', 'S', 'k', 'K', 'v',
-                             '\x1A', '\xEF', '\xBB', '\xBF', '\xFF', '\x80'};
+    const char alphabet[] = {'[', ']', '=', ';', '"', '\'',   ' ',    '\t',   '\r',   '\n',   '\0',
+                             's', 'S', 'k', 'K', 'v', '\x1A', '\xEF', '\xBB', '\xBF', '\xFF', '\x80'};
     uint32_t seed = 12345;
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
@@ -270,8 +271,7 @@ TEST_F(ProfileTest, ArbitraryBytesStayInBounds) {
 
 // ---- Writing: what both platforms agree on ------------------------------------
 
-const std::string kSettings =
-    "; settings\n[a]\nx=1\n[s]\nk=old\nj=2\n[t]\nk=3\n";
+const std::string kSettings = "; settings\n[a]\nx=1\n[s]\nk=old\nj=2\n[t]\nk=3\n";
 
 struct WriteCase {
     const char* what;
@@ -334,10 +334,10 @@ struct ExactWriteCase {
 };
 
 const ExactWriteCase kExactWriteCases[] = {
-    {"comments, indentation and blank lines stay", "; top\n\n[s]  ; c\n  k = old // cmt  \n\n  j=x\n",
-     "s", "k", "new", "; top\n\n[s]  ; c\n  k =new\n\n  j=x\n"},
-    {"the whole rest of the line goes", "[main]\nDefaultLanguage= 1 // again \t\n", "main", "DefaultLanguage",
-     "0", "[main]\nDefaultLanguage=0\n"},
+    {"comments, indentation and blank lines stay", "; top\n\n[s]  ; c\n  k = old // cmt  \n\n  j=x\n", "s", "k", "new",
+     "; top\n\n[s]  ; c\n  k =new\n\n  j=x\n"},
+    {"the whole rest of the line goes", "[main]\nDefaultLanguage= 1 // again \t\n", "main", "DefaultLanguage", "0",
+     "[main]\nDefaultLanguage=0\n"},
     {"CRLF stays", "[s]\r\nk=old\r\nj=x\r\n", "s", "k", "new", "[s]\r\nk=new\r\nj=x\r\n"},
     {"CR stays", "[s]\rk=old\rj=x\r", "s", "k", "new", "[s]\rk=new\rj=x\r"},
     {"no line break at the end", "[s]\nk=old", "s", "k", "new", "[s]\nk=new"},
@@ -350,14 +350,12 @@ const ExactWriteCase kExactWriteCases[] = {
     {"first of duplicates", "[s]\nk=1\nk=2\n[s]\nk=3\n", "s", "k", "v", "[s]\nk=v\nk=2\n[s]\nk=3\n"},
     {"byte-order mark stays", "\xEF\xBB\xBF[s]\nk=1\n", "s", "k", "v", "\xEF\xBB\xBF[s]\nk=v\n"},
 
-    {"new key after the section's last line", "[s]\nk=1\n\n[t]\na=b\n", "s", "n", "v",
-     "[s]\nk=1\nn=v\n\n[t]\na=b\n"},
+    {"new key after the section's last line", "[s]\nk=1\n\n[t]\na=b\n", "s", "n", "v", "[s]\nk=1\nn=v\n\n[t]\na=b\n"},
     {"new key in CRLF file", "[s]\r\nk=1\r\n\r\n[t]\r\n", "s", "n", "v", "[s]\r\nk=1\r\nn=v\r\n\r\n[t]\r\n"},
     {"new key in the last section", "[s]\nk=1\n[t]\na=b\n", "t", "n", "v", "[s]\nk=1\n[t]\na=b\nn=v\n"},
     {"new key after a last line without break", "[s]\nk=1", "s", "n", "v", "[s]\nk=1\nn=v\n"},
     {"new key in an empty section", "[s]\n\n[t]\n", "s", "n", "v", "[s]\nn=v\n\n[t]\n"},
-    {"new key only in the first section of a name", "[s]\nk=1\n[s]\nj=2\n", "s", "j", "v",
-     "[s]\nk=1\nj=v\n[s]\nj=2\n"},
+    {"new key only in the first section of a name", "[s]\nk=1\n[s]\nj=2\n", "s", "j", "v", "[s]\nk=1\nj=v\n[s]\nj=2\n"},
     {"a comment is not the key", "[s]\n;k=1\n", "s", "k", "v", "[s]\n;k=1\nk=v\n"},
     {"new section at the end", "[s]\nk=1\n", "x", "n", "v", "[s]\nk=1\n[x]\nn=v\n"},
     {"new section after a last line without break", "[s]\nk=1", "x", "n", "v", "[s]\nk=1\n[x]\nn=v\n"},

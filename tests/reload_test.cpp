@@ -60,10 +60,10 @@ protected:
         WriteText(dir.File("ZLTlang.ini"),
                   SettingsText({{"English", "1", "1252"}, {"Russian", "2", "1251"}, {"Japanese", "3", "932"}}));
         mlgFile = W(NativePath(dir.File("texts.mlg")));
-        WriteBytes(dir.File("texts.mlg"),
-                   mlg::Build({{0, {{1, 0, u"Gr\u00F6\u00DFe"}}}, {1, {{1, 0, u"\u0420\u0430\u0437\u043C\u0435\u0440"}}},
-                               {2, {{1, 0, u"\u5927\u304D\u3055"}}}})
-                       .bytes);
+        WriteBytes(dir.File("texts.mlg"), mlg::Build({{0, {{1, 0, u"Gr\u00F6\u00DFe"}}},
+                                                      {1, {{1, 0, u"\u0420\u0430\u0437\u043C\u0435\u0440"}}},
+                                                      {2, {{1, 0, u"\u5927\u304D\u3055"}}}})
+                                              .bytes);
     }
     void TearDown() override { ResetSharedSettings(); }
 

@@ -50,8 +50,8 @@ public:
 
     // Loaded, and every export found.
     bool Complete() const {
-        return handle_ && Initialize && UnInitialize && SetIniFile && ShowIniFile && SetActive && GetActive &&
-               SetMlg && GetStringW && GetStringA;
+        return handle_ && Initialize && UnInitialize && SetIniFile && ShowIniFile && SetActive && GetActive && SetMlg &&
+               GetStringW && GetStringA;
     }
 
     uint32_t(ZLTAPI* Initialize)(void) = nullptr;

@@ -24,7 +24,9 @@ std::string Section(long k) {
     return name;
 }
 
-std::string LanguageLines(long k) { return "[" + Section(k) + "]\nNAME=L" + std::to_string(k) + "\nID=" + std::to_string(k + 1) + "\nACP=1252\n"; }
+std::string LanguageLines(long k) {
+    return "[" + Section(k) + "]\nNAME=L" + std::to_string(k) + "\nID=" + std::to_string(k + 1) + "\nACP=1252\n";
+}
 
 // The array of languages is allocated only when the file can back it: the
 // count is a possible number of language indexes and the last language's
@@ -100,8 +102,8 @@ TEST_F(Sizes, ManyEntriesWithFewIds) {
     mlg::Block block{0, {}};
     block.entries.reserve(kEntries);
     for (uint32_t i = 0; i < kEntries; ++i)
-        block.entries.push_back({static_cast<uint16_t>(i % kIds), static_cast<uint16_t>(i / kIds),
-                                 i < kIds ? u"first" : u""});
+        block.entries.push_back(
+            {static_cast<uint16_t>(i % kIds), static_cast<uint16_t>(i / kIds), i < kIds ? u"first" : u""});
     const WString file = Put("many.mlg", mlg::Build({block}).bytes);
     ASSERT_EQ(Name(file), 1);
     long blocksBefore = PlatformTestBlocksAllocated();

@@ -124,9 +124,12 @@ TEST(Ascii, CaseHexAndSectionNames) {
         const char* name;  // "" when it does not fit
     };
     const std::vector<Case> cases = {
-        {0, kLanguageSectionCapacity, "Lang000"},  {7, kLanguageSectionCapacity, "Lang007"},
-        {999, kLanguageSectionCapacity, "Lang999"}, {65535, kLanguageSectionCapacity, "Lang65535"},
-        {12, 8, "Lang012"},                         {12, 7, ""},
+        {0, kLanguageSectionCapacity, "Lang000"},
+        {7, kLanguageSectionCapacity, "Lang007"},
+        {999, kLanguageSectionCapacity, "Lang999"},
+        {65535, kLanguageSectionCapacity, "Lang65535"},
+        {12, 8, "Lang012"},
+        {12, 7, ""},
         {1000, 8, ""},
     };
     for (const Case& c : cases) {

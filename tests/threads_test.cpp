@@ -57,7 +57,8 @@ protected:
         std::vector<mlg::Block> blocks;
         for (int k = 0; k < kLanguageCount; ++k) {
             mlg::Block block{static_cast<uint16_t>(k), {}};
-            for (int id = kIds - 1; id >= 0; --id) block.entries.push_back({static_cast<uint16_t>(id), 0, TextW(k, id)});
+            for (int id = kIds - 1; id >= 0; --id)
+                block.entries.push_back({static_cast<uint16_t>(id), 0, TextW(k, id)});
             blocks.push_back(block);
         }
         WriteBytes(dir.File("texts.mlg"), mlg::Build(blocks).bytes);
@@ -151,7 +152,8 @@ TEST_F(ThreadsTest, EveryThreadSeesItsOwnLanguage) {
     for (int t = 0; t < kCreatorThreads; ++t)
         creatorThreads.emplace_back(CreateAndDestroy, std::cref(mlgFile), std::cref(stop), std::ref(creators[t]));
     std::vector<std::thread> lookupThreads;
-    for (int t = 0; t < kLookupThreads; ++t) lookupThreads.emplace_back(LookUp, std::cref(mlgFile), t, std::ref(lookups[t]));
+    for (int t = 0; t < kLookupThreads; ++t)
+        lookupThreads.emplace_back(LookUp, std::cref(mlgFile), t, std::ref(lookups[t]));
     for (std::thread& thread : lookupThreads) thread.join();
     stop = true;
     for (std::thread& thread : creatorThreads) thread.join();

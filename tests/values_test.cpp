@@ -25,7 +25,9 @@ Row Parse(const std::string& input, int64_t value) { return {Op::Parse, input, "
 Row Normalize(const std::string& input, const std::string& result) { return {Op::Normalize, input, "", result, 0}; }
 Row Cut(const std::string& input, const std::string& result) { return {Op::Cut, input, "", result, 0}; }
 Row Compare(const std::string& a, const std::string& b, int sign) { return {Op::Compare, a, b, "", sign}; }
-Row Find(const std::string& value, const std::string& pattern, int64_t at) { return {Op::Find, value, pattern, "", at}; }
+Row Find(const std::string& value, const std::string& pattern, int64_t at) {
+    return {Op::Find, value, pattern, "", at};
+}
 
 const std::vector<Row> kValues = {
     // Hexadecimal after exactly one kind of prefix.
@@ -116,36 +118,32 @@ TEST_F(ValuesTest, Table) {
         std::vector<char> value(row.input.begin(), row.input.end());
         value.push_back(0);
         switch (row.op) {
-        case Op::Parse:
-            EXPECT_EQ(ParseNumber(value.data()), static_cast<uint32_t>(row.number));
-            EXPECT_EQ(std::string(value.data()), row.input) << "the argument is not changed";
-            break;
-        case Op::Normalize:
-            NormalizeBlanks(value.data());
-            EXPECT_EQ(std::string(value.data()), row.text);
-            NormalizeBlanks(value.data());
-            EXPECT_EQ(std::string(value.data()), row.text) << "a second application changes nothing";
-            break;
-        case Op::Cut:
-            CutComment(value.data());
-            EXPECT_EQ(std::string(value.data()), row.text);
-            break;
-        case Op::Compare:
-            EXPECT_EQ(Sign(CompareText(row.input.c_str(), row.operand.c_str())), row.number);
-            break;
-        case Op::Find: {
-            const char* found = FindText(value.data(), row.operand.c_str());
-            EXPECT_EQ(found ? found - value.data() : -1, row.number);
-            break;
-        }
+            case Op::Parse:
+                EXPECT_EQ(ParseNumber(value.data()), static_cast<uint32_t>(row.number));
+                EXPECT_EQ(std::string(value.data()), row.input) << "the argument is not changed";
+                break;
+            case Op::Normalize:
+                NormalizeBlanks(value.data());
+                EXPECT_EQ(std::string(value.data()), row.text);
+                NormalizeBlanks(value.data());
+                EXPECT_EQ(std::string(value.data()), row.text) << "a second application changes nothing";
+                break;
+            case Op::Cut:
+                CutComment(value.data());
+                EXPECT_EQ(std::string(value.data()), row.text);
+                break;
+            case Op::Compare: EXPECT_EQ(Sign(CompareText(row.input.c_str(), row.operand.c_str())), row.number); break;
+            case Op::Find: {
+                const char* found = FindText(value.data(), row.operand.c_str());
+                EXPECT_EQ(found ? found - value.data() : -1, row.number);
+                break;
+            }
         }
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocks) << "temporary blocks are released";
     }
 }
 
-TEST_F(ValuesTest, NormalizeBlanksAcceptsNull) {
-    NormalizeBlanks(nullptr);
-}
+TEST_F(ValuesTest, NormalizeBlanksAcceptsNull) { NormalizeBlanks(nullptr); }
 
 // Without memory for the temporary block the text stays as it was (apart from
 // the cut itself) and no number is parsed.

@@ -45,8 +45,7 @@ int RunAs(const Ids& ids, const std::function<int()>& body) {
         _exit(body() & 0xFF);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return -1;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
     return WEXITSTATUS(status);
 }
 
@@ -80,8 +79,8 @@ std::string Value(const std::string& file, const char* section, const char* key)
     return out;
 }
 
-#define SKIP_UNLESS_ROOT()                                                    \
-    do {                                                                      \
+#define SKIP_UNLESS_ROOT()                                                      \
+    do {                                                                        \
         if (geteuid() != 0) GTEST_SKIP() << "needs root to act as other users"; \
     } while (0)
 
@@ -135,8 +134,8 @@ TEST(Writer, LinkSwappedInBySharedDirectoryUser) {
     int leaks = 0;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     for (; rounds < 4000 && std::chrono::steady_clock::now() < until && leaks == 0; ++rounds) {
-        written += PlatformProfileWrite("main", "DefaultLanguage", std::to_string(rounds % 7).c_str(),
-                                        settings.c_str());
+        written +=
+            PlatformProfileWrite("main", "DefaultLanguage", std::to_string(rounds % 7).c_str(), settings.c_str());
         for (const std::string& name : Listing(shared))
             if (ReadWithoutLinks((shared / name).string()).find("Xyzzy") != std::string::npos) ++leaks;
         if (ReadText(secret) != secretText) ++leaks;
@@ -318,7 +317,8 @@ TEST(Writer, WritableFileInReadOnlyDirectoryIsRewrittenInPlace) {
     // Too large for the file-size limit: refused, the file as it was.
     const std::string kept = ReadText(file);
     const std::string large(8192, '9');
-    int written = WithFileSizeLimit(4096, [&] { return PlatformProfileWrite("main", "DefaultLanguage", large.c_str(), file.c_str()); });
+    int written = WithFileSizeLimit(
+        4096, [&] { return PlatformProfileWrite("main", "DefaultLanguage", large.c_str(), file.c_str()); });
     EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadText(file), kept);
 
@@ -340,14 +340,13 @@ TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
         bool removed;
     };
     const Leftover leftovers[] = {
-        {".settings.ini~zltAb3dE9", true, true},
-        {".settings.ini~zltQQQQQQ", true, true},
-        {".settings.ini~zltAb3dE9x", true, false},   // not the pattern
-        {".settings.ini~zltAb3d", true, false},      // too short
-        {".settings.ini~zltAb-dE9", true, false},    // not a letter or digit
-        {".settings.ini.Ab3dE9", true, false},       // another program's pattern
-        {".other.ini~zltAb3dE9", true, false},       // another file's
-        {".settings.ini~zltFresh1", false, false},   // a writer may still be at work
+        {".settings.ini~zltAb3dE9", true, true},   {".settings.ini~zltQQQQQQ", true, true},
+        {".settings.ini~zltAb3dE9x", true, false},  // not the pattern
+        {".settings.ini~zltAb3d", true, false},     // too short
+        {".settings.ini~zltAb-dE9", true, false},   // not a letter or digit
+        {".settings.ini.Ab3dE9", true, false},      // another program's pattern
+        {".other.ini~zltAb3dE9", true, false},      // another file's
+        {".settings.ini~zltFresh1", false, false},  // a writer may still be at work
     };
     const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     for (const Leftover& l : leftovers) {
@@ -381,7 +380,8 @@ TEST(Writer, KilledWritersLeaveOnlyRecognisedTemporaries) {
     for (int round = 0; round < 40; ++round) {
         pid_t child = fork();
         if (child == 0) {
-            for (int i = 0;; ++i) PlatformProfileWrite("main", "DefaultLanguage", std::to_string(i % 9).c_str(), file.c_str());
+            for (int i = 0;; ++i)
+                PlatformProfileWrite("main", "DefaultLanguage", std::to_string(i % 9).c_str(), file.c_str());
         }
         ASSERT_GT(child, 0);
         usleep(1000 + 500 * (round % 7));

@@ -145,19 +145,20 @@ void ReportFailures(const std::vector<Failure>& failures, uint64_t size, uint64_
     if (tailOnly) {
         const size_t extra = count - file.present;
         const uint64_t entryAt = MlgOffsetEntryAt(file.present);
-        std::string where = entryAt + kMlgOffsetSize > size ? "past the end of the file" : "among the bytes of the blocks";
+        std::string where =
+            entryAt + kMlgOffsetSize > size ? "past the end of the file" : "among the bytes of the blocks";
         if (extra == 1) {
-            file.findings.push_back(AtOffset(kMlgMaxLanguageAt,
-                                             "maxLanguage " + N(file.maxLanguage) + " admits language " +
-                                                 N(file.present) + ", which has no block: its table entry at offset " +
-                                                 N(entryAt) + " lies " + where +
-                                                 " (compile stores the last block's index, " + N(file.present - 1) + ")",
-                                             Severity::kWarning));
+            file.findings.push_back(
+                AtOffset(kMlgMaxLanguageAt,
+                         "maxLanguage " + N(file.maxLanguage) + " admits language " + N(file.present) +
+                             ", which has no block: its table entry at offset " + N(entryAt) + " lies " + where +
+                             " (compile stores the last block's index, " + N(file.present - 1) + ")",
+                         Severity::kWarning));
         } else {
-            file.findings.push_back(AtOffset(kMlgMaxLanguageAt, "maxLanguage " + N(file.maxLanguage) + " admits the languages " +
-                                                    N(file.present) + " to " + N(file.maxLanguage) +
-                                                    ", which have no blocks: the offset table ends " + where +
-                                                    " at offset " + N(entryAt)));
+            file.findings.push_back(AtOffset(
+                kMlgMaxLanguageAt, "maxLanguage " + N(file.maxLanguage) + " admits the languages " + N(file.present) +
+                                       " to " + N(file.maxLanguage) + ", which have no blocks: the offset table ends " +
+                                       where + " at offset " + N(entryAt)));
         }
         return;
     }
@@ -266,14 +267,16 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
     for (auto& [id, g] : rows) {
         for (size_t k = 0; k < n; ++k)
             if (!g.present[k])
-                lost.push_back("id " + N(id) + " is missing from block " + N(k) + "; the dump gives it an empty text there");
+                lost.push_back("id " + N(id) + " is missing from block " + N(k) +
+                               "; the dump gives it an empty text there");
         if (g.row.extra != 0) t.hasExtra = true;
         t.rows.push_back(std::move(g.row));
     }
 
     if (file.reserved != 0) lost.push_back("bytes 2 to 5 are not zero");
     if (file.maxLanguage + 1u != n)
-        lost.push_back("maxLanguage is " + N(file.maxLanguage) + "; compile stores " + N(n - 1) + ", the last block's index");
+        lost.push_back("maxLanguage is " + N(file.maxLanguage) + "; compile stores " + N(n - 1) +
+                       ", the last block's index");
     uint64_t expected = MlgOffsetEntryAt(n);
     bool placed = true;
     for (size_t k = 0; k < n; ++k) {
@@ -282,12 +285,14 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
         for (const mlg::Entry& e : file.blocks[k]->entries) expected += kMlgEntryHeaderSize + 2ull * e.text.size();
     }
     if (!placed || expected != bytes.size())
-        lost.push_back("the blocks are not stored one after the other right behind the offset table, "
-                       "or the file holds bytes that no block uses");
+        lost.push_back(
+            "the blocks are not stored one after the other right behind the offset table, "
+            "or the file holds bytes that no block uses");
     if (lost.empty()) {
         std::vector<uint8_t> again;
         std::string error;
-        if (!Compile(t, again, error) || again != bytes) lost.push_back("compiling the dump does not give this file back");
+        if (!Compile(t, again, error) || again != bytes)
+            lost.push_back("compiling the dump does not give this file back");
     }
     return t;
 }

@@ -60,11 +60,11 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
 // when its first unit is 0 (lookups return it as an empty text).
 struct Coverage {
     size_t language = 0;
-    size_t translated = 0;           // non-empty here and in block 0, and different
-    std::vector<uint16_t> same;      // the same text as in block 0
-    std::vector<uint16_t> missing;   // non-empty in block 0, absent here
-    std::vector<uint16_t> empty;     // non-empty in block 0, empty here
-    std::vector<uint16_t> notInBase; // non-empty here, absent or empty in block 0
+    size_t translated = 0;            // non-empty here and in block 0, and different
+    std::vector<uint16_t> same;       // the same text as in block 0
+    std::vector<uint16_t> missing;    // non-empty in block 0, absent here
+    std::vector<uint16_t> empty;      // non-empty in block 0, empty here
+    std::vector<uint16_t> notInBase;  // non-empty here, absent or empty in block 0
 };
 // One entry per block 1 to present - 1; needs block 0.
 std::vector<Coverage> Cover(const FileReading& file);

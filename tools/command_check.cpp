@@ -133,10 +133,11 @@ CodePageFit FitOf(const settings::Language& l, const mlg::Block& block, const st
         }
         shown += (listed > 1 ? ", " : "") + text::CodePointName(c) + " (id " + std::to_string(id) + ")";
     }
-    Diagnostic d = diag::Unplaced(l.section + " (" + l.name + ", code page " + std::to_string(l.codePage) + "): " +
-                                      Count(count, "character") + " in " + Count(texts, "text") +
+    Diagnostic d = diag::Unplaced(l.section + " (" + l.name + ", code page " + std::to_string(l.codePage) +
+                                      "): " + Count(count, "character") + " in " + Count(texts, "text") +
                                       " cannot be represented and become the default character in "
-                                      "GetLanguageStringA: " + shown,
+                                      "GetLanguageStringA: " +
+                                      shown,
                                   Severity::kWarning);
     d.file = ini;
     fit.loss = std::move(d);
@@ -213,8 +214,7 @@ size_t PrintCheck(const CheckFindings& c, bool strict) {
             std::printf("%zu empty, %zu missing", k.empty.size(), k.missing.size());
             if (!k.notInBase.empty()) std::printf("; %zu not in block 0", k.notInBase.size());
             std::printf("\n");
-            if (!k.same.empty())
-                std::printf("    same as the base language: %s\n", words::IdList(k.same).c_str());
+            if (!k.same.empty()) std::printf("    same as the base language: %s\n", words::IdList(k.same).c_str());
             if (!k.empty.empty()) std::printf("    empty: %s\n", words::IdList(k.empty).c_str());
             if (!k.missing.empty()) std::printf("    missing: %s\n", words::IdList(k.missing).c_str());
             if (!k.notInBase.empty())
@@ -275,7 +275,8 @@ int RunCheck(const Arguments& a) {
 }  // namespace
 
 extern const Command kCheck = {
-    "check", "zltlang check FILE.mlg [--ini SETTINGS] [--table TABLE.tsv] [--strict]",
+    "check",
+    "zltlang check FILE.mlg [--ini SETTINGS] [--table TABLE.tsv] [--strict]",
     "Reads every block of an MLG file with the library loader's own checks and reports each problem\n"
     "with its offset, then how well every block covers the ids of block 0: texts translated, the same\n"
     "as the base language (as compile fills empty cells), empty and missing. A translation of a text\n"
@@ -292,6 +293,8 @@ extern const Command kCheck = {
     "  --strict        warnings are errors too\n"
     "\n"
     "Exit status 1 when there is an error (or with --strict a warning); warnings alone leave it 0.\n",
-    {"--ini", "--table"}, {"--strict"}, RunCheck};
+    {"--ini", "--table"},
+    {"--strict"},
+    RunCheck};
 
 }  // namespace commands

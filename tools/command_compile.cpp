@@ -24,9 +24,9 @@ int RunCompile(const Arguments& a) {
         const std::vector<size_t> filled = catalogue::FillFromBase(t);
         for (size_t k = 1; k < filled.size(); ++k) {
             if (filled[k] == 0) continue;
-            words::Say(path + ": language " + std::to_string(k) + " (" + t.labels[k] + "): " +
-                       words::Count(filled[k], "empty text") + " filled with the text of language 0 (" + t.labels[0] +
-                       ")");
+            words::Say(path + ": language " + std::to_string(k) + " (" + t.labels[k] +
+                       "): " + words::Count(filled[k], "empty text") + " filled with the text of language 0 (" +
+                       t.labels[0] + ")");
         }
     }
     std::vector<uint8_t> image;
@@ -41,7 +41,8 @@ int RunCompile(const Arguments& a) {
 }  // namespace
 
 extern const Command kCompile = {
-    "compile", "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty]",
+    "compile",
+    "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty]",
     "Compiles a text table into an MLG file: one block per language column, maxLanguage = blocks - 1,\n"
     "bytes 2 to 5 zero, entries sorted by id. The same table always gives the same bytes.\n"
     "\n"
@@ -59,6 +60,8 @@ extern const Command kCompile = {
     "\n"
     "  -o FILE.mlg    the file to write (written whole or not at all; - for standard output)\n"
     "  --keep-empty   leave empty cells empty texts\n",
-    {"-o"}, {"--keep-empty"}, RunCompile};
+    {"-o"},
+    {"--keep-empty"},
+    RunCompile};
 
 }  // namespace commands

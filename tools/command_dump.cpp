@@ -39,7 +39,8 @@ int RunDump(const Arguments& a) {
 }  // namespace
 
 extern const Command kDump = {
-    "dump", "zltlang dump FILE.mlg [-o TABLE.tsv] [--strict]",
+    "dump",
+    "zltlang dump FILE.mlg [-o TABLE.tsv] [--strict]",
     "Writes the table of an MLG file in the format compile reads, every block side by side: one row\n"
     "per id found in any block, ids ascending, column labels Lang000, Lang001, ... Characters that are\n"
     "not visible or not valid on their own (control characters, unpaired surrogates) are escaped.\n"
@@ -53,6 +54,8 @@ extern const Command kDump = {
     "\n"
     "  -o TABLE.tsv  write to a file instead of standard output\n"
     "  --strict      refuse (exit 1, nothing written) when compiling the dump would not give the file back\n",
-    {"-o"}, {"--strict"}, RunDump};
+    {"-o"},
+    {"--strict"},
+    RunDump};
 
 }  // namespace commands

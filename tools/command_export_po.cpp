@@ -113,8 +113,7 @@ int RunExportPo(const Arguments& a) {
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;
-    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous")}))
-        return kProblem;
+    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous")})) return kProblem;
     po_export::Sources sources;
     if (!po_export::Read(a, {base, k}, sources)) return kProblem;
     std::map<uint16_t, Previous> previous;
@@ -130,9 +129,8 @@ int RunExportPo(const Arguments& a) {
                            ", translated from language " + std::to_string(base) + ".",
                        "msgctxt is the string id; zltlang import-po puts the translations back into the table."};
     const std::string* code = a.Value("--language");
-    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) +
-                      "X-ZLTlang-Language: " + std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) +
-                      "\n"};
+    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) + "X-ZLTlang-Language: " +
+                      std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) + "\n"};
     catalog.messages.push_back(header);
 
     Tally tally;
@@ -153,8 +151,8 @@ int RunExportPo(const Arguments& a) {
         catalog.messages.push_back(std::move(m));
     }
     if (!files::WriteOutput(out, po::Write(catalog))) return kProblem;
-    std::fprintf(*out == "-" ? stderr : stdout, "%s: %zu translated, %zu fuzzy, %zu untranslated\n", out->c_str(), tally.translated,
-                 tally.fuzzy, tally.untranslated);
+    std::fprintf(*out == "-" ? stderr : stdout, "%s: %zu translated, %zu fuzzy, %zu untranslated\n", out->c_str(),
+                 tally.translated, tally.fuzzy, tally.untranslated);
     return kOk;
 }
 
@@ -162,7 +160,8 @@ int RunExportPo(const Arguments& a) {
 
 extern const Command kExportPo = {
     "export-po",
-    "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] [--table TABLE.tsv] [--previous OLD.po] -o FILE.po",
+    "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] [--table TABLE.tsv] [--previous OLD.po] -o "
+    "FILE.po",
     "Writes one PO file for translating language K: msgctxt is the string id, msgid the text in the\n"
     "base language (block 0 unless --base), msgstr the text in language K (empty when missing, or when\n"
     "it is only the base text again, as compile fills empty cells). Texts that are empty in the base\n"
@@ -181,6 +180,8 @@ extern const Command kExportPo = {
     "                      translation is exported fuzzy with the old base text as #| msgid; its\n"
     "                      translations fill what language K lacks\n"
     "  -o FILE.po          the file to write (- for standard output)\n",
-    {"--lang", "--base", "--language", "--table", "--previous", "-o"}, {}, RunExportPo};
+    {"--lang", "--base", "--language", "--table", "--previous", "-o"},
+    {},
+    RunExportPo};
 
 }  // namespace commands

@@ -42,7 +42,8 @@ int RunExportPot(const Arguments& a) {
 }  // namespace
 
 extern const Command kExportPot = {
-    "export-pot", "zltlang export-pot FILE.mlg [--base B] [--table TABLE.tsv] -o FILE.pot",
+    "export-pot",
+    "zltlang export-pot FILE.mlg [--base B] [--table TABLE.tsv] -o FILE.pot",
     "Writes a PO template of the base texts (block 0 unless --base), with every msgstr empty: the file\n"
     "that msgmerge takes to bring a translator's PO file up to date after the base texts change\n"
     "(msgmerge --previous OLD.po FILE.pot marks changed texts fuzzy with their old form as #| msgid).\n"
@@ -50,6 +51,8 @@ extern const Command kExportPot = {
     "  --base B           the language index of the source texts (0)\n"
     "  --table TABLE.tsv  the table the file was compiled from: comments and format marks\n"
     "  -o FILE.pot        the file to write (- for standard output)\n",
-    {"--base", "--table", "-o"}, {}, RunExportPot};
+    {"--base", "--table", "-o"},
+    {},
+    RunExportPot};
 
 }  // namespace commands

@@ -30,8 +30,8 @@ struct Library {
 
     bool Bind(const toolplatform::LibraryCopy& copy) {
         auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                toolplatform::LibrarySymbol(copy, name));
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(toolplatform::LibrarySymbol(copy, name));
             return function != nullptr;
         };
         return bind(initialize, "InitializeZLTlagTls") && bind(uninitialize, "UnInitializeZLTlagTls") &&
@@ -42,7 +42,9 @@ struct Library {
 
 // One text as get prints it: UTF-8, escaped as in a table unless raw, so
 // that every text takes one line.
-std::string Shown(const std::u16string& units, bool raw) { return raw ? text::Utf16ToUtf8(units) : table::Escape(units); }
+std::string Shown(const std::u16string& units, bool raw) {
+    return raw ? text::Utf16ToUtf8(units) : table::Escape(units);
+}
 
 int LookUp(const Library& library, const std::string& settings, const std::basic_string<ZLTchar>& mlgName,
            const Arguments& a, const std::vector<uint32_t>& ids, const std::optional<uint32_t>& languageId) {
@@ -151,7 +153,8 @@ int RunGet(const Arguments& a) {
 }  // namespace
 
 extern const Command kGet = {
-    "get", "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--ansi | --raw] ID...",
+    "get",
+    "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--ansi | --raw] ID...",
     "Looks texts up through the library, one line of output per id: UTF-8 from GetLanguageStringW,\n"
     "escaped as in a table (\\n, \\t, \\\\, \\uXXXX), or with --ansi the bytes GetLanguageStringA gives\n"
     "in the active language's code page. The lookups run in a private copy of the library, made with\n"
@@ -163,6 +166,8 @@ extern const Command kGet = {
     "  --lang ID       select the language with this language ID first (0x0407 or 1031)\n"
     "  --ansi          print the bytes of GetLanguageStringA, as they are\n"
     "  --raw           print the UTF-8 texts as they are, line breaks and all\n",
-    {"--ini", "--mlg", "--lang"}, {"--ansi", "--raw"}, RunGet};
+    {"--ini", "--mlg", "--lang"},
+    {"--ansi", "--raw"},
+    RunGet};
 
 }  // namespace commands

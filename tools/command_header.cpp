@@ -56,8 +56,8 @@ std::string HeaderOf(const table::Table& t, const std::string& source, const std
                       ", written by zltlang header; each with its text in language 0. */\n";
     out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
     for (const table::Row* row : named) {
-        std::string line = "#define " + row->name + std::string(width - row->name.size() + 1, ' ') +
-                           std::to_string(row->id);
+        std::string line =
+            "#define " + row->name + std::string(width - row->name.size() + 1, ' ') + std::to_string(row->id);
         if (!row->texts.empty() && !row->texts[0].empty()) line += " /* " + CommentText(row->texts[0]) + " */";
         out += line + "\n";
     }
@@ -91,12 +91,15 @@ int RunHeader(const Arguments& a) {
 }  // namespace
 
 extern const Command kHeader = {
-    "header", "zltlang header TABLE.tsv -o FILE.h [--guard NAME]",
+    "header",
+    "zltlang header TABLE.tsv -o FILE.h [--guard NAME]",
     "Writes a C header with one #define per row of the table that has a name: the name, the string id,\n"
     "and the text of language 0 as a comment. The same table always gives the same bytes.\n"
     "\n"
     "  -o FILE.h      the file to write (- for standard output)\n"
     "  --guard NAME   the include guard (ZLT_ and the file name in capitals, for example ZLT_IDS_H)\n",
-    {"-o", "--guard"}, {}, RunHeader};
+    {"-o", "--guard"},
+    {},
+    RunHeader};
 
 }  // namespace commands

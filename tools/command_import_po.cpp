@@ -95,7 +95,8 @@ void ImportEntry(ImportContext& c, const po::Message& m, Import& result) {
     auto row = c.rows.find(id);
     if (row == c.rows.end()) {
         ++result.unknown;
-        Say(At(c.poPath, m.line) + "warning: id " + std::to_string(id) + " is not in " + c.tablePath + "; it is left out");
+        Say(At(c.poPath, m.line) + "warning: id " + std::to_string(id) + " is not in " + c.tablePath +
+            "; it is left out");
         return;
     }
     if (m.HasFlag("fuzzy") && !c.takeFuzzy) {
@@ -110,7 +111,8 @@ void ImportEntry(ImportContext& c, const po::Message& m, Import& result) {
     std::u16string units;
     text::Utf8ToUtf16(translation, units);  // the reader has checked it
     if (units.size() > table::kMaxTextUnits) {
-        Say(At(c.poPath, m.line) + "the translation of id " + std::to_string(id) + " is longer than 65535 UTF-16 units");
+        Say(At(c.poPath, m.line) + "the translation of id " + std::to_string(id) +
+            " is longer than 65535 UTF-16 units");
         ++result.problems;
         return;
     }
@@ -167,7 +169,8 @@ int RunImportPo(const Arguments& a) {
         Say(poPath + ": nothing was imported");
         return kProblem;
     }
-    if (!result.replacements.empty() && !files::WriteFile(*into, inputs::Encode(Apply(tableBytes, result.replacements), encoding)))
+    if (!result.replacements.empty() &&
+        !files::WriteFile(*into, inputs::Encode(Apply(tableBytes, result.replacements), encoding)))
         return kProblem;
     using words::Count;
     std::printf("%s: language %zu: %s changed, %zu unchanged, %zu untranslated, %zu fuzzy left out, %s\n",
@@ -179,7 +182,8 @@ int RunImportPo(const Arguments& a) {
 }  // namespace
 
 extern const Command kImportPo = {
-    "import-po", "zltlang import-po FILE.po --lang K --into TABLE.tsv [--fuzzy]",
+    "import-po",
+    "zltlang import-po FILE.po --lang K --into TABLE.tsv [--fuzzy]",
     "Puts the translations of a PO file into the column of language K of a table. Only the cells of\n"
     "that column change; everything else in the table keeps its bytes. Untranslated and fuzzy entries\n"
     "leave their cells as they are. Ids the table does not have are reported and left out.\n"
@@ -187,6 +191,8 @@ extern const Command kImportPo = {
     "  --lang K         the table column (language index) to fill\n"
     "  --into TABLE.tsv the table, rewritten in place\n"
     "  --fuzzy          take fuzzy translations too\n",
-    {"--lang", "--into"}, {"--fuzzy"}, RunImportPo};
+    {"--lang", "--into"},
+    {"--fuzzy"},
+    RunImportPo};
 
 }  // namespace commands

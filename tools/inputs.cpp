@@ -23,10 +23,11 @@ bool Decode(const std::string& path, std::string& bytes, Encoding& encoding) {
     if (StartsWith(bytes, "\xFF\xFE", 2)) encoding = Encoding::kUtf16LE;
     if (StartsWith(bytes, "\xFE\xFF", 2)) encoding = Encoding::kUtf16BE;
     if (encoding == Encoding::kUtf8) {
-        if (bytes.size() >= 4 && ((bytes[0] != 0 && bytes[1] == 0 && bytes[3] == 0) ||
-                                  (bytes[0] == 0 && bytes[2] == 0 && bytes[1] != 0))) {
-            words::Say(path + ": the table looks like UTF-16 without a byte-order mark; save it as UTF-8, or as "
-                              "UTF-16 with one");
+        if (bytes.size() >= 4 &&
+            ((bytes[0] != 0 && bytes[1] == 0 && bytes[3] == 0) || (bytes[0] == 0 && bytes[2] == 0 && bytes[1] != 0))) {
+            words::Say(path +
+                       ": the table looks like UTF-16 without a byte-order mark; save it as UTF-8, or as "
+                       "UTF-16 with one");
             return false;
         }
         return true;

@@ -27,7 +27,8 @@ Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved
     b[0] = kMlgSignature[0];
     b[1] = kMlgSignature[1];
     PutU32(b, 2, reserved);
-    PutU16(b, kMlgMaxLanguageAt, static_cast<uint16_t>(maxLanguage < 0 ? (blocks.empty() ? 0 : blocks.size() - 1) : maxLanguage));
+    PutU16(b, kMlgMaxLanguageAt,
+           static_cast<uint16_t>(maxLanguage < 0 ? (blocks.empty() ? 0 : blocks.size() - 1) : maxLanguage));
     b.resize(kMlgHeaderSize + kMlgOffsetSize * blocks.size());
     for (size_t k = 0; k < blocks.size(); ++k) {
         uint32_t at = static_cast<uint32_t>(b.size());
@@ -68,7 +69,8 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
     if (language > maxLanguage)
         return fail(6, "language " + std::to_string(language) + " is above maxLanguage " + std::to_string(maxLanguage));
     uint64_t tableAt = kMlgHeaderSize + uint64_t(kMlgOffsetSize) * language;
-    if (tableAt + kMlgOffsetSize > size) return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
+    if (tableAt + kMlgOffsetSize > size)
+        return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
     uint32_t blockAt = GetU32(bytes, tableAt);
     if (blockAt > size || size - blockAt < kMlgBlockHeaderSize)
         return fail(tableAt, "block offset " + std::to_string(blockAt) + " of language " + std::to_string(language) +
@@ -89,7 +91,8 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
         e.id = GetU16(bytes, at + 2);
         uint16_t units = GetU16(bytes, at + 4);
         if ((size - at - kMlgEntryHeaderSize) / 2 < units)
-            return fail(at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
+            return fail(
+                at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
         at += kMlgEntryHeaderSize;
         for (uint16_t u = 0; u < units; ++u, at += 2)
             e.text.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));

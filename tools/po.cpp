@@ -54,8 +54,11 @@ struct Parser {
             target = nullptr;
             return;
         }
-        if (stage != kString) Report(line, lineStart, lineStart, "the entry that starts on line " + std::to_string(current.line) + " has no msgstr");
-        else out.messages.push_back(std::move(current));
+        if (stage != kString)
+            Report(line, lineStart, lineStart,
+                   "the entry that starts on line " + std::to_string(current.line) + " has no msgstr");
+        else
+            out.messages.push_back(std::move(current));
         current = Message();
         stage = kNone;
         target = nullptr;
@@ -124,7 +127,8 @@ struct Parser {
                 default:
                     if (e >= '0' && e <= '7') {
                         unsigned v = static_cast<unsigned>(e - '0');
-                        for (size_t digits = 1; digits < 3 && at < end && bytes[at] >= '0' && bytes[at] <= '7'; ++digits)
+                        for (size_t digits = 1; digits < 3 && at < end && bytes[at] >= '0' && bytes[at] <= '7';
+                             ++digits)
                             v = v * 8 + static_cast<unsigned>(bytes[at++] - '0');
                         if (v > 0xFF) {
                             Report(line, lineStart, escapeAt, "the octal escape is above \\377");
@@ -251,7 +255,8 @@ struct Parser {
             current.strings.emplace_back();
             target = &current.strings.back();
         } else {
-            Report(line, lineStart, at, "a keyword (msgctxt, msgid, msgid_plural, msgstr), a string or a comment is expected");
+            Report(line, lineStart, at,
+                   "a keyword (msgctxt, msgid, msgid_plural, msgstr), a string or a comment is expected");
             return;
         }
         Literal(line, lineStart, word, end, *target);
@@ -262,7 +267,8 @@ struct Parser {
 void CheckUtf8(const Message& m, std::vector<Diagnostic>& errors) {
     auto check = [&](const std::string& value, const char* what) {
         std::u16string ignored;
-        if (!text::Utf8ToUtf16(value, ignored)) errors.push_back(diag::AtLine(m.line, 1, std::string(what) + " is not valid UTF-8"));
+        if (!text::Utf8ToUtf16(value, ignored))
+            errors.push_back(diag::AtLine(m.line, 1, std::string(what) + " is not valid UTF-8"));
     };
     check(m.context, "msgctxt");
     check(m.id, "msgid");
@@ -327,7 +333,8 @@ bool Read(std::string_view bytes, Catalog& out, std::vector<Diagnostic>& errors)
             if (charset != std::string::npos) {
                 const std::string name = Trim(type.substr(charset + 8));
                 if (!EqualsIgnoringCase(name, "UTF-8") && !EqualsIgnoringCase(name, "UTF8"))
-                    errors.push_back(diag::AtLine(m.line, 1, "the file is in the charset \"" + name + "\"; only UTF-8 PO files are read"));
+                    errors.push_back(diag::AtLine(
+                        m.line, 1, "the file is in the charset \"" + name + "\"; only UTF-8 PO files are read"));
             }
         }
         if (errors.size() >= kMaxDiagnostics) break;
@@ -383,7 +390,8 @@ std::string HeaderField(std::string_view header, std::string_view name) {
     while (!header.empty()) {
         const size_t cut = header.find('\n');
         std::string_view line = header.substr(0, cut);
-        if (line.size() > name.size() && line[name.size()] == ':' && EqualsIgnoringCase(line.substr(0, name.size()), name))
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            EqualsIgnoringCase(line.substr(0, name.size()), name))
             return Trim(line.substr(name.size() + 1));
         if (cut == std::string_view::npos) break;
         header.remove_prefix(cut + 1);

@@ -21,7 +21,7 @@ namespace po {
 using Diagnostic = diag::Diagnostic;
 
 struct Message {
-    unsigned line = 0;    // of its first keyword
+    unsigned line = 0;                    // of its first keyword
     std::vector<std::string> comments;    // "# ..." translator comments
     std::vector<std::string> extracted;   // "#. ..."
     std::vector<std::string> references;  // "#: ..."

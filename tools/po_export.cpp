@@ -1,6 +1,5 @@
 #include "po_export.h"
 
-
 #include "inputs.h"
 #include "printf_format.h"
 #include "text.h"
@@ -14,8 +13,8 @@ bool Read(const cli::Arguments& a, const std::vector<size_t>& wanted, Sources& s
     if (!inputs::ReadMlg(s.path, s.bytes, s.file)) return false;
     for (size_t k : wanted) {
         if (k >= s.file.present) {
-            words::Say(s.path + ": there is no block for language " + std::to_string(k) + " (the file has blocks 0 to " +
-                       std::to_string(s.file.present - 1) + ")");
+            words::Say(s.path + ": there is no block for language " + std::to_string(k) +
+                       " (the file has blocks 0 to " + std::to_string(s.file.present - 1) + ")");
             return false;
         }
     }
@@ -54,11 +53,10 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
     return texts;
 }
 
-
 std::string HeaderFields(const std::string& path, const std::string& language) {
     const std::string name = toolplatform::FileName(path);
-    return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + toolplatform::UtcNow() + "\n" + "Last-Translator: \n" +
-           "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
+    return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + toolplatform::UtcNow() + "\n" +
+           "Last-Translator: \n" + "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
            "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";
 }
 

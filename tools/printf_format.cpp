@@ -52,9 +52,20 @@ std::string Size(std::u16string_view text, size_t& at) {
 std::string TypeOf(char16_t conversion, const std::string& size) {
     std::string base;
     switch (conversion) {
-        case u'd': case u'i': base = "int"; break;
-        case u'o': case u'u': case u'x': case u'X': base = "unsigned int"; break;
-        case u'e': case u'E': case u'f': case u'F': case u'g': case u'G': case u'a': case u'A': base = "double"; break;
+        case u'd':
+        case u'i': base = "int"; break;
+        case u'o':
+        case u'u':
+        case u'x':
+        case u'X': base = "unsigned int"; break;
+        case u'e':
+        case u'E':
+        case u'f':
+        case u'F':
+        case u'g':
+        case u'G':
+        case u'a':
+        case u'A': base = "double"; break;
         case u'c': base = "char"; break;
         case u'C': base = "wide char"; break;
         case u's': base = "string"; break;
@@ -135,7 +146,8 @@ Format Parse(std::u16string_view text) {
         const std::string size = Size(text, at);
         const std::string type = at < text.size() ? TypeOf(text[at], size) : std::string();
         if (type.empty()) {
-            b.Fail("\"" + Utf8(text.substr(start, at + 1 - start)) + "\" is not a directive (write %% for a percent sign)");
+            b.Fail("\"" + Utf8(text.substr(start, at + 1 - start)) +
+                   "\" is not a directive (write %% for a percent sign)");
             return out;
         }
         const std::string directive = Utf8(text.substr(start, at + 1 - start));

@@ -16,10 +16,9 @@ namespace {
 
 const unsigned kValueCapacity = 256;  // as the library reads every value
 const char kMissing[] = "ERROR";
-const size_t kMaxSections = 65536;   // an MLG file has no more language indexes
+const size_t kMaxSections = 65536;  // an MLG file has no more language indexes
 const size_t kMaxMissingInARow = 10;
 const unsigned kLongValueCapacity = 65536;  // to tell how long a cut value is
-
 
 // Where a key stands, for the report: found as the reader finds it (the
 // first section of a name and the first key of a name in it).
@@ -67,8 +66,8 @@ struct Reading {
         value = buffer;
         if (value.size() + 1 == kValueCapacity) {
             std::vector<char> whole(kLongValueCapacity);
-            IniReadValue(where.bytes.data(), where.bytes.size(), section.c_str(), key.c_str(), kMissing,
-                         whole.data(), kLongValueCapacity);
+            IniReadValue(where.bytes.data(), where.bytes.size(), section.c_str(), key.c_str(), kMissing, whole.data(),
+                         kLongValueCapacity);
             const size_t length = std::strlen(whole.data());
             if (length > value.size())
                 Add(false, section, key,

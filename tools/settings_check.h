@@ -18,7 +18,7 @@ namespace settings {
 
 struct Language {
     size_t index = 0;
-    std::string section;  // "Lang000"
+    std::string section;    // "Lang000"
     bool complete = false;  // NAME, ID and ACP present
     std::string name;       // after CutComment
     uint32_t id = 0;

@@ -135,12 +135,11 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
 
 bool IsCKeyword(std::string_view word) {
     static const char* const kKeywords[] = {
-        "auto",     "break",    "case",     "char",   "const",    "continue", "default",  "do",
-        "double",   "else",     "enum",     "extern", "float",    "for",      "goto",     "if",
-        "inline",   "int",      "long",     "register", "restrict", "return", "short",    "signed",
-        "sizeof",   "static",   "struct",   "switch", "typedef",  "union",    "unsigned", "void",
-        "volatile", "while",    "bool",     "true",   "false",    "class",    "namespace", "new",
-        "delete",   "template", "this",     "nullptr"};
+        "auto",   "break",    "case",      "char",     "const",  "continue", "default", "do",     "double",
+        "else",   "enum",     "extern",    "float",    "for",    "goto",     "if",      "inline", "int",
+        "long",   "register", "restrict",  "return",   "short",  "signed",   "sizeof",  "static", "struct",
+        "switch", "typedef",  "union",     "unsigned", "void",   "volatile", "while",   "bool",   "true",
+        "false",  "class",    "namespace", "new",      "delete", "template", "this",    "nullptr"};
     for (const char* k : kKeywords)
         if (word == k) return true;
     return false;
@@ -253,9 +252,9 @@ bool ReadRow(Reader& reader, const Line& line, const std::vector<Column>& column
             reader.Report(line.number, line.start, line.cells[i].begin + badAt, why);
             good = false;
         } else if (units.size() > kMaxTextUnits) {
-            reader.Report(line.number, line.start, line.cells[i].begin,
-                          "the text has " + std::to_string(units.size()) +
-                              " UTF-16 units; an MLG text holds at most 65535");
+            reader.Report(
+                line.number, line.start, line.cells[i].begin,
+                "the text has " + std::to_string(units.size()) + " UTF-16 units; an MLG text holds at most 65535");
             good = false;
         }
         row.texts.push_back(std::move(units));
@@ -287,10 +286,22 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
         }
         const char next = cell[at + 1];
         switch (next) {
-            case 't': out.push_back(u'\t'); at += 2; continue;
-            case 'n': out.push_back(u'\n'); at += 2; continue;
-            case 'r': out.push_back(u'\r'); at += 2; continue;
-            case '\\': out.push_back(u'\\'); at += 2; continue;
+            case 't':
+                out.push_back(u'\t');
+                at += 2;
+                continue;
+            case 'n':
+                out.push_back(u'\n');
+                at += 2;
+                continue;
+            case 'r':
+                out.push_back(u'\r');
+                at += 2;
+                continue;
+            case '\\':
+                out.push_back(u'\\');
+                at += 2;
+                continue;
             case 'u': {
                 unsigned value = 0;
                 for (size_t k = 0; k < 4; ++k) {

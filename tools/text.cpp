@@ -63,15 +63,15 @@ std::string Utf16ToUtf8(std::u16string_view units, bool* lossy) {
 bool IsVisible(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;  // C0, DEL, C1
     if (IsSurrogate(c)) return false;
-    if (c == 0x00AD) return false;                              // soft hyphen
-    if (c >= 0x200B && c <= 0x200F) return false;               // zero-width and direction marks
-    if (c >= 0x2028 && c <= 0x202E) return false;               // separators, embeddings
-    if (c >= 0x2060 && c <= 0x206F) return false;               // joiners, invisible operators, isolates
-    if (c == 0xFEFF) return false;                              // byte-order mark
-    if (c >= 0xFFF9 && c <= 0xFFFB) return false;               // interlinear annotation
-    if (c >= 0xFDD0 && c <= 0xFDEF) return false;               // noncharacters
-    if ((c & 0xFFFE) == 0xFFFE) return false;                   // U+xFFFE, U+xFFFF
-    if (c >= 0xE0000 && c <= 0xE007F) return false;             // tags
+    if (c == 0x00AD) return false;                   // soft hyphen
+    if (c >= 0x200B && c <= 0x200F) return false;    // zero-width and direction marks
+    if (c >= 0x2028 && c <= 0x202E) return false;    // separators, embeddings
+    if (c >= 0x2060 && c <= 0x206F) return false;    // joiners, invisible operators, isolates
+    if (c == 0xFEFF) return false;                   // byte-order mark
+    if (c >= 0xFFF9 && c <= 0xFFFB) return false;    // interlinear annotation
+    if (c >= 0xFDD0 && c <= 0xFDEF) return false;    // noncharacters
+    if ((c & 0xFFFE) == 0xFFFE) return false;        // U+xFFFE, U+xFFFF
+    if (c >= 0xE0000 && c <= 0xE007F) return false;  // tags
     return true;
 }
 

@@ -70,8 +70,7 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
     // mkstemp makes the file private: keep the permissions of the file it
     // replaces, or give a new one the usual ones.
     struct stat existing;
-    const mode_t mode =
-        stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
     const bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     const int saved = errno;
     if (close(fd) != 0 || !ok) {
@@ -117,8 +116,8 @@ bool FindLibrary(const std::string& name, std::string& path, std::string& why) {
     std::error_code ec;
     const fs::path tool = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (const fs::path& candidate : {tool.parent_path() / name,
-                                          tool.parent_path() / ".." / ZLTLANG_INSTALL_LIBDIR / name}) {
+        for (const fs::path& candidate :
+             {tool.parent_path() / name, tool.parent_path() / ".." / ZLTLANG_INSTALL_LIBDIR / name}) {
             if (fs::is_regular_file(candidate, ec)) {
                 path = candidate.string();
                 return true;

@@ -41,9 +41,9 @@ std::string Utf8(const std::wstring& wide) { return Utf8(wide.data(), static_cas
 // What the system says about error, as one line of UTF-8.
 std::string Describe(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string said = n ? Utf8(text, static_cast<int>(n)) : std::string();
     if (text) LocalFree(text);
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
@@ -127,7 +127,8 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
     const bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
     const DWORD error = GetLastError();
     CloseHandle(file);
-    if (!ok || !MoveFileExW(temporary.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok ||
+        !MoveFileExW(temporary.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         why = Describe(ok ? GetLastError() : error);
         DeleteFileW(temporary.c_str());
         return false;
@@ -213,8 +214,8 @@ bool CopyTo(const std::wstring& from, const std::wstring& to, std::string& why) 
 bool SameFile(const std::string& a, const std::string& b) {
     BY_HANDLE_FILE_INFORMATION first, second;
     if (!FileIdentity(a, first) || !FileIdentity(b, second)) return false;
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 bool OpenLibraryCopy(const std::string& libraryName, const std::string& settingsPath, LibraryCopy& copy,
@@ -239,8 +240,10 @@ bool OpenLibraryCopy(const std::string& libraryName, const std::string& settings
     for (unsigned attempt = 0; attempt < 100 && directory.empty(); ++attempt) {
         const std::wstring candidate = std::wstring(temporary) + L"zltlang-get-" +
                                        std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
-        if (CreateDirectoryW(candidate.c_str(), nullptr)) directory = candidate;
-        else if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+        if (CreateDirectoryW(candidate.c_str(), nullptr))
+            directory = candidate;
+        else if (GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
     }
     if (directory.empty()) {
         why = "cannot make a temporary directory: " + Describe(GetLastError());

@@ -13,9 +13,9 @@
 
 int main(int argc, char** argv) {
     toolplatform::Start(argc, argv);
-    const std::vector<const cli::Command*> all = {
-        &commands::kCompile,  &commands::kDump,       &commands::kCheck,    &commands::kGet,
-        &commands::kExportPo, &commands::kExportPot,  &commands::kImportPo, &commands::kHeader};
+    const std::vector<const cli::Command*> all = {&commands::kCompile,  &commands::kDump,     &commands::kCheck,
+                                                  &commands::kGet,      &commands::kExportPo, &commands::kExportPot,
+                                                  &commands::kImportPo, &commands::kHeader};
     if (argc < 2) {
         cli::Overview(stderr, all);
         return cli::kUsage;

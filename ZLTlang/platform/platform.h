@@ -33,10 +33,10 @@ void PlatformMovableRelease(void* handle);
 struct PlatformFile;
 PlatformFile* PlatformFileOpenWide(const ZLTchar* name);  // null when it cannot be opened
 PlatformFile* PlatformFileOpenAnsi(const char* name);
-int PlatformFileSeekEnd(PlatformFile* file);    // 1 or 0
-int PlatformFileSeekStart(PlatformFile* file);  // 1 or 0
+int PlatformFileSeekEnd(PlatformFile* file);                  // 1 or 0
+int PlatformFileSeekStart(PlatformFile* file);                // 1 or 0
 int PlatformFileSeekTo(PlatformFile* file, uint32_t offset);  // from the start; 1 or 0
-long PlatformFilePosition(PlatformFile* file);  // -1 on failure
+long PlatformFilePosition(PlatformFile* file);                // -1 on failure
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
 void PlatformFileClose(PlatformFile* file);
 
@@ -56,8 +56,8 @@ int PlatformIsLeadByte(unsigned char byte);
 // Copies the value of key in section of file into out (at most capacity - 1
 // bytes and a terminator), or fallback when the file, section or key is
 // missing. Returns the number of bytes copied, terminator excluded.
-unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback,
-                             char* out, unsigned capacity, const char* file);
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                             const char* file);
 // Sets key in section of file to value. 1 on success, 0 on failure.
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
 // Between these two calls the calling thread's reads may answer from one
@@ -87,7 +87,7 @@ void PlatformShowMessage(const char* text, const char* caption);
 const unsigned kOverridePathSize = 1485;
 #pragma pack(push, 1)
 struct SharedSettings {
-    int32_t overrideSet;                  // 1: overridePath is in force
+    int32_t overrideSet;                   // 1: overridePath is in force
     char overridePath[kOverridePathSize];  // zero-terminated
 };
 #pragma pack(pop)

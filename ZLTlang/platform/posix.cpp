@@ -147,9 +147,7 @@ int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
     return fseeko(Stream(file), static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
-    return fread(into, 1, bytes, Stream(file));
-}
+size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
 
 // ---- Text -------------------------------------------------------------------
@@ -160,8 +158,8 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
 int PlatformIsLeadByte(unsigned char) { return 0; }
 
 // ---- Private-profile files ------------------------------------------------
-unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
-                             unsigned capacity, const char* file) {
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                             const char* file) {
     return IniRead(section, key, fallback, out, capacity, file);
 }
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {

@@ -172,8 +172,7 @@ int OfdLock(short type) {
 // Writes the copy to the block when it changed; 0 when it cannot.
 int Publish() {
     if (memcmp(&g_view, &g_stored, sizeof g_view) == 0) return 1;
-    if (!BlockFitsSizeLimit() ||
-        pwrite(g_sharedFd, &g_view, sizeof g_view, 0) != static_cast<ssize_t>(sizeof g_view))
+    if (!BlockFitsSizeLimit() || pwrite(g_sharedFd, &g_view, sizeof g_view, 0) != static_cast<ssize_t>(sizeof g_view))
         return 0;
     g_stored = g_view;
     return 1;

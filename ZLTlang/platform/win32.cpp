@@ -97,9 +97,7 @@ long PlatformFilePosition(PlatformFile* file) {
     __int64 position = _ftelli64(Stream(file));
     return position < 0 || position > LONG_MAX ? -1 : static_cast<long>(position);
 }
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
-    return fread(into, 1, bytes, Stream(file));
-}
+size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
 
 // ---- Text -------------------------------------------------------------------
@@ -115,8 +113,8 @@ int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0
 // written keeps that half and writes it back with its own change: the rest of
 // the file is lost. So every settings-file access of the library, in every
 // process, holds the mutex of the shared settings.
-unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out,
-                             unsigned capacity, const char* file) {
+unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                             const char* file) {
     if (!out || capacity == 0) return 0;
     if (!MayBeProfileFile(file)) {
         // As for a missing file: the fallback without trailing spaces, cut to fit.
@@ -147,9 +145,7 @@ void PlatformProfileSessionEnd() {}
 
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '\\';
-unsigned PlatformModuleFileName(char* out, unsigned capacity) {
-    return GetModuleFileNameA(g_module, out, capacity);
-}
+unsigned PlatformModuleFileName(char* out, unsigned capacity) { return GetModuleFileNameA(g_module, out, capacity); }
 
 // ---- Version --------------------------------------------------------------------
 int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion) {

@@ -68,8 +68,8 @@ int DecodeOne(iconv_t converter, const unsigned char* bytes, size_t length, uint
     // a combining mark follows.
     if (iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<size_t>(-1)) return 0;
     if (inLeft != 0 || sizeof out - outLeft != 4) return 0;
-    const uint32_t codePoint = out[0] | out[1] << 8 | static_cast<uint32_t>(out[2]) << 16 |
-                               static_cast<uint32_t>(out[3]) << 24;
+    const uint32_t codePoint =
+        out[0] | out[1] << 8 | static_cast<uint32_t>(out[2]) << 16 | static_cast<uint32_t>(out[3]) << 24;
     if (codePoint == 0 || codePoint > 0xFFFF || IsSurrogate(codePoint)) return 0;
     *unit = static_cast<uint16_t>(codePoint);
     return 1;
@@ -105,8 +105,7 @@ void FillDoubleBytes(iconv_t converter, int codePage, uint16_t* entries, const i
             const int late = codePage == 932 && (lead == 0xED || lead == 0xEE);
             if (late != pass) continue;
             for (int trail = 0x01; trail <= 0xFF; ++trail) {
-                const unsigned char pair[2] = {static_cast<unsigned char>(lead),
-                                               static_cast<unsigned char>(trail)};
+                const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
                 uint16_t unit;
                 if (DecodeOne(converter, pair, 2, &unit)) {
                     Record(entries, unit, static_cast<uint16_t>(lead << 8 | trail));

@@ -69,7 +69,6 @@ struct ProfileBytes {
     size_t size;
 };
 
-
 // ---- Whole files ------------------------------------------------------------
 
 // Reads the regular file open on fd whole; *status gets its mode, owner,
@@ -129,7 +128,7 @@ struct SectionIndex {
     uint32_t* slots;   // offset of a header line + 1; 0 marks a free slot
     size_t slotCount;  // a power of two
     size_t used;
-    size_t restFrom;   // the first header left out; the text's size when none was
+    size_t restFrom;  // the first header left out; the text's size when none was
 };
 
 // The name of the header line at offset.
@@ -248,7 +247,6 @@ const ParsedProfile* Parsed(const char* file) {
     return &t_parsed;
 }
 
-
 // ---- Writing: the new contents -------------------------------------------------
 
 int HasLineBreak(const char* text) { return strchr(text, '\n') || strchr(text, '\r'); }
@@ -303,7 +301,8 @@ int BuildUpdated(const ProfileBytes& bytes, const IniKeyLocation& where, const c
     } else {
         size_t at = where.sectionFound ? where.sectionTail : bytes.size;
         ok = AppendSpan(out, text, IniSpan{0, at});
-        if (ok && at > IniByteOrderMarkSize(bytes.data, bytes.size) && text[at - 1] != '\n' && text[at - 1] != '\r') ok = AppendText(out, lineBreak);
+        if (ok && at > IniByteOrderMarkSize(bytes.data, bytes.size) && text[at - 1] != '\n' && text[at - 1] != '\r')
+            ok = AppendText(out, lineBreak);
         if (ok && !where.sectionFound)
             ok = AppendText(out, "[") && AppendSpan(out, section, IniTrimmedName(section)) && AppendText(out, "]") &&
                  AppendText(out, lineBreak);
@@ -345,10 +344,10 @@ int MayFollow(const struct stat& link, const struct stat& directory) {
 // The file a path names: the directory that holds it, open, and its name
 // there, which is no link.
 struct FileName {
-    int directory;             // O_PATH descriptor
+    int directory;  // O_PATH descriptor
     char name[NAME_MAX + 1];
     int exists;
-    struct stat status;        // of the name, when it exists
+    struct stat status;  // of the name, when it exists
 };
 
 // Walks path one component at a time from "/" or the working directory,
@@ -440,7 +439,8 @@ const time_t kStaleSeconds = 10 * 60;
 
 int TemporaryPrefix(const char* name, char* out, size_t capacity) {
     int written = snprintf(out, capacity, ".%s%s", name, kTemporaryMark);
-    return written > 0 && size_t(written) + kTemporarySuffix < capacity && size_t(written) + kTemporarySuffix <= NAME_MAX;
+    return written > 0 && size_t(written) + kTemporarySuffix < capacity &&
+           size_t(written) + kTemporarySuffix <= NAME_MAX;
 }
 
 int IsSuffixCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -463,7 +463,8 @@ void RemoveStaleTemporaries(int directory, const char* name) {
         if (strncmp(candidate, prefix, prefixLength) != 0 || strlen(candidate) != prefixLength + kTemporarySuffix)
             continue;
         int ours = 1;
-        for (size_t i = prefixLength; i < prefixLength + kTemporarySuffix; ++i) ours = ours && IsSuffixCharacter(candidate[i]);
+        for (size_t i = prefixLength; i < prefixLength + kTemporarySuffix; ++i)
+            ours = ours && IsSuffixCharacter(candidate[i]);
         struct stat status;
         if (!ours || fstatat(directory, candidate, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_mtim.tv_sec > now.tv_sec - kStaleSeconds)
@@ -579,7 +580,8 @@ int Replace(const FileName& file, const Original& original, const Output& update
     // A directory without any write permission bit is read-only, for root
     // too; so is one the process's real user may not write to.
     if (fstat(file.directory, &directory) != 0) return kRefused;
-    if ((directory.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || faccessat(file.directory, ".", W_OK | X_OK, 0) != 0) {
+    if ((directory.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        faccessat(file.directory, ".", W_OK | X_OK, 0) != 0) {
         *inPlace = 1;
         return kRefused;
     }
@@ -664,7 +666,6 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
 }
 
 }  // namespace
-
 
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file) {

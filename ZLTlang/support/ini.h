@@ -19,10 +19,10 @@ struct IniLine {
     size_t lineBreak;  // where the line break starts (whole.end when there is none)
     IniSpan content;   // without surrounding blanks; empty for a blank line
     int isSection;
-    IniSpan name;    // section name or key name, blanks trimmed, cut at NUL
-    int hasValue;    // keys: 1 when there is a '='
-    size_t equals;   // keys with a value: where the '=' is
-    IniSpan value;   // keys with a value: blanks trimmed, not cut at NUL; empty at the line's end
+    IniSpan name;   // section name or key name, blanks trimmed, cut at NUL
+    int hasValue;   // keys: 1 when there is a '='
+    size_t equals;  // keys with a value: where the '=' is
+    IniSpan value;  // keys with a value: blanks trimmed, not cut at NUL; empty at the line's end
 };
 
 // Splits off the line of text (size bytes) starting at *position and moves

@@ -28,8 +28,6 @@ IniSpan CutAtNul(const char* text, IniSpan span) {
     return span;
 }
 
-
-
 // Copies value as Windows does: one pair of enclosing quotes goes, and when
 // capacity is exactly the length without the opening quote, the last byte
 // that fits goes as well. capacity is at least 1.
@@ -156,8 +154,8 @@ void IniFindKey(const char* text, size_t size, const char* section, const char* 
     IniFindKeyFrom(text, size, section, key, IniByteOrderMarkSize(text, size), where);
 }
 
-unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key, const char* fallback,
-                          char* out, unsigned capacity) {
+unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key,
+                          const char* fallback, char* out, unsigned capacity) {
     if (!out || capacity == 0) return 0;
     if (!section || !key) return CopyFallback(fallback, out, capacity);
     IniKeyLocation where;

@@ -8,8 +8,8 @@
 
 typedef void* Handle;
 __declspec(dllimport) Handle __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(Handle file, const void* data, unsigned long size,
-                                              unsigned long* written, void* overlapped);
+__declspec(dllimport) int __stdcall WriteFile(Handle file, const void* data, unsigned long size, unsigned long* written,
+                                              void* overlapped);
 __declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(void* module, char* name, unsigned long size);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int status);
 
@@ -111,6 +111,4 @@ static unsigned int Run(void) {
     return failures ? 1 : 0;
 }
 
-void __cdecl Start(void) {
-    ExitProcess(Run());
-}
+void __cdecl Start(void) { ExitProcess(Run()); }

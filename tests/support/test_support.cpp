@@ -38,8 +38,8 @@ TempDir::TempDir() {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = fs::temp_directory_path() /
-                             ("zlt-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+        fs::path candidate =
+            fs::temp_directory_path() / ("zlt-" + std::to_string(seed()) + "-" + std::to_string(counter++));
         if (fs::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -117,8 +117,8 @@ void ResetSharedSettings() {
 }
 
 std::string SettingsText(const std::vector<Language>& languages, const std::string& defaultLanguage) {
-    std::string text = "[main]\nNumberLangs=" + std::to_string(languages.size()) + "\nDefaultLanguage=" +
-                       defaultLanguage + "\n";
+    std::string text =
+        "[main]\nNumberLangs=" + std::to_string(languages.size()) + "\nDefaultLanguage=" + defaultLanguage + "\n";
     for (size_t k = 0; k < languages.size(); ++k) {
         char section[kLanguageSectionCapacity];
         LanguageSectionName(k, section, sizeof section);

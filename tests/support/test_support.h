@@ -77,7 +77,8 @@ std::string Leaf(const std::string& path);
 int WithFileSizeLimit(unsigned long bytes, int (*call)(void*), void* argument);
 template <class Call>
 int WithFileSizeLimit(unsigned long bytes, Call call) {
-    return WithFileSizeLimit(bytes, [](void* c) { return (*static_cast<Call*>(c))(); }, &call);
+    return WithFileSizeLimit(
+        bytes, [](void* c) { return (*static_cast<Call*>(c))(); }, &call);
 }
 #endif
 

@@ -64,7 +64,8 @@ TEST_F(InputsTest, DashIsStandardInputAndOutput) {
         {{"compile", "t.tsv", "-o", "-"}, "", image},
         {{"dump", "-"}, "t.mlg", "id\tLang000\tLang001\n1\tOne\tOne\n2\tTwo\tZwei\n"},
         {{"dump", "t.mlg", "-o", "-"}, "", "id\tLang000\tLang001\n1\tOne\tOne\n2\tTwo\tZwei\n"},
-        {{"header", "-", "-o", "-", "--guard", "IDS"}, "t.tsv",
+        {{"header", "-", "-o", "-", "--guard", "IDS"},
+         "t.tsv",
          "/* The string ids of -, written by zltlang header; each with its text in language 0. */\n"
          "#ifndef IDS\n#define IDS\n\n#define IDS_ONE 1 /* One */\n#define IDS_TWO 2 /* Two */\n\n#endif\n"},
     };
@@ -122,7 +123,8 @@ TEST_F(InputsTest, TablesInUtf16AreReadAndRewrittenInUtf16) {
         Write("de.po", po);
         r = Run({"import-po", "de.po", "--lang", "1", "--into", "u16.tsv"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ReadText(File("u16.tsv")), Utf16("id\tEnglish\tDeutsch\r\n1\tOne\tEins\r\n2\tΤwo 😀\tZwei\r\n", little));
+        EXPECT_EQ(ReadText(File("u16.tsv")),
+                  Utf16("id\tEnglish\tDeutsch\r\n1\tOne\tEins\r\n2\tΤwo 😀\tZwei\r\n", little));
     }
     struct Case {
         std::string bytes;

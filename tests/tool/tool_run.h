@@ -47,8 +47,7 @@ protected:
     // Runs zltlang with args in the work directory; stdout and stderr apart.
     // Standard input comes from input (a file name in the work directory,
     // or /dev/null), standard output goes to output when one is named.
-    Result Run(const std::vector<std::string>& args, const std::string& input = "",
-               const std::string& output = "") {
+    Result Run(const std::vector<std::string>& args, const std::string& input = "", const std::string& output = "") {
         const std::string outFile = output.empty() ? capture.File("out") : output;
         const std::string errFile = capture.File("err");
         const std::string inFile = input.empty() ? "/dev/null" : File(input);

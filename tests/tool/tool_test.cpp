@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // Ids 0 and 65535, hexadecimal ids, every escape, surrogate pairs written
 // as UTF-8 and as escapes, unpaired surrogates, control characters, a zero
 // unit, empty texts, extra values, rows out of order.
@@ -112,7 +111,8 @@ TEST_F(ToolTest, BadTablesAreRefusedWithLineAndColumnAndLeaveNoFile) {
         {"overlong UTF-8", "id\tA\n1\t\xC0\xAF\n", ":2:3: ", "invalid UTF-8"},
         {"encoded surrogate", "id\tA\n1\tä\xED\xA0\x80\n", ":2:4: ", "invalid UTF-8"},
         {"text too long", "id\tA\n1\t" + std::string(65536, 'a') + "\n", ":2:3: ", "at most 65535"},
-        {"escapes count as units", "id\tA\n1\t" + std::string(65535, 'a') + "\\uD800\n", ":2:3: ", "65536 UTF-16 units"},
+        {"escapes count as units", "id\tA\n1\t" + std::string(65535, 'a') + "\\uD800\n",
+         ":2:3: ", "65536 UTF-16 units"},
         {"too few cells", "id\tA\tB\n1\tx\n", ":2:1: ", "2 cells, the header has 3"},
         {"too many cells", "id\tA\n1\tx\ty\n", ":2:1: ", "3 cells, the header has 2"},
         {"extra not a number", "id\textra\tA\n1\t-1\tx\n", ":2:3: ", "extra value"},
@@ -313,9 +313,9 @@ TEST_F(ToolTest, CheckReportsCoverageAgainstBlockZero) {
 }
 
 TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
-    WriteBytes(File("f.mlg"),
-               mlg::Build({{0, {{1, 0, u"Hello"}, {2, 0, u"Привет"}}}, {1, {{1, 0, u"Hallo"}, {2, 0, u"Grüße €"}}}})
-                   .bytes);
+    WriteBytes(
+        File("f.mlg"),
+        mlg::Build({{0, {{1, 0, u"Hello"}, {2, 0, u"Привет"}}}, {1, {{1, 0, u"Hallo"}, {2, 0, u"Grüße €"}}}}).bytes);
     struct Case {
         const char* name;
         std::string settings;
@@ -326,8 +326,8 @@ TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
     const std::vector<Case> cases = {
         {"complete", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch // German", "0x0407", "1252"}}), true, 0,
          "Lang001  Deutsch  ID 0x0407  code page 1252"},
-        {"characters the code page lacks",
-         SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1251"}}), true, 0,
+        {"characters the code page lacks", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1251"}}),
+         true, 0,
          // ü has a best-fit 'u' in 1251; ß has none.
          "Lang001 (Deutsch, code page 1251): 1 character in 1 text cannot be represented"},
         {"NumberLangs missing", "[main]\nDefaultLanguage=0\n[Lang000]\nNAME=a\nID=1\nACP=1252\n", false, 1,
@@ -340,9 +340,10 @@ TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
          "s.ini:3:17: DefaultLanguage is 2, but the languages are numbered 0 to 1"},
         {"DefaultLanguage missing", "[main]\nNumberLangs=1\n[Lang000]\nNAME=a\nID=1\nACP=1252\n", false, 1,
          "[main] has no key DefaultLanguage"},
-        {"section incomplete", "[main]\nNumberLangs=2\nDefaultLanguage=0\n[Lang000]\nNAME=a\nID=1\nACP=1252\n"
-                               "[Lang001]\nNAME=b\nID=2\n", false, 1,
-         "s.ini:8:1: [Lang001] has no key ACP"},
+        {"section incomplete",
+         "[main]\nNumberLangs=2\nDefaultLanguage=0\n[Lang000]\nNAME=a\nID=1\nACP=1252\n"
+         "[Lang001]\nNAME=b\nID=2\n",
+         false, 1, "s.ini:8:1: [Lang001] has no key ACP"},
         {"ERROR counts as missing", SettingsText({{"a", "1", "1252"}, {"b", "2", "ERROR"}}), false, 1,
          "[Lang001] has no key ACP"},
         {"section missing", "[main]\nNumberLangs=2\nDefaultLanguage=0\n[Lang000]\nNAME=a\nID=1\nACP=1252\n", false, 1,
@@ -364,7 +365,8 @@ TEST_F(ToolTest, CheckReadsTheSettingsFileAsTheLibraryDoes) {
         {"section header without ]", "[main]\nNumberLangs=1\nDefaultLanguage=0\n  [Lang000\nNAME=a\nID=1\nACP=1252\n",
          false, 1, "s.ini:4:3: \"[Lang000\" is no section header (it lacks the closing \"]\")"},
         {"NAME over the library's 255 bytes", SettingsText({{std::string(300, 'x'), "1", "1252"}, {"b", "2", "1252"}}),
-         true, 0, "s.ini:5:6: warning: the value of NAME in [Lang000] is 300 bytes; the library reads only the first 255"},
+         true, 0,
+         "s.ini:5:6: warning: the value of NAME in [Lang000] is 300 bytes; the library reads only the first 255"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,9 +392,9 @@ protected:
         ToolTest::SetUp();
         Write("own.tsv", kOwnTable);
         ASSERT_EQ(Run({"compile", "own.tsv", "-o", "own.mlg"}).status, 0);
-        Write("s.ini", SettingsText({{"English", "0x0409", "1252"},
-                                     {"Deutsch", "0x0407", "1252"},
-                                     {"Russian", "0x0419", "1251"}}));
+        Write("s.ini",
+              SettingsText(
+                  {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Russian", "0x0419", "1251"}}));
     }
 };
 
@@ -415,7 +417,8 @@ TEST_F(GetTest, TextsComeThroughTheLibraryInTheChosenLanguage) {
     }
 
     // The bytes of GetLanguageStringA: Cyrillic in 1251, and the zero unit ends the text.
-    Write("s.ini", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Russian", "0x0419", "1251"}}));
+    Write("s.ini",
+          SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Russian", "0x0419", "1251"}}));
     r = Run({"get", "--ini", "s.ini", "--mlg", "own.mlg", "--lang", "0x0419", "--ansi", "0", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "\xCD\xEE\xEB\xFC\n?\x01\n");
@@ -485,16 +488,17 @@ TEST_F(GetTest, WhatTheLibraryRefusesIsReported) {
 TEST_F(ToolTest, DumpReportsWhatAForeignFileHasThatATableCannotHold) {
     // Id 2 only in block 1, id 1 with two extra values, a repeated id,
     // unsorted entries, nonzero bytes 2 to 5.
-    mlg::Image image = mlg::Build({{0, {{3, 0, u"c"}, {1, 5, u"a"}, {3, 0, u"again"}}},
-                                   {1, {{1, 6, u"A"}, {2, 0, u"B"}, {3, 0, u"C"}}}},
-                                  -1, 0xDEADBEEF);
+    mlg::Image image = mlg::Build(
+        {{0, {{3, 0, u"c"}, {1, 5, u"a"}, {3, 0, u"again"}}}, {1, {{1, 6, u"A"}, {2, 0, u"B"}, {3, 0, u"C"}}}}, -1,
+        0xDEADBEEF);
     WriteBytes(File("foreign.mlg"), image.bytes);
     Result r = Run({"dump", "foreign.mlg"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "id\textra\tLang000\tLang001\n1\t5\ta\tA\n2\t0\t\tB\n3\t0\tc\tC\n");
-    for (const char* says : {"block 0 holds id 3 more than once", "id 1 has the extra value 5 in block 0 but 6 in block 1",
-                             "id 2 is missing from block 0", "entries of block 0 are not in ascending order",
-                             "bytes 2 to 5 are not zero", "compiling the dump gives a different file"})
+    for (const char* says :
+         {"block 0 holds id 3 more than once", "id 1 has the extra value 5 in block 0 but 6 in block 1",
+          "id 2 is missing from block 0", "entries of block 0 are not in ascending order", "bytes 2 to 5 are not zero",
+          "compiling the dump gives a different file"})
         EXPECT_NE(r.err.find(says), std::string::npos) << says << "\n" << r.err;
 
     r = Run({"dump", "foreign.mlg", "--strict", "-o", "foreign.tsv"});
@@ -535,8 +539,7 @@ TEST_F(PoTest, ExportWritesWhatMsgfmtChecksAndTranslatorsNeed) {
     EXPECT_NE(r.err.find("id 6 is left out"), std::string::npos) << r.err;
     const std::string po = ReadText(File("de.po"));
     for (const char* part : {"\"Content-Type: text/plain; charset=UTF-8\\n\"", "\"Language: de\\n\"",
-                             "\"X-ZLTlang-Language: 1\\n\"",
-                             "msgctxt \"1\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n",
+                             "\"X-ZLTlang-Language: 1\\n\"", "msgctxt \"1\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n",
                              "msgctxt \"2\"\nmsgid \"\"\n\"Two lines\\n\"\n\"second \\\"line\\\"\"\nmsgstr \"\"\n",
                              "msgctxt \"3\"\nmsgid \"Tab\\there\\\\\"\nmsgstr \"Tab\\thier\\\\\"\n",
                              "#, fuzzy\nmsgctxt \"4\"\nmsgid \"Ends with a break\\n\"\nmsgstr \"Endet ohne\"\n"})
@@ -552,7 +555,8 @@ TEST_F(PoTest, ExportWritesWhatMsgfmtChecksAndTranslatorsNeed) {
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) said.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0) << said;
     EXPECT_EQ(said.find("warning"), std::string::npos) << said;
-    EXPECT_NE(said.find("2 translated messages, 1 fuzzy translation, 1 untranslated message"), std::string::npos) << said;
+    EXPECT_NE(said.find("2 translated messages, 1 fuzzy translation, 1 untranslated message"), std::string::npos)
+        << said;
 }
 
 TEST_F(PoTest, ImportedTranslationsReachTheMlgFile) {
@@ -585,14 +589,16 @@ TEST_F(PoTest, ImportedTranslationsReachTheMlgFile) {
         << "only the cells of column 2 change, the rest keeps its bytes";
 
     ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
-    Write("s.ini", SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"French", "0x040C", "1252"}}));
+    Write("s.ini",
+          SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"French", "0x040C", "1252"}}));
     r = Run({"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", "0x040C", "--raw", "1", "3", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "Ouvrir\nTab\tici \"\\\"\nDeux lignes\nseconde\n");
 
     // gettext's own tools rewrite the file in their layout; it still imports.
     if (HaveProgram("msgcat")) {
-        ASSERT_EQ(std::system(("msgcat --width=12 -o '" + File("wrapped.po") + "' '" + File("fr.po") + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("msgcat --width=12 -o '" + File("wrapped.po") + "' '" + File("fr.po") + "'").c_str()),
+                  0);
         WriteText(File("t.tsv"), before);
         r = Run({"import-po", "wrapped.po", "--lang", "2", "--into", "t.tsv"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -605,7 +611,8 @@ TEST_F(PoTest, ImportReportsUnknownIdsAndRefusesBadEntries) {
         "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"X-ZLTlang-Language: 1\\n\"\n\n";
     const std::string before = ReadText(File("t.tsv"));
 
-    Write("u.po", header + "msgctxt \"1\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\nmsgctxt \"99\"\nmsgid \"x\"\nmsgstr \"y\"\n");
+    Write("u.po",
+          header + "msgctxt \"1\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n\nmsgctxt \"99\"\nmsgid \"x\"\nmsgstr \"y\"\n");
     Result r = Run({"import-po", "u.po", "--lang", "1", "--into", "t.tsv"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("u.po:10:1: warning: id 99 is not in t.tsv"), std::string::npos) << r.err;
@@ -620,17 +627,33 @@ TEST_F(PoTest, ImportReportsUnknownIdsAndRefusesBadEntries) {
         const char* says;
     };
     const std::vector<Case> cases = {
-        {"another language", header, {"--lang", "2"}, "u.po:1:1: the file holds the texts of language 1, not of language 2"},
-        {"msgctxt not an id", header + "msgctxt \"one\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n", {"--lang", "1"},
+        {"another language",
+         header,
+         {"--lang", "2"},
+         "u.po:1:1: the file holds the texts of language 1, not of language 2"},
+        {"msgctxt not an id",
+         header + "msgctxt \"one\"\nmsgid \"Open\"\nmsgstr \"Auf\"\n",
+         {"--lang", "1"},
          "u.po:6:1: the msgctxt \"one\" is not a string id"},
-        {"no msgctxt", header + "msgid \"Open\"\nmsgstr \"Auf\"\n", {"--lang", "1"}, "u.po:6:1: an entry without msgctxt"},
-        {"id twice", header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"1\"\nmsgid \"c\"\nmsgstr \"d\"\n",
-         {"--lang", "1"}, "u.po:10:1: id 1 is given a second time (first on line 6)"},
-        {"plural forms", header + "msgctxt \"1\"\nmsgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\nmsgstr[1] \"bs\"\n",
-         {"--lang", "1"}, "id 1 has plural forms"},
-        {"broken string", header + "msgctxt \"1\"\nmsgid \"a\nmsgstr \"b\"\n", {"--lang", "1"},
+        {"no msgctxt",
+         header + "msgid \"Open\"\nmsgstr \"Auf\"\n",
+         {"--lang", "1"},
+         "u.po:6:1: an entry without msgctxt"},
+        {"id twice",
+         header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"b\"\n\nmsgctxt \"1\"\nmsgid \"c\"\nmsgstr \"d\"\n",
+         {"--lang", "1"},
+         "u.po:10:1: id 1 is given a second time (first on line 6)"},
+        {"plural forms",
+         header + "msgctxt \"1\"\nmsgid \"a\"\nmsgid_plural \"as\"\nmsgstr[0] \"b\"\nmsgstr[1] \"bs\"\n",
+         {"--lang", "1"},
+         "id 1 has plural forms"},
+        {"broken string",
+         header + "msgctxt \"1\"\nmsgid \"a\nmsgstr \"b\"\n",
+         {"--lang", "1"},
          "u.po:7:9: the string is not closed"},
-        {"other charset", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n", {"--lang", "1"},
+        {"other charset",
+         "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=ISO-8859-1\\n\"\n",
+         {"--lang", "1"},
          "u.po:1:1: the file is in the charset \"ISO-8859-1\""},
         {"table column missing", header, {"--lang", "7"}, "not of language 7"},
     };

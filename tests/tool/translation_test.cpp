@@ -51,7 +51,10 @@ TEST_F(TranslationTest, EmptyCellsTakeTheBaseTextAndCheckTellsThemFromTranslatio
         std::vector<std::string> says;
     };
     const std::vector<Case> cases = {
-        {{}, u"Close", u"Open", u"Close",
+        {{},
+         u"Close",
+         u"Open",
+         u"Close",
          {"t.tsv: language 1 (Deutsch): 1 empty text filled with the text of language 0 (English)\n",
           "t.tsv: language 2 (Français): 2 empty texts filled with the text of language 0 (English)\n"}},
         {{"--keep-empty"}, u"", u"", u"", {}},
@@ -87,9 +90,9 @@ TEST(PrintfFormat, TellsFormatsFromOtherTexts) {
         bool format;
     };
     const std::vector<Case> cases = {
-        {u"plain", false},         {u"100%% sure", false},  {u"%d", true},          {u"%", false},
-        {u"%y", false},            {u"%1$s %s", false},     {u"%2$s", false},       {u"%I64d and %ls", true},
-        {u"%-08.3lf", true},       {u"%*.*s", true},        {u"%1$*2$d", true},     {u"%hhu%zu%jd", true},
+        {u"plain", false},   {u"100%% sure", false}, {u"%d", true},      {u"%", false},
+        {u"%y", false},      {u"%1$s %s", false},    {u"%2$s", false},   {u"%I64d and %ls", true},
+        {u"%-08.3lf", true}, {u"%*.*s", true},       {u"%1$*2$d", true}, {u"%hhu%zu%jd", true},
     };
     for (const Case& c : cases) EXPECT_EQ(printf_format::IsFormat(c.text), c.format) << table::Escape(c.text);
 }
@@ -153,7 +156,8 @@ TEST_F(TranslationTest, CheckReportsDirectiveMismatchesWithIdLanguageAndBothText
         std::vector<std::string> absent;
     };
     const std::vector<Case> cases = {
-        {{"check", "t.mlg"}, {mismatch, "id 3, language 1: the translation is not a valid format", "2 errors"},
+        {{"check", "t.mlg"},
+         {mismatch, "id 3, language 1: the translation is not a valid format", "2 errors"},
          {"id 2,", "id 4"}},
         {{"check", "t.mlg", "--table", "t.tsv"},
          {mismatch, "t.mlg: id 4 is marked as a format, but its base text \"no directive\" is not one", "2 errors"},
@@ -336,7 +340,8 @@ TEST_F(TranslationTest, ExportTellsFilledTextsFromTranslationsThatAreTheSame) {
     };
     const std::vector<Case> cases = {
         {{}, "de.po: 1 translated, 0 fuzzy, 2 untranslated\n", "msgctxt \"1\"\nmsgid \"OK\"\nmsgstr \"\"\n"},
-        {{"--table", "t.tsv"}, "de.po: 2 translated, 0 fuzzy, 1 untranslated\n",
+        {{"--table", "t.tsv"},
+         "de.po: 2 translated, 0 fuzzy, 1 untranslated\n",
          "msgctxt \"1\"\nmsgid \"OK\"\nmsgstr \"OK\"\n"},
     };
     for (const Case& c : cases) {

@@ -22,9 +22,9 @@ struct CaseAnswer {
 };
 
 struct Answers {
-    std::vector<int> codePages;                        // in the file's order
-    std::map<int, std::vector<UnitAnswer>> units;      // known code pages: 65536 answers
-    std::vector<CaseAnswer> cases;                     // cases.h order
+    std::vector<int> codePages;                    // in the file's order
+    std::map<int, std::vector<UnitAnswer>> units;  // known code pages: 65536 answers
+    std::vector<CaseAnswer> cases;                 // cases.h order
 };
 
 // 1 with the file read; 0 with a message in error.
