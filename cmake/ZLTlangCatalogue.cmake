@@ -18,7 +18,6 @@ function(zltlang_add_catalogue name table)
     message(FATAL_ERROR "usage: zltlang_add_catalogue(NAME TABLE OUTPUT FILE.mlg [HEADER FILE.h])")
   endif()
   get_filename_component(table "${table}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  get_filename_component(output "${ZLT_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   set(depends "${table}")
   if(ZLTLANG_TOOL)
     set(tool ${ZLTLANG_TOOL})
@@ -28,24 +27,27 @@ function(zltlang_add_catalogue name table)
   else()
     message(FATAL_ERROR "zltlang_add_catalogue: no zltlang tool (the package has none; set ZLTLANG_TOOL)")
   endif()
-  get_filename_component(directory "${output}" DIRECTORY)
-  add_custom_command(OUTPUT "${output}"
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${directory}"
-      COMMAND ${tool} compile "${table}" -o "${output}"
-      DEPENDS ${depends}
-      COMMENT "Compiling the catalogue ${ZLT_OUTPUT}"
-      VERBATIM)
-  set(outputs "${output}")
-  if(ZLT_HEADER)
-    get_filename_component(header "${ZLT_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
-    get_filename_component(directory "${header}" DIRECTORY)
-    add_custom_command(OUTPUT "${header}"
+  set(outputs)
+  foreach(kind OUTPUT HEADER)
+    if(NOT ZLT_${kind})
+      continue()
+    endif()
+    get_filename_component(file "${ZLT_${kind}}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(directory "${file}" DIRECTORY)
+    if(kind STREQUAL "OUTPUT")
+      set(command compile)
+      set(comment "Compiling the catalogue ${ZLT_OUTPUT}")
+    else()
+      set(command header)
+      set(comment "Writing the string ids ${ZLT_HEADER}")
+    endif()
+    add_custom_command(OUTPUT "${file}"
         COMMAND ${CMAKE_COMMAND} -E make_directory "${directory}"
-        COMMAND ${tool} header "${table}" -o "${header}"
+        COMMAND ${tool} ${command} "${table}" -o "${file}"
         DEPENDS ${depends}
-        COMMENT "Writing the string ids ${ZLT_HEADER}"
+        COMMENT "${comment}"
         VERBATIM)
-    list(APPEND outputs "${header}")
-  endif()
+    list(APPEND outputs "${file}")
+  endforeach()
   add_custom_target(${name} ALL DEPENDS ${outputs})
 endfunction()
