@@ -4,28 +4,24 @@
 
 namespace diag {
 
-Diagnostic AtLine(unsigned line, unsigned column, std::string message, Severity severity) {
-    Diagnostic d;
-    d.line = line;
-    d.column = column;
-    d.severity = severity;
-    d.message = std::move(message);
-    return d;
-}
-
-Diagnostic AtOffset(uint64_t offset, std::string message, Severity severity) {
-    Diagnostic d;
-    d.hasOffset = true;
-    d.offset = offset;
-    d.severity = severity;
-    d.message = std::move(message);
-    return d;
-}
-
 Diagnostic Unplaced(std::string message, Severity severity) {
     Diagnostic d;
     d.severity = severity;
     d.message = std::move(message);
+    return d;
+}
+
+Diagnostic AtLine(unsigned line, unsigned column, std::string message, Severity severity) {
+    Diagnostic d = Unplaced(std::move(message), severity);
+    d.line = line;
+    d.column = column;
+    return d;
+}
+
+Diagnostic AtOffset(uint64_t offset, std::string message, Severity severity) {
+    Diagnostic d = Unplaced(std::move(message), severity);
+    d.hasOffset = true;
+    d.offset = offset;
     return d;
 }
 

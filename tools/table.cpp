@@ -287,19 +287,10 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
         const char next = cell[at + 1];
         switch (next) {
             case 't':
-                out.push_back(u'\t');
-                at += 2;
-                continue;
             case 'n':
-                out.push_back(u'\n');
-                at += 2;
-                continue;
             case 'r':
-                out.push_back(u'\r');
-                at += 2;
-                continue;
             case '\\':
-                out.push_back(u'\\');
+                out.push_back(next == 't' ? u'\t' : next == 'n' ? u'\n' : next == 'r' ? u'\r' : u'\\');
                 at += 2;
                 continue;
             case 'u': {
