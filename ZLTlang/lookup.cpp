@@ -5,6 +5,7 @@
 #include "context.h"
 #include "mlg.h"
 #include "platform/platform.h"
+#include "support/utf.h"
 
 int CompareIdToEntry(const uint32_t* sought, const StringEntry* entry) {
     if (*sought == entry->id) return 0;
@@ -74,9 +75,6 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     if (!context) return 0;
     return CopyString(context, stringId, buffer, maxChars);
 }
-
-static int IsHighSurrogate(ZLTchar unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-static int IsLowSurrogate(ZLTchar unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // The bytes that the first units units of text and a terminator convert to,
 // 0 when the code page is unknown. text is ours: its unit at units is zeroed

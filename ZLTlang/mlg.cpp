@@ -6,12 +6,6 @@
 #include "platform/platform.h"
 #include "support/mlg_format.h"
 
-// Integers are big-endian; p must have the bytes it reads within the image.
-static uint32_t ReadU16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-static uint32_t ReadU32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
     if (!table) return;
     for (uint32_t i = 0; i < count; ++i) {
@@ -68,15 +62,15 @@ static int ReadBlockHeader(PlatformFile* file, uint32_t size, int32_t activeLang
     if (!ReadAt(file, 0, bytes, size < kMlgHeaderSize ? size : kMlgHeaderSize)) return -1;
     if (size < kMlgHeaderSize || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) return 0;
     uint32_t language = static_cast<uint32_t>(activeLanguage);
-    if (language > ReadU16(bytes + kMlgMaxLanguageAt)) return 0;
-    uint32_t tableAt = kMlgHeaderSize + kMlgOffsetSize * language;  // language <= 0xFFFF: no overflow
+    if (language > MlgReadU16(bytes + kMlgMaxLanguageAt)) return 0;
+    uint32_t tableAt = static_cast<uint32_t>(MlgOffsetEntryAt(language));  // language <= 0xFFFF: no overflow
     if (tableAt + kMlgOffsetSize > size) return 0;
     if (!ReadAt(file, tableAt, bytes, kMlgOffsetSize)) return -1;
-    uint32_t blockAt = ReadU32(bytes);
+    uint32_t blockAt = MlgReadU32(bytes);
     if (blockAt > size || size - blockAt < kMlgBlockHeaderSize) return 0;
     if (!ReadAt(file, blockAt, bytes, kMlgBlockHeaderSize)) return -1;
-    if (ReadU16(bytes) != language) return 0;
-    uint32_t entryCount = ReadU32(bytes + 2);
+    if (MlgReadU16(bytes) != language) return 0;
+    uint32_t entryCount = MlgReadU32(bytes + 2);
     uint32_t first = blockAt + kMlgBlockHeaderSize;
     // Each entry takes at least six bytes: refuse counts the rest cannot hold.
     if (entryCount > (size - first) / kMlgEntryHeaderSize) return 0;
@@ -101,7 +95,7 @@ static int ReadEntries(PlatformFile* file, uint32_t rest, uint32_t room, MlgImag
     for (uint32_t i = 0; i < image->entryCount; ++i) {
         // The entry's header, then its text.
         for (int part = 0; part < 2; ++part) {
-            uint32_t need = part == 0 ? kMlgEntryHeaderSize : 2 * ReadU16(image->bytes + at - 2);
+            uint32_t need = part == 0 ? kMlgEntryHeaderSize : 2 * MlgReadU16(image->bytes + at - 2);
             if (rest - at < need) return 1;
             uint32_t end = at + need;
             if (end <= have) {
@@ -223,9 +217,9 @@ static int BuildTable(LanguageContext* context, const MlgImage& image) {
     // was read.
     uint32_t present[kIdBuckets * 2] = {};  // bit k of word w: id w * 32 + k
     for (uint32_t i = 0, at = 0; i < entryCount; ++i) {
-        uint32_t id = ReadU16(bytes + at + 2);
+        uint32_t id = MlgReadU16(bytes + at + 2);
         present[id >> 5] |= 1u << (id & 31);
-        at += kMlgEntryHeaderSize + 2 * ReadU16(bytes + at + 4);
+        at += kMlgEntryHeaderSize + 2 * MlgReadU16(bytes + at + 4);
     }
     uint32_t distinct = 0;
     for (uint32_t word : present) distinct += CountBits(word);
@@ -250,24 +244,24 @@ static int BuildTable(LanguageContext* context, const MlgImage& image) {
         table[i].extra = kUnplaced;
     }
     for (uint32_t i = 0, at = 0; i < entryCount; ++i) {
-        uint32_t id = ReadU16(bytes + at + 2);
+        uint32_t id = MlgReadU16(bytes + at + 2);
         const IdBucket& bucket = buckets[id >> kIdBucketShift];
         StringEntry& entry = table[bucket.first + IdRank(bucket, id & 63)];
         if (entry.extra == kUnplaced) {
             entry.extra = at;
             entry.id = id;
         }
-        at += kMlgEntryHeaderSize + 2 * ReadU16(bytes + at + 4);
+        at += kMlgEntryHeaderSize + 2 * MlgReadU16(bytes + at + 4);
     }
 
     for (uint32_t i = 0; i < distinct; ++i) {
         const unsigned char* entry = bytes + table[i].extra;
-        uint32_t units = ReadU16(entry + 4);
+        uint32_t units = MlgReadU16(entry + 4);
         ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocateUnfilled(sizeof(ZLTchar) * (units + 1)));
         if (!text) return 0;
         CopyUnits(text, entry + kMlgEntryHeaderSize, units);
         table[i].text = text;
-        table[i].extra = ReadU16(entry);
+        table[i].extra = MlgReadU16(entry);
         lengths[i] = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units));
     }
     return 1;

@@ -12,12 +12,15 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
     PutU16(bytes, at + 2, static_cast<uint16_t>(value));
 }
 
+// Both throw std::out_of_range for bytes past the end.
 uint16_t GetU16(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint16_t>((bytes.at(at) << 8) | bytes.at(at + 1));
+    (void)bytes.at(at + 1);
+    return static_cast<uint16_t>(MlgReadU16(&bytes[at]));
 }
 
 uint32_t GetU32(const std::vector<uint8_t>& bytes, size_t at) {
-    return (uint32_t(GetU16(bytes, at)) << 16) | GetU16(bytes, at + 2);
+    (void)bytes.at(at + 3);
+    return MlgReadU32(&bytes[at]);
 }
 
 Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved) {

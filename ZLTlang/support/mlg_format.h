@@ -17,6 +17,9 @@ const uint32_t kMlgMaxLanguages = 65536;  // language indexes are 16-bit
 const uint32_t kMlgMaxTextUnits = 65535;
 // Where the block offset of language stands.
 inline uint64_t MlgOffsetEntryAt(uint64_t language) { return kMlgHeaderSize + kMlgOffsetSize * language; }
+// The big-endian integers of the format, from bytes that hold them.
+inline uint32_t MlgReadU16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+inline uint32_t MlgReadU32(const unsigned char* p) { return (MlgReadU16(p) << 16) | MlgReadU16(p + 2); }
 // Files of this size (512 MiB) or larger are refused unread.
 const uint32_t kMlgMaxFileSize = 0x20000000u;
 
