@@ -72,16 +72,6 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
 // MLG files) is refused.
 const int32_t kMaxLanguages = 0x10000;
 
-static int LoadLanguages(LanguageContext* context);
-
-// The settings file is parsed once for all the reads of a load.
-int LoadLanguageCatalogue(LanguageContext* context) {
-    PlatformProfileSessionBegin();
-    int loaded = LoadLanguages(context);
-    PlatformProfileSessionEnd();
-    return loaded;
-}
-
 static int LoadLanguages(LanguageContext* context) {
     ClearLanguageContext(context);
     context->isUnicodePlatform = 0;
@@ -122,4 +112,12 @@ static int LoadLanguages(LanguageContext* context) {
 
     context->catalogueLoaded = 1;
     return 1;
+}
+
+// The settings file is parsed once for all the reads of a load.
+int LoadLanguageCatalogue(LanguageContext* context) {
+    PlatformProfileSessionBegin();
+    int loaded = LoadLanguages(context);
+    PlatformProfileSessionEnd();
+    return loaded;
 }
