@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "backend.h"
 #include "support/codepage_list.h"
+#include "support/ini.h"
 
 // The library's own module; null in a program linked with the library's
 // sources, where the program's own file stands for it.
@@ -116,16 +117,8 @@ int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                              const char* file) {
     if (!out || capacity == 0) return 0;
-    if (!MayBeProfileFile(file)) {
-        // As for a missing file: the fallback without trailing spaces, cut to fit.
-        const char* text = fallback ? fallback : "";
-        unsigned length = static_cast<unsigned>(lstrlenA(text));
-        while (length > 0 && text[length - 1] == ' ') --length;
-        if (length > capacity - 1) length = capacity - 1;
-        CopyMemory(out, text, length);
-        out[length] = 0;
-        return length;
-    }
+    // As for a missing file: the fallback, as the profile functions give it.
+    if (!MayBeProfileFile(file)) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
     PlatformSharedSettingsLock();
     unsigned length = GetPrivateProfileStringA(section, key, fallback, out, capacity, file);
     PlatformSharedSettingsUnlock();
