@@ -50,7 +50,8 @@ ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, 
 /* The TLS index of a new context for the calling thread, or ZLTLANG_NO_INDEX. */
 ZLTLANG_EXPORT uint32_t ZLTAPI InitializeZLTlagTls(void);
 
-/* 1 when a language with languageId exists (it becomes active and the new default), else 0. */
+/* 1 when a language with languageId exists, else 0. It becomes active and is written to the settings file as the
+   default of later contexts; the result is 1 whether or not the file could store it, as the profile calls allow. */
 ZLTLANG_EXPORT int ZLTAPI SetActiveLanguage(uint32_t index, uint32_t languageId);
 
 /* 1 when the catalogue was loaded from the settings file path (now used by every process), else 0. */
