@@ -16,9 +16,9 @@ if(WIN32)
   find_program(ZLT_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
   set(ZLT_MSVC_IMPORT_LIBRARY ${CMAKE_BINARY_DIR}/ZLTlang.lib)
   add_custom_command(TARGET ZLTlang POST_BUILD
-      COMMAND ${ZLT_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def --dllname ZLTlang.dll
+      COMMAND ${ZLT_DLLTOOL} --input-def ${ZLT_EXPORTS_DEF} --dllname ZLTlang.dll
               --kill-at --output-lib $<TARGET_LINKER_FILE:ZLTlang>
-      COMMAND ${ZLT_LLVM_DLLTOOL} -m i386 -k -d ${PROJECT_SOURCE_DIR}/ZLTlang/ZLTlang.def -D ZLTlang.dll
+      COMMAND ${ZLT_LLVM_DLLTOOL} -m i386 -k -d ${ZLT_EXPORTS_DEF} -D ZLTlang.dll
               -l ${ZLT_MSVC_IMPORT_LIBRARY}
       BYPRODUCTS ${ZLT_MSVC_IMPORT_LIBRARY}
       VERBATIM)

@@ -41,14 +41,14 @@ const int kNoLanguage = 9;
 #ifndef _WIN32
 // The language a fresh context of zlt starts in: an index into kLanguages, or kNoLanguage.
 int LanguageOf(ShippedLibrary& zlt) {
-    uint32_t index = zlt.Initialize();
+    uint32_t index = zlt.InitializeZLTlagTls();
     uint32_t id = 0;
     int found = kNoLanguage;
-    if (index != ZLTLANG_NO_INDEX && zlt.GetActive(index, &id) == 1) {
+    if (index != ZLTLANG_NO_INDEX && zlt.GetActiveLanguage(index, &id) == 1) {
         for (int k = 0; k < 3; ++k)
             if (kIds[k] == id) found = k;
     }
-    if (index != ZLTLANG_NO_INDEX) zlt.UnInitialize(index);
+    if (index != ZLTLANG_NO_INDEX) zlt.UnInitializeZLTlagTls(index);
     return found;
 }
 
@@ -163,18 +163,18 @@ TEST_F(HostLifeTest, AForkedChildThatExitsLeavesTheOverrideToItsParent) {
         if (third) {
             witness = Spawn([&] {
                 ShippedLibrary zlt(library);
-                uint32_t index = zlt.Initialize();
+                uint32_t index = zlt.InitializeZLTlagTls();
                 thirdReady.Signal();
                 int ok = thirdGo.Await();
-                zlt.UnInitialize(index);
+                zlt.UnInitializeZLTlagTls(index);
                 return ok ? 0 : 3;
             });
             ASSERT_TRUE(thirdReady.Await());
         }
         pid_t parent = Spawn([&] {
             ShippedLibrary zlt(library);
-            uint32_t index = zlt.Initialize();
-            if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+            uint32_t index = zlt.InitializeZLTlagTls();
+            if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
             pid_t child = Spawn([&] {
                 LanguageOf(zlt);
                 exit(0);  // the unload code runs
@@ -183,7 +183,7 @@ TEST_F(HostLifeTest, AForkedChildThatExitsLeavesTheOverrideToItsParent) {
             if (Reap(child) != 0) return 4;
             parentReady.Signal();
             int ok = parentGo.Await();
-            zlt.UnInitialize(index);
+            zlt.UnInitializeZLTlagTls(index);
             return ok ? 0 : 3;
         });
         ASSERT_TRUE(parentReady.Await());
@@ -235,34 +235,35 @@ TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
 // lock of the library held for ever.
 TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
     const int kChildren = 100;
-    int status = Reap(Spawn([&] {
-                          ShippedLibrary zlt(library);
-                          std::atomic<bool> stop{false};
-                          std::vector<std::thread> threads;
-                          for (int t = 0; t < 4; ++t) {
-                              threads.emplace_back([&, t] {
-                                  while (!stop) {
-                                      uint32_t index = zlt.Initialize();
-                                      zlt.SetIniFile(index, (t % 2 ? other : third).c_str());
-                                      zlt.UnInitialize(index);
-                                  }
-                              });
-                          }
-                          int hung = 0, failed = 0;
-                          for (int k = 0; k < kChildren && !hung; ++k) {
-                              pid_t child = Spawn([&] {
-                                  uint32_t index = zlt.Initialize();
-                                  return index != ZLTLANG_NO_INDEX && zlt.SetIniFile(index, other.c_str()) == 1 ? 0 : 1;
-                              });
-                              int result = Reap(child, 20);
-                              hung += result == kHung;
-                              failed += result != kHung && result != 0;
-                          }
-                          stop = true;
-                          for (std::thread& thread : threads) thread.join();
-                          return (hung ? 1 : 0) | (failed ? 2 : 0);
-                      }),
-                      600);
+    int status = Reap(
+        Spawn([&] {
+            ShippedLibrary zlt(library);
+            std::atomic<bool> stop{false};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([&, t] {
+                    while (!stop) {
+                        uint32_t index = zlt.InitializeZLTlagTls();
+                        zlt.SetInitZLTlagIniFile(index, (t % 2 ? other : third).c_str());
+                        zlt.UnInitializeZLTlagTls(index);
+                    }
+                });
+            }
+            int hung = 0, failed = 0;
+            for (int k = 0; k < kChildren && !hung; ++k) {
+                pid_t child = Spawn([&] {
+                    uint32_t index = zlt.InitializeZLTlagTls();
+                    return index != ZLTLANG_NO_INDEX && zlt.SetInitZLTlagIniFile(index, other.c_str()) == 1 ? 0 : 1;
+                });
+                int result = Reap(child, 20);
+                hung += result == kHung;
+                failed += result != kHung && result != 0;
+            }
+            stop = true;
+            for (std::thread& thread : threads) thread.join();
+            return (hung ? 1 : 0) | (failed ? 2 : 0);
+        }),
+        600);
     EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed";
 }
 
@@ -323,9 +324,9 @@ TEST_F(HostLifeTest, AHostMayExitWhileThreadsAreInsideTheLibrary) {
             std::atomic<int> calls{0};
             for (int t = 0; t < 8; ++t) {
                 g_leftRunning[t] = new std::thread([&, t] {
-                    uint32_t index = zlt.Initialize();
+                    uint32_t index = zlt.InitializeZLTlagTls();
                     for (;;) {
-                        zlt.SetIniFile(index, (t % 2 ? shortPath : third).c_str());
+                        zlt.SetInitZLTlagIniFile(index, (t % 2 ? shortPath : third).c_str());
                         ++calls;
                     }
                 });
@@ -348,14 +349,14 @@ TEST_F(HostLifeTest, TheBlockModeDoesNotComeFromTheUmask) {
         if (!BecomeOtherUser()) return 99;
         umask(0277);
         ShippedLibrary zlt(library);
-        uint32_t index = zlt.Initialize();
-        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
         struct stat info;
         if (stat(BlockFile(kOtherUser).c_str(), &info) != 0) return 3;
         if ((info.st_mode & 0777) != 0600) return 4;
         ready.Signal();
         int ok = go.Await();
-        zlt.UnInitialize(index);
+        zlt.UnInitializeZLTlagTls(index);
         return ok ? 0 : 5;
     });
     ASSERT_TRUE(ready.Await()) << Reap(creator);
@@ -373,12 +374,12 @@ TEST_F(HostLifeTest, AProcessWithTwoUsersSharesNothing) {
     pid_t planter = Spawn([&] {
         if (!BecomeOtherUser()) return 99;
         ShippedLibrary zlt(library);
-        uint32_t index = zlt.Initialize();
-        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
         planted.Signal();
         if (!go.Await()) return 3;
         int seen = LanguageOf(zlt);
-        zlt.UnInitialize(index);
+        zlt.UnInitializeZLTlagTls(index);
         return seen;
     });
     ASSERT_TRUE(planted.Await()) << Reap(planter);
@@ -386,10 +387,10 @@ TEST_F(HostLifeTest, AProcessWithTwoUsersSharesNothing) {
         if (setresuid(kOtherUser, 0, 0) != 0) return 99;
         ShippedLibrary zlt(library);
         if (LanguageOf(zlt) != 0) return 10 + LanguageOf(zlt);
-        uint32_t index = zlt.Initialize();
-        if (zlt.SetIniFile(index, third.c_str()) != 1) return 2;
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, third.c_str()) != 1) return 2;
         int seen = LanguageOf(zlt);
-        zlt.UnInitialize(index);
+        zlt.UnInitializeZLTlagTls(index);
         return seen == 2 ? 0 : 20 + seen;
     }));
     EXPECT_EQ(privileged, 0) << "1x: saw the planted override, 2: set failed, 2x: lost its own";
@@ -411,11 +412,11 @@ TEST_F(HostLifeTest, AFileSizeLimitDoesNotKillTheHost) {
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 64;
             if (beforeAttach) setrlimit(RLIMIT_FSIZE, &limit);
-            uint32_t index = zlt.Initialize();
+            uint32_t index = zlt.InitializeZLTlagTls();
             if (!beforeAttach) setrlimit(RLIMIT_FSIZE, &limit);
-            if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+            if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
             int seen = LanguageOf(zlt);
-            zlt.UnInitialize(index);
+            zlt.UnInitializeZLTlagTls(index);
             return seen == 1 ? 0 : 3;
         }));
         EXPECT_EQ(status, 0) << "128 + " << SIGXFSZ << ": killed by SIGXFSZ";
@@ -428,14 +429,14 @@ TEST_F(HostLifeTest, ABlockThatShrinksDoesNotKillTheHost) {
     Pipe ready, go;
     pid_t host = Spawn([&] {
         ShippedLibrary zlt(library);
-        uint32_t index = zlt.Initialize();
-        if (zlt.SetIniFile(index, other.c_str()) != 1) return 2;
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
         ready.Signal();
         if (!go.Await()) return 3;
         LanguageOf(zlt);
-        if (zlt.SetIniFile(index, third.c_str()) != 1) return 4;
+        if (zlt.SetInitZLTlagIniFile(index, third.c_str()) != 1) return 4;
         int seen = LanguageOf(zlt);
-        zlt.UnInitialize(index);
+        zlt.UnInitializeZLTlagTls(index);
         return seen == 2 ? 0 : 5;
     });
     ASSERT_TRUE(ready.Await()) << Reap(host);

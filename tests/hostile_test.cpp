@@ -304,24 +304,24 @@ TEST(HostilePaths, ALibraryIn4000CharacterDirectory) {
 
     ShippedLibrary zlt(deep + kSeparator + leaf);
     ASSERT_TRUE(zlt.Complete());
-    uint32_t index = zlt.Initialize();
+    uint32_t index = zlt.InitializeZLTlagTls();
     ASSERT_NE(index, ZLTLANG_NO_INDEX);
     // The settings path beside it does not fit: nothing is read or written.
     uint32_t id = 0xDEAD;
-    EXPECT_EQ(zlt.GetActive(index, &id), 1);
+    EXPECT_EQ(zlt.GetActiveLanguage(index, &id), 1);
     EXPECT_EQ(id, 0xDEADu);
-    EXPECT_EQ(zlt.SetActive(index, 0x0409), 0);
+    EXPECT_EQ(zlt.SetActiveLanguage(index, 0x0409), 0);
     EXPECT_FALSE(Exists(deep + kSeparator + "ZLTlang.ini"));
     // Texts still come from block 0, and an override works.
     WString mlgFile = W(NativePath(top.File("texts.mlg")));
-    ASSERT_EQ(zlt.SetMlg(index, mlgFile.c_str()), 1);
+    ASSERT_EQ(zlt.SetMLGFile(index, mlgFile.c_str()), 1);
     ZLTchar text[8];
-    EXPECT_EQ(zlt.GetStringW(index, 1, text, 7), 1);
+    EXPECT_EQ(zlt.GetLanguageStringW(index, 1, text, 7), 1);
     EXPECT_EQ(Utf8(WString(text)), "one");
-    EXPECT_EQ(zlt.SetIniFile(index, NativePath(top.File("normal.ini")).c_str()), 1);
-    EXPECT_EQ(zlt.GetActive(index, &id), 1);
+    EXPECT_EQ(zlt.SetInitZLTlagIniFile(index, NativePath(top.File("normal.ini")).c_str()), 1);
+    EXPECT_EQ(zlt.GetActiveLanguage(index, &id), 1);
     EXPECT_EQ(id, 0x0409u);
-    zlt.UnInitialize(index);
+    zlt.UnInitializeZLTlagTls(index);
     ResetSharedSettings();
 }
 

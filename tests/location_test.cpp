@@ -158,37 +158,37 @@ TEST_F(ShippedLocationTest, SettingsBesideTheLibraryEndToEnd) {
 
     ShippedLibrary zlt(home + Leaf(library));
     ASSERT_TRUE(zlt.Complete()) << home + Leaf(library);
-    uint32_t index = zlt.Initialize();
+    uint32_t index = zlt.InitializeZLTlagTls();
     ASSERT_NE(index, ZLTLANG_NO_INDEX);
     uint32_t id = 0;
-    EXPECT_EQ(zlt.GetActive(index, &id), 1);
+    EXPECT_EQ(zlt.GetActiveLanguage(index, &id), 1);
     EXPECT_EQ(id, 0x0409u);
 
-    ASSERT_EQ(zlt.SetMlg(index, W(mlgFile).c_str()), 1);
+    ASSERT_EQ(zlt.SetMLGFile(index, W(mlgFile).c_str()), 1);
     ZLTchar wide[16];
     char ansi[16];
-    ASSERT_EQ(zlt.GetStringW(index, 1, wide, 15), 1);
+    ASSERT_EQ(zlt.GetLanguageStringW(index, 1, wide, 15), 1);
     EXPECT_EQ(Utf8(WString(wide)), "Size");
-    ASSERT_EQ(zlt.GetStringA(index, 2, ansi, sizeof ansi), 1);
+    ASSERT_EQ(zlt.GetLanguageStringA(index, 2, ansi, sizeof ansi), 1);
     EXPECT_STREQ(ansi, "Close");
 
-    ASSERT_EQ(zlt.SetActive(index, 0x0407), 1);
+    ASSERT_EQ(zlt.SetActiveLanguage(index, 0x0407), 1);
     EXPECT_NE(ReadText(dir.File("ZLTlang.ini")).find("DefaultLanguage=1"), std::string::npos);
-    ASSERT_EQ(zlt.GetStringW(index, 1, wide, 15), 1);
+    ASSERT_EQ(zlt.GetLanguageStringW(index, 1, wide, 15), 1);
     EXPECT_EQ(Utf8(WString(wide)), "Größe");
-    ASSERT_EQ(zlt.GetStringA(index, 1, ansi, sizeof ansi), 1);
+    ASSERT_EQ(zlt.GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
     EXPECT_STREQ(ansi,
                  "Gr\xF6\xDF"
                  "e")
         << "code page 1252";
 
-    uint32_t later = zlt.Initialize();
+    uint32_t later = zlt.InitializeZLTlagTls();
     ASSERT_NE(later, ZLTLANG_NO_INDEX);
     id = 0;
-    EXPECT_EQ(zlt.GetActive(later, &id), 1);
+    EXPECT_EQ(zlt.GetActiveLanguage(later, &id), 1);
     EXPECT_EQ(id, 0x0407u) << "a new context starts in the new default";
-    zlt.UnInitialize(later);
-    zlt.UnInitialize(index);
+    zlt.UnInitializeZLTlagTls(later);
+    zlt.UnInitializeZLTlagTls(index);
 }
 
 // A library whose directory and "/ZLTlang.ini" need more than the 2048 bytes of
@@ -221,13 +221,13 @@ TEST_F(ShippedLocationTest, ModulePathTooLongForThePathBuffer) {
         {
             ShippedLibrary zlt(deep + Leaf(library));
             ASSERT_TRUE(zlt.Complete());
-            uint32_t index = zlt.Initialize();
+            uint32_t index = zlt.InitializeZLTlagTls();
             ASSERT_NE(index, ZLTLANG_NO_INDEX);
             uint32_t id = 0xDEAD;
-            EXPECT_EQ(zlt.GetActive(index, &id), 1);
+            EXPECT_EQ(zlt.GetActiveLanguage(index, &id), 1);
             EXPECT_EQ(id, row.read ? 0x0409u : 0xDEADu);
-            EXPECT_EQ(zlt.SetActive(index, 0x0407), row.read ? 1 : 0);
-            zlt.UnInitialize(index);
+            EXPECT_EQ(zlt.SetActiveLanguage(index, 0x0407), row.read ? 1 : 0);
+            zlt.UnInitializeZLTlagTls(index);
         }
         EXPECT_EQ(ReadFrom(deep + "ZLTlang.ini").find("DefaultLanguage=1") != std::string::npos, row.read);
         EXPECT_EQ(ReadFrom(deep + "ZLTlang.in"), TwoLanguages());
@@ -257,15 +257,15 @@ TEST_F(ShippedLocationTest, CopiesOfTheLibraryDoNotShareTheOverride) {
     ShippedLibrary two(second + kSeparator + Leaf(library));
     ASSERT_TRUE(one.Complete());
     ASSERT_TRUE(two.Complete());
-    uint32_t a = one.Initialize();
-    ASSERT_EQ(one.SetIniFile(a, NativePath(dir.File("override.ini")).c_str()), 1);
+    uint32_t a = one.InitializeZLTlagTls();
+    ASSERT_EQ(one.SetInitZLTlagIniFile(a, NativePath(dir.File("override.ini")).c_str()), 1);
     // The second copy still looks beside itself, where there is no settings file.
-    uint32_t b = two.Initialize();
+    uint32_t b = two.InitializeZLTlagTls();
     uint32_t id = 0xABCD;
-    EXPECT_EQ(two.GetActive(b, &id), 1);
+    EXPECT_EQ(two.GetActiveLanguage(b, &id), 1);
     EXPECT_EQ(id, 0xABCDu);
-    two.UnInitialize(b);
-    one.UnInitialize(a);
+    two.UnInitializeZLTlagTls(b);
+    one.UnInitializeZLTlagTls(a);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ bool CatchMessages(ShippedLibrary& zlt, const std::string& file, std::vector<std
     g_shown = &shown;
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCSTR>(zlt.ShowIniFile), &module))
+                            reinterpret_cast<LPCSTR>(zlt.ShowZLTlagIniFile), &module))
         return false;
     return RedirectImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&KeepMessage));
 #else
@@ -155,11 +155,11 @@ int Switch(char** argv) {
     for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
         // A new context now and then, and at the start.
         if (index == ZLTLANG_NO_INDEX || round % 20 == 0) {
-            if (index != ZLTLANG_NO_INDEX) zlt.UnInitialize(index);
-            index = zlt.Initialize();
-            if (index == ZLTLANG_NO_INDEX || zlt.SetMlg(index, mlgFile.c_str()) != 1) return 2;
+            if (index != ZLTLANG_NO_INDEX) zlt.UnInitializeZLTlagTls(index);
+            index = zlt.InitializeZLTlagTls();
+            if (index == ZLTLANG_NO_INDEX || zlt.SetMLGFile(index, mlgFile.c_str()) != 1) return 2;
             uint32_t id = 0xDEAD;
-            zlt.GetActive(index, &id);
+            zlt.GetActiveLanguage(index, &id);
             if (id == 0xDEAD) {
                 // No usable catalogue. The block that the lookups read tells
                 // which "DefaultLanguage" the load got to: 77 from the
@@ -168,14 +168,14 @@ int Switch(char** argv) {
                 // the load began with had no "NumberLangs": one that does not
                 // exist, or a settings file read while it was being rewritten.
                 ZLTchar text[32] = {};
-                zlt.GetStringW(index, 1, text, 31);
+                zlt.GetLanguageStringW(index, 1, text, 31);
                 if (WString(text) == W(TextOf(kWithdrawIndex)))
                     ++counts["withdrawing"];
                 else if (WString(text) == W(TextOf(0)))
                     ++counts["missing"];
                 else
                     ++counts["mixed"];
-                zlt.UnInitialize(index);
+                zlt.UnInitializeZLTlagTls(index);
                 index = ZLTLANG_NO_INDEX;
                 continue;
             }
@@ -184,13 +184,13 @@ int Switch(char** argv) {
         // Never language 0, so that only a load that failed early reads block 0.
         int language = 1 + static_cast<int>(random() % 3);
         ZLTchar text[32] = {};
-        if (zlt.SetActive(index, kIds[language]) != 1 || zlt.GetStringW(index, 1, text, 31) != 1 ||
+        if (zlt.SetActiveLanguage(index, kIds[language]) != 1 || zlt.GetLanguageStringW(index, 1, text, 31) != 1 ||
             WString(text) != W(TextOf(language)))
             ++counts["wrong"];
         ++counts["switches"];
-        if (round % 10 == 0) zlt.ShowIniFile();
+        if (round % 10 == 0) zlt.ShowZLTlagIniFile();
     }
-    if (index != ZLTLANG_NO_INDEX) zlt.UnInitialize(index);
+    if (index != ZLTLANG_NO_INDEX) zlt.UnInitializeZLTlagTls(index);
     WriteReport(dir + "report" + number, counts, CaughtMessages(messages, shown));
     return 0;
 }
@@ -202,15 +202,16 @@ int Override(char** argv) {
     const std::string dir = argv[1];
     std::ofstream(dir + "ready-override", std::ios::binary) << "ready";
     WaitFor(dir + "go");
-    uint32_t index = zlt.Initialize();
+    uint32_t index = zlt.InitializeZLTlagTls();
     if (index == ZLTLANG_NO_INDEX) return 2;
     Counts counts = {{"set", 0}, {"set failed", 0}, {"withdrawn", 0}, {"withdraw loaded", 0}};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
-        for (const char* path : {argv[2], argv[3]}) ++counts[zlt.SetIniFile(index, path) == 1 ? "set" : "set failed"];
-        ++counts[zlt.SetIniFile(index, argv[4]) == 0 ? "withdrawn" : "withdraw loaded"];
+        for (const char* path : {argv[2], argv[3]})
+            ++counts[zlt.SetInitZLTlagIniFile(index, path) == 1 ? "set" : "set failed"];
+        ++counts[zlt.SetInitZLTlagIniFile(index, argv[4]) == 0 ? "withdrawn" : "withdraw loaded"];
     }
-    zlt.UnInitialize(index);
+    zlt.UnInitializeZLTlagTls(index);
     WriteReport(dir + "report-override", counts, {});
     return 0;
 }

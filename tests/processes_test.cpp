@@ -52,15 +52,15 @@ int RunSteps(int argc, char** argv) {
         std::string value = colon == std::string::npos ? "" : step.substr(colon + 1);
         uint32_t index = contexts.empty() ? ZLTLANG_NO_INDEX : contexts.back();
         if (name == "init") {
-            contexts.push_back(zlt.Initialize());
+            contexts.push_back(zlt.InitializeZLTlagTls());
         } else if (name == "set") {
-            report << "set " << zlt.SetIniFile(index, value.c_str()) << "\n";
+            report << "set " << zlt.SetInitZLTlagIniFile(index, value.c_str()) << "\n";
         } else if (name == "active") {
             uint32_t id = 0xDEAD;
-            zlt.GetActive(index, &id);
+            zlt.GetActiveLanguage(index, &id);
             report << "active " << (id == 0xDEAD ? std::string("none") : std::to_string(id)) << "\n";
         } else if (name == "select") {
-            report << "select " << zlt.SetActive(index, static_cast<uint32_t>(std::stoul(value))) << "\n";
+            report << "select " << zlt.SetActiveLanguage(index, static_cast<uint32_t>(std::stoul(value))) << "\n";
         } else if (name == "signal") {
             std::ofstream(value, std::ios::binary) << "go";
         } else if (name == "wait") {
@@ -74,7 +74,7 @@ int RunSteps(int argc, char** argv) {
         }
         report.flush();
     }
-    for (uint32_t index : contexts) zlt.UnInitialize(index);
+    for (uint32_t index : contexts) zlt.UnInitializeZLTlagTls(index);
     return 0;
 }
 

@@ -82,14 +82,15 @@ protected:
     bool Round() {
         ShippedLibrary zlt(library);
         if (!zlt.Complete()) return false;
-        uint32_t index = zlt.Initialize();
+        uint32_t index = zlt.InitializeZLTlagTls();
         if (index == ZLTLANG_NO_INDEX) return false;
-        bool ok = zlt.SetMlg(index, mlgFile.c_str()) == 1;
+        bool ok = zlt.SetMLGFile(index, mlgFile.c_str()) == 1;
         for (uint32_t id : {2u, 3u, 1u}) {
             char text[32] = {};
-            ok = ok && zlt.SetActive(index, id) == 1 && zlt.GetStringA(index, 1, text, sizeof text) == 1 && text[0];
+            ok = ok && zlt.SetActiveLanguage(index, id) == 1 &&
+                 zlt.GetLanguageStringA(index, 1, text, sizeof text) == 1 && text[0];
         }
-        zlt.UnInitialize(index);
+        zlt.UnInitializeZLTlagTls(index);
         return ok;
     }
 

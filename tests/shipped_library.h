@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ZLTlang.h"
+#include "support/export_table.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,7 +15,8 @@
 #include <dlfcn.h>
 #endif
 
-class ShippedLibrary {
+// Every export is a member named as the export (ExportTable).
+class ShippedLibrary : public ExportTable {
 public:
     // path as the platform takes it (Z:\... under Wine); paths longer than the
     // classic Windows limit are loaded through their \\?\ form.
@@ -27,15 +29,7 @@ public:
         handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
         if (!handle_) return;
-        Find(Initialize, "InitializeZLTlagTls");
-        Find(UnInitialize, "UnInitializeZLTlagTls");
-        Find(SetIniFile, "SetInitZLTlagIniFile");
-        Find(ShowIniFile, "ShowZLTlagIniFile");
-        Find(SetActive, "SetActiveLanguage");
-        Find(GetActive, "GetActiveLanguage");
-        Find(SetMlg, "SetMLGFile");
-        Find(GetStringW, "GetLanguageStringW");
-        Find(GetStringA, "GetLanguageStringA");
+        complete_ = BindExports(*this, [this](const char* name) { return Find(name); });
     }
     ~ShippedLibrary() {
         if (!handle_) return;
@@ -49,32 +43,18 @@ public:
     ShippedLibrary& operator=(const ShippedLibrary&) = delete;
 
     // Loaded, and every export found.
-    bool Complete() const {
-        return handle_ && Initialize && UnInitialize && SetIniFile && ShowIniFile && SetActive && GetActive && SetMlg &&
-               GetStringW && GetStringA;
-    }
-
-    uint32_t(ZLTAPI* Initialize)(void) = nullptr;
-    void(ZLTAPI* UnInitialize)(uint32_t) = nullptr;
-    int(ZLTAPI* SetIniFile)(uint32_t, const char*) = nullptr;
-    int(ZLTAPI* ShowIniFile)(void) = nullptr;
-    int(ZLTAPI* SetActive)(uint32_t, uint32_t) = nullptr;
-    int(ZLTAPI* GetActive)(uint32_t, uint32_t*) = nullptr;
-    int(ZLTAPI* SetMlg)(uint32_t, const ZLTchar*) = nullptr;
-    int(ZLTAPI* GetStringW)(uint32_t, uint32_t, ZLTchar*, int) = nullptr;
-    int(ZLTAPI* GetStringA)(uint32_t, uint32_t, char*, int) = nullptr;
+    bool Complete() const { return complete_; }
 
 private:
-    template <typename Function>
-    void Find(Function& function, const char* name) {
+    void* Find(const char* name) const {
 #ifdef _WIN32
-        void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+        return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 #else
-        void* address = dlsym(handle_, name);
+        return dlsym(handle_, name);
 #endif
-        function = reinterpret_cast<Function>(address);
     }
     void* handle_ = nullptr;
+    bool complete_ = false;
 };
 
 #endif

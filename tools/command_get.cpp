@@ -1,10 +1,10 @@
 // zltlang get: texts looked up through the library.
 #include <cstring>
 #include <optional>
-#include <type_traits>
 
 #include "ZLTlang.h"
 #include "commands.h"
+#include "support/export_table.h"
 #include "files.h"
 #include "table.h"
 #include "text.h"
@@ -19,26 +19,7 @@ using namespace cli;
 using words::Say;
 
 // The exports of a private copy of the library.
-struct Library {
-    decltype(&::InitializeZLTlagTls) initialize = nullptr;
-    decltype(&::UnInitializeZLTlagTls) uninitialize = nullptr;
-    decltype(&::SetInitZLTlagIniFile) setIniFile = nullptr;
-    decltype(&::SetActiveLanguage) setActiveLanguage = nullptr;
-    decltype(&::SetMLGFile) setMlgFile = nullptr;
-    decltype(&::GetLanguageStringW) getW = nullptr;
-    decltype(&::GetLanguageStringA) getA = nullptr;
-
-    bool Bind(const toolplatform::LibraryCopy& copy) {
-        auto bind = [&](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(toolplatform::LibrarySymbol(copy, name));
-            return function != nullptr;
-        };
-        return bind(initialize, "InitializeZLTlagTls") && bind(uninitialize, "UnInitializeZLTlagTls") &&
-               bind(setIniFile, "SetInitZLTlagIniFile") && bind(setActiveLanguage, "SetActiveLanguage") &&
-               bind(setMlgFile, "SetMLGFile") && bind(getW, "GetLanguageStringW") && bind(getA, "GetLanguageStringA");
-    }
-};
+using Library = ExportTable;
 
 // One text as get prints it: UTF-8, escaped as in a table unless raw, so
 // that every text takes one line.
@@ -50,19 +31,19 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
            const Arguments& a, const std::vector<uint32_t>& ids, const std::optional<uint32_t>& languageId) {
     const std::string& ini = *a.Value("--ini");
     const std::string& mlgPath = *a.Value("--mlg");
-    const uint32_t index = library.initialize();
+    const uint32_t index = library.InitializeZLTlagTls();
     if (index == ZLTLANG_NO_INDEX) {
         Say("zltlang: the library could not create a language context");
         return kProblem;
     }
     int status = kOk;
-    if (library.setIniFile(index, settings.c_str()) != 1) {
+    if (library.SetInitZLTlagIniFile(index, settings.c_str()) != 1) {
         Say(ini + ": the library cannot load this settings file (zltlang check FILE --ini " + ini + " tells why)");
         status = kProblem;
-    } else if (languageId && library.setActiveLanguage(index, *languageId) != 1) {
+    } else if (languageId && library.SetActiveLanguage(index, *languageId) != 1) {
         Say(ini + ": no language has the ID " + words::Hex4(*languageId) + " (" + std::to_string(*languageId) + ")");
         status = kProblem;
-    } else if (library.setMlgFile(index, mlgName.c_str()) != 1) {
+    } else if (library.SetMLGFile(index, mlgName.c_str()) != 1) {
         Say(mlgPath + ": the library does not take this file name");
         status = kProblem;
     } else {
@@ -75,10 +56,10 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
             int found;
             std::string out;
             if (ansi) {
-                found = library.getA(index, id, narrow.data(), static_cast<int>(narrow.size()));
+                found = library.GetLanguageStringA(index, id, narrow.data(), static_cast<int>(narrow.size()));
                 if (found) out.assign(narrow.data(), strnlen(narrow.data(), narrow.size()));
             } else {
-                found = library.getW(index, id, wide.data(), units);
+                found = library.GetLanguageStringW(index, id, wide.data(), units);
                 if (found) {
                     std::u16string got;
                     for (size_t i = 0; wide[i]; ++i) got.push_back(static_cast<char16_t>(wide[i]));
@@ -95,7 +76,7 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
             std::fwrite(out.data(), 1, out.size(), stdout);
         }
     }
-    library.uninitialize(index);
+    library.UnInitializeZLTlagTls(index);
     if (!files::FlushStandardOutput()) status = kProblem;
     return status;
 }
@@ -141,7 +122,7 @@ int RunGet(const Arguments& a) {
     }
     Library library;
     int status = kProblem;
-    if (!library.Bind(copy)) {
+    if (!BindExports(library, [&copy](const char* name) { return toolplatform::LibrarySymbol(copy, name); })) {
         Say("zltlang: the library lacks an export that get needs");
     } else {
         status = LookUp(library, copy.settings, wideName, a, ids, languageId);

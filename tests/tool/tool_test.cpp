@@ -432,8 +432,8 @@ TEST_F(GetTest, RunningHostsKeepTheirSettingsAndTheFileKeepsItsBytes) {
     ASSERT_TRUE(host.Complete());
     const std::vector<Language> languages = {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}};
     Write("host.ini", SettingsText(languages, "0"));
-    const uint32_t first = host.Initialize();
-    ASSERT_EQ(host.SetIniFile(first, File("host.ini").c_str()), 1);
+    const uint32_t first = host.InitializeZLTlagTls();
+    ASSERT_EQ(host.SetInitZLTlagIniFile(first, File("host.ini").c_str()), 1);
 
     struct Case {
         std::vector<std::string> args;
@@ -454,15 +454,15 @@ TEST_F(GetTest, RunningHostsKeepTheirSettingsAndTheFileKeepsItsBytes) {
         EXPECT_EQ(ReadText(File("other.ini")), before);
 
         // The host's next context still reads its own settings file.
-        const uint32_t next = host.Initialize();
+        const uint32_t next = host.InitializeZLTlagTls();
         ASSERT_NE(next, ZLTLANG_NO_INDEX);
-        ASSERT_EQ(host.SetMlg(next, W(File("own.mlg")).c_str()), 1);
+        ASSERT_EQ(host.SetMLGFile(next, W(File("own.mlg")).c_str()), 1);
         ZLTchar text[64] = {};
-        ASSERT_EQ(host.GetStringW(next, 0, text, 64), 1);
+        ASSERT_EQ(host.GetLanguageStringW(next, 0, text, 64), 1);
         EXPECT_EQ(Utf8(WString(text)), "Zero");
-        host.UnInitialize(next);
+        host.UnInitializeZLTlagTls(next);
     }
-    host.UnInitialize(first);
+    host.UnInitializeZLTlagTls(first);
 }
 
 TEST_F(GetTest, WhatTheLibraryRefusesIsReported) {
