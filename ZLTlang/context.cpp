@@ -7,9 +7,6 @@
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 12, "three 32-bit fields");
 
-// Nothing to set up or tear down: contexts are made per thread on demand.
-int LibraryEntry(unsigned long) { return 1; }
-
 LanguageContext* FindContext(uint32_t index) { return static_cast<LanguageContext*>(PlatformSlotGet(index)); }
 
 int ClearLanguageContext(LanguageContext* context) {

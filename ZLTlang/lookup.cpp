@@ -1,4 +1,4 @@
-#include "lookup.h"
+#include "ZLTlang.h"
 
 #include <string.h>
 
@@ -6,11 +6,6 @@
 #include "mlg.h"
 #include "platform/platform.h"
 #include "support/utf.h"
-
-int CompareIdToEntry(const uint32_t* sought, const StringEntry* entry) {
-    if (*sought == entry->id) return 0;
-    return *sought < entry->id ? -1 : 1;
-}
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path) {
     LanguageContext* context = FindContext(index);

@@ -17,11 +17,6 @@ void ReleaseStringTable(StringEntry* table, uint32_t count) {
     PlatformGlobalRelease(table);
 }
 
-int CompareEntries(const StringEntry* a, const StringEntry* b) {
-    if (a->id == b->id) return 0;
-    return a->id < b->id ? -1 : 1;
-}
-
 static PlatformFile* OpenMlgFile(const LanguageContext* context) {
     if (context->isUnicodePlatform == 1) return PlatformFileOpenWide(context->mlgPath);
     // Without UTF-16 file names: the system's ANSI form, which must fit whole.
@@ -53,30 +48,36 @@ static int ReadAt(PlatformFile* file, uint32_t offset, void* into, uint32_t byte
     return PlatformFileSeekTo(file, offset) && PlatformFileRead(file, into, bytes) == bytes;
 }
 
-// Reads what the loader examines before the entries: *entriesAt is set to
-// the entries' offset and *count to entryCount when the block is there, 0
-// when it is not. -1 when a read falls short.
+// What ReadBlockHeader found.
+const int kBlockFound = 1;
+const int kBlockMissing = 0;  // missing or damaged
+const int kBlockUnread = -1;  // a read fell short
+
+// Reads what the loader examines before the entries: kBlockFound, with
+// *entriesAt set to the entries' offset and *count to entryCount, when the
+// block is there, kBlockMissing when it is not, kBlockUnread when a read
+// falls short.
 static int ReadBlockHeader(PlatformFile* file, uint32_t size, int32_t activeLanguage, uint32_t* entriesAt,
                            uint32_t* count) {
     unsigned char bytes[kMlgHeaderSize];
-    if (!ReadAt(file, 0, bytes, size < kMlgHeaderSize ? size : kMlgHeaderSize)) return -1;
-    if (size < kMlgHeaderSize || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) return 0;
+    if (!ReadAt(file, 0, bytes, size < kMlgHeaderSize ? size : kMlgHeaderSize)) return kBlockUnread;
+    if (size < kMlgHeaderSize || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) return kBlockMissing;
     uint32_t language = static_cast<uint32_t>(activeLanguage);
-    if (language > MlgReadU16(bytes + kMlgMaxLanguageAt)) return 0;
+    if (language > MlgReadU16(bytes + kMlgMaxLanguageAt)) return kBlockMissing;
     uint32_t tableAt = static_cast<uint32_t>(MlgOffsetEntryAt(language));  // language <= 0xFFFF: no overflow
-    if (tableAt + kMlgOffsetSize > size) return 0;
-    if (!ReadAt(file, tableAt, bytes, kMlgOffsetSize)) return -1;
+    if (tableAt + kMlgOffsetSize > size) return kBlockMissing;
+    if (!ReadAt(file, tableAt, bytes, kMlgOffsetSize)) return kBlockUnread;
     uint32_t blockAt = MlgReadU32(bytes);
-    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize) return 0;
-    if (!ReadAt(file, blockAt, bytes, kMlgBlockHeaderSize)) return -1;
-    if (MlgReadU16(bytes) != language) return 0;
+    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize) return kBlockMissing;
+    if (!ReadAt(file, blockAt, bytes, kMlgBlockHeaderSize)) return kBlockUnread;
+    if (MlgReadU16(bytes) != language) return kBlockMissing;
     uint32_t entryCount = MlgReadU32(bytes + 2);
     uint32_t first = blockAt + kMlgBlockHeaderSize;
     // Each entry takes at least six bytes: refuse counts the rest cannot hold.
-    if (entryCount > (size - first) / kMlgEntryHeaderSize) return 0;
+    if (entryCount > (size - first) / kMlgEntryHeaderSize) return kBlockMissing;
     *entriesAt = first;
     *count = entryCount;
-    return 1;
+    return kBlockFound;
 }
 
 // Reads the entries into image->bytes, walking them as they arrive. The
@@ -152,12 +153,14 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
         // The block is allocated, of one byte when the header refuses the
         // file, whenever the header could be read, so that its failure keeps
         // the table.
-        uint32_t rest = found == 1 ? size - first : 0;
+        uint32_t rest = found == kBlockFound ? size - first : 0;
         uint32_t room = rest < kFirstRoom ? rest : kFirstRoom;
-        image->bytes =
-            found >= 0 ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(room ? room : 1)) : nullptr;
+        image->bytes = found != kBlockUnread
+                           ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(room ? room : 1))
+                           : nullptr;
         if (image->bytes) {
-            int read = found == 0 || (PlatformFileSeekTo(file, first) && ReadEntries(file, rest, room, image));
+            int read =
+                found == kBlockMissing || (PlatformFileSeekTo(file, first) && ReadEntries(file, rest, room, image));
             if (read) {
                 image->file = file;
                 return 1;
@@ -198,7 +201,7 @@ static void CopyUnits(ZLTchar* text, const unsigned char* source, uint32_t units
 }
 
 // Replaces the context's table with the active language's block of image,
-// sorted by id and indexed. 0 when the block is missing or damaged or memory
+// in id order and indexed. 0 when the block is missing or damaged or memory
 // runs out; the context may then hold part of a table.
 //
 // A lookup finds one entry of an id, so only the first of each id in the

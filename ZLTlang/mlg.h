@@ -1,4 +1,5 @@
-// MLG catalogues: the active language's block loaded into a sorted StringTable.
+// MLG catalogues: the active language's block loaded into a StringTable, one
+// record per id in ascending id order, indexed by id buckets.
 #ifndef ZLTLANG_MLG_H
 #define ZLTLANG_MLG_H
 
@@ -11,7 +12,7 @@ struct LanguageContext;
 struct StringEntry {
     ZLTchar* text;   // own zero-terminated copy
     uint32_t extra;  // stored with the entry, not interpreted
-    uint32_t id;     // sort and search key
+    uint32_t id;     // search key
 };
 
 // The array block of a loaded table holds, behind its count records (one
@@ -59,7 +60,5 @@ void ReleaseStringTable(StringEntry* table, uint32_t count);
 // Releases the context's table and leaves it without one (strings null,
 // stringCount 0).
 void ClearStringTable(LanguageContext* context);
-// -1, 0 or 1 by ascending id.
-int CompareEntries(const StringEntry* a, const StringEntry* b);
 
 #endif

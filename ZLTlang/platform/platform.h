@@ -34,7 +34,6 @@ struct PlatformFile;
 PlatformFile* PlatformFileOpenWide(const ZLTchar* name);  // null when it cannot be opened
 PlatformFile* PlatformFileOpenAnsi(const char* name);
 int PlatformFileSeekEnd(PlatformFile* file);                  // 1 or 0
-int PlatformFileSeekStart(PlatformFile* file);                // 1 or 0
 int PlatformFileSeekTo(PlatformFile* file, uint32_t offset);  // from the start; 1 or 0
 long PlatformFilePosition(PlatformFile* file);                // -1 on failure
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
@@ -67,9 +66,6 @@ void PlatformProfileSessionBegin();
 void PlatformProfileSessionEnd();
 
 // ---- The library's own module ---------------------------------------------
-// The library's entry routine: the backend calls it when the library is
-// loaded or unloaded (reason as for DllMain). 0 refuses the load.
-int LibraryEntry(unsigned long reason);
 extern const char kDirectorySeparator;
 // Full file name of the library's own module into out (cut to capacity,
 // terminated); returns the length, 0 when nothing was fetched.

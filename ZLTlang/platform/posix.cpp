@@ -20,9 +20,9 @@
 #include "support/ini.h"
 #include "support/utf.h"
 
-// The loader runs this when the library is mapped. Its address lies inside
-// the library, which dladdr turns back into the library's file name.
-__attribute__((constructor)) static void LibraryAttach() { LibraryEntry(1); }
+// An address inside the library, which dladdr turns back into the
+// library's file name.
+static const char g_moduleAnchor = 0;
 
 // ---- Thread-local slots -------------------------------------------------
 // A bounded table of our own: every index is checked, so an index never handed
@@ -142,7 +142,6 @@ PlatformFile* PlatformFileOpenAnsi(const char* name) {
     return Wrap(stream);
 }
 int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
-int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
 int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
     return fseeko(Stream(file), static_cast<off_t>(offset), SEEK_SET) == 0;
 }
@@ -174,7 +173,7 @@ unsigned PlatformModuleFileName(char* out, unsigned capacity) {
     if (capacity == 0) return 0;
     out[0] = 0;
     Dl_info info;
-    if (!dladdr(reinterpret_cast<void*>(&LibraryAttach), &info) || !info.dli_fname) return 0;
+    if (!dladdr(static_cast<const void*>(&g_moduleAnchor), &info) || !info.dli_fname) return 0;
     size_t length = strlen(info.dli_fname);
     // Like GetModuleFileNameA: cut to the capacity, still terminated.
     if (length >= capacity) length = capacity - 1;

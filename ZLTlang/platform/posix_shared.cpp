@@ -74,16 +74,21 @@ int StillNamed(int fd, const char* name) {
     return same;
 }
 
+// What AttachTo found.
+const int kAttached = 1;
+const int kUnattachable = 0;
+const int kVanished = -1;  // the last process to detach removed the object meanwhile: try again
+
 // Gives up fd; an object this process created is removed when nobody else
-// came meanwhile, so that no unusable one is left behind.
+// came meanwhile, so that no unusable one is left behind. kUnattachable.
 int Abandon(int fd, const char* name, int created) {
     if (created && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) shm_unlink(name);
     close(fd);
-    return 0;
+    return kUnattachable;
 }
 
-// Attaches to the object named name: 1 when attached, 0 when it cannot be
-// had, -1 when the last process to detach removed it meanwhile. Makes only
+// Attaches to the object named name: kAttached, kUnattachable when it cannot
+// be had, kVanished when the last process to detach removed it meanwhile. Makes only
 // system calls, so that a forked child may run it.
 int AttachTo(const char* name) {
     int created = 1;
@@ -91,9 +96,9 @@ int AttachTo(const char* name) {
     if (fd < 0 && errno == EEXIST) {
         created = 0;
         fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
-        if (fd < 0 && errno == ENOENT) return -1;
+        if (fd < 0 && errno == ENOENT) return kVanished;
     }
-    if (fd < 0) return 0;
+    if (fd < 0) return kUnattachable;
     // The umask applies at creation; the mode must not depend on it.
     struct stat info;
     if ((created && fchmod(fd, 0600) != 0) || fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
@@ -109,7 +114,7 @@ int AttachTo(const char* name) {
     // Holding a lock, nobody removes the object any more: is it still the named one?
     if (!StillNamed(fd, name)) {
         close(fd);
-        return -1;
+        return kVanished;
     }
     if (alone) {
         // Emptied, then sized: zero from end to end.
@@ -117,15 +122,15 @@ int AttachTo(const char* name) {
         flock(fd, LOCK_SH);
     } else if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(sizeof(SharedSettings))) {
         close(fd);
-        return 0;
+        return kUnattachable;
     }
     g_sharedFd = fd;
     g_attachedPid = getpid();
-    return 1;
+    return kAttached;
 }
 
 void AttachByName() {
-    for (int attempt = 0; attempt < 8 && AttachTo(g_sharedName) < 0; ++attempt) {
+    for (int attempt = 0; attempt < 8 && AttachTo(g_sharedName) == kVanished; ++attempt) {
     }
 }
 

@@ -24,7 +24,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) 
         CloseHandle(g_sharedMutex);
         g_sharedMutex = nullptr;
     }
-    return LibraryEntry(reason) ? TRUE : FALSE;
+    return TRUE;
 }
 
 // ---- Thread-local slots -------------------------------------------------
@@ -89,7 +89,6 @@ static int MayBeProfileFile(const char* file) {
     return disk;
 }
 int PlatformFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
-int PlatformFileSeekStart(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_SET) == 0; }
 int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
     return _fseeki64(Stream(file), static_cast<__int64>(offset), SEEK_SET) == 0;
 }
