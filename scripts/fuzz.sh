@@ -3,6 +3,8 @@
 # (default 30) on its seed corpus. New inputs go to build/fuzz/corpus/, never
 # into the committed seeds. Fails when a target finds a fault; the input that
 # shows it is left in build/fuzz/artifacts/, the run's output in build/fuzz/run-logs/.
+# Every target runs even after a failure; build/fuzz/run-logs/results gets one
+# line per target, "passed TARGET" or "failed TARGET".
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,22 +19,31 @@ if [ ${#targets[@]} -eq 0 ]; then
   for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
 fi
 
+mkdir -p build/fuzz/run-logs
+results=build/fuzz/run-logs/results
+: >"$results"
 status=0
 for target in "${targets[@]}"; do
   program=build/fuzz/fuzz/$target
-  [ -x "$program" ] || { echo "no fuzz target $target" >&2; exit 1; }
+  if [ ! -x "$program" ]; then
+    echo "no fuzz target $target" >&2
+    echo "failed $target" >>"$results"
+    status=1
+    continue
+  fi
   corpus=build/fuzz/corpus/$target
   artifacts=build/fuzz/artifacts/$target/
   mkdir -p "$corpus" "$artifacts"
   printf '\n==== %s, %s s\n' "$target" "$seconds"
   log=build/fuzz/run-logs/$target.log
-  mkdir -p build/fuzz/run-logs
   if "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
       -artifact_prefix="$artifacts" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
+    echo "passed $target" >>"$results"
   else
     tail -n 60 "$log"
     echo "$target FAILED (log $log, inputs in $artifacts)" >&2
+    echo "failed $target" >>"$results"
     status=1
   fi
 done

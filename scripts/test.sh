@@ -1,25 +1,75 @@
 #!/usr/bin/env bash
 # Every test: installs what a fresh Debian 12 machine lacks, then runs the
 # native suite, the Windows suite under Wine, both sanitizer suites and a
-# short run of every fuzz target. Fails when any of them cannot run.
-set -euo pipefail
+# short run of every fuzz target. A failure does not stop the run: every
+# suite and every fuzz target runs, a summary of all of them closes the
+# output, and the exit status is non-zero when anything failed.
+# ZLT_FUZZ_SECONDS (default 30) sets each fuzz target's run.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 
+# The suites, in order: preset, then title. A new preset is one more line.
+suites=(
+    "native   native build and tests"
+    "win32    Windows build (MinGW-w64) and tests under Wine"
+    "asan     AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+    "tsan     ThreadSanitizer build and tests"
+)
+fuzz_seconds=${ZLT_FUZZ_SECONDS:-30}
+
+results=()  # one line per step: "passed NAME" or "failed NAME: what failed"
+passed=0
+failed=0
 step() { printf '\n==== %s\n' "$*"; }
-
-# Configure, build and test one preset.
-suite() {
-    step "$2"
-    cmake --preset "$1"
-    cmake --build --preset "$1"
-    ctest --preset "$1"
+record() {  # record passed|failed NAME [DETAIL]
+    if [ "$1" = passed ]; then
+        passed=$((passed + 1))
+        results+=("passed  $2")
+    else
+        failed=$((failed + 1))
+        results+=("FAILED  $2${3:+: $3}")
+    fi
 }
 
-suite native "native build and tests"
-suite win32 "Windows build (MinGW-w64) and tests under Wine"
-suite asan "AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-suite tsan "ThreadSanitizer build and tests"
+# Configures, builds and tests one preset; records the outcome.
+suite() {
+    local preset=$1 title=$2 list
+    step "$title"
+    if ! cmake --preset "$preset"; then record failed "$preset" "configure failed"; return; fi
+    if ! cmake --build --preset "$preset"; then record failed "$preset" "build failed"; return; fi
+    list=build/$preset/Testing/Temporary/LastTestsFailed.log
+    rm -f "$list"
+    if ctest --preset "$preset"; then
+        record passed "$preset"
+    elif [ -s "$list" ]; then
+        # Lines are "NUMBER:NAME".
+        record failed "$preset" "$(cut -d: -f2- "$list" | paste -sd' ' -)"
+    else
+        record failed "$preset" "ctest failed (no list of failed tests)"
+    fi
+}
 
-step "fuzz targets, 30 seconds each"
-scripts/fuzz.sh 30
+step "installing what is missing"
+if scripts/install-deps.sh; then record passed "install-deps"; else record failed "install-deps"; fi
+
+for entry in "${suites[@]}"; do
+    read -r preset title <<<"$entry"
+    suite "$preset" "$title"
+done
+
+step "fuzz targets, $fuzz_seconds seconds each"
+fuzz_results=build/fuzz/run-logs/results
+rm -f "$fuzz_results"
+scripts/fuzz.sh "$fuzz_seconds"
+fuzz_status=$?
+if [ -s "$fuzz_results" ]; then
+    while read -r outcome target; do record "$outcome" "fuzz $target"; done <"$fuzz_results"
+fi
+if [ $fuzz_status -ne 0 ] && ! grep -q '^failed' "$fuzz_results" 2>/dev/null; then
+    record failed "fuzz" "scripts/fuzz.sh exited with $fuzz_status"
+fi
+
+step "summary"
+printf '%s\n' "${results[@]}"
+echo "$passed passed, $failed failed"
+[ $failed -eq 0 ]
