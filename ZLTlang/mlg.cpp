@@ -61,22 +61,16 @@ static int ReadBlockHeader(PlatformFile* file, uint32_t size, int32_t activeLang
                            uint32_t* count) {
     unsigned char bytes[kMlgHeaderSize];
     if (!ReadAt(file, 0, bytes, size < kMlgHeaderSize ? size : kMlgHeaderSize)) return kBlockUnread;
-    if (size < kMlgHeaderSize || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) return kBlockMissing;
     uint32_t language = static_cast<uint32_t>(activeLanguage);
-    if (language > MlgReadU16(bytes + kMlgMaxLanguageAt)) return kBlockMissing;
-    uint32_t tableAt = static_cast<uint32_t>(MlgOffsetEntryAt(language));  // language <= 0xFFFF: no overflow
-    if (tableAt + kMlgOffsetSize > size) return kBlockMissing;
-    if (!ReadAt(file, tableAt, bytes, kMlgOffsetSize)) return kBlockUnread;
+    uint64_t offsetAt = 0;
+    if (MlgCheckHeader(bytes, size) != kMlgSound || MlgCheckLanguage(bytes, size, language, &offsetAt) != kMlgSound)
+        return kBlockMissing;
+    if (!ReadAt(file, static_cast<uint32_t>(offsetAt), bytes, kMlgOffsetSize)) return kBlockUnread;
     uint32_t blockAt = MlgReadU32(bytes);
-    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize) return kBlockMissing;
+    if (MlgCheckBlockAt(blockAt, size) != kMlgSound) return kBlockMissing;
     if (!ReadAt(file, blockAt, bytes, kMlgBlockHeaderSize)) return kBlockUnread;
-    if (MlgReadU16(bytes) != language) return kBlockMissing;
-    uint32_t entryCount = MlgReadU32(bytes + 2);
-    uint32_t first = blockAt + kMlgBlockHeaderSize;
-    // Each entry takes at least six bytes: refuse counts the rest cannot hold.
-    if (entryCount > (size - first) / kMlgEntryHeaderSize) return kBlockMissing;
-    *entriesAt = first;
-    *count = entryCount;
+    if (MlgCheckBlockHeader(bytes, blockAt, size, language, count) != kMlgSound) return kBlockMissing;
+    *entriesAt = blockAt + kMlgBlockHeaderSize;
     return kBlockFound;
 }
 
@@ -96,8 +90,14 @@ static int ReadEntries(PlatformFile* file, uint32_t rest, uint32_t room, MlgImag
     for (uint32_t i = 0; i < image->entryCount; ++i) {
         // The entry's header, then its text.
         for (int part = 0; part < 2; ++part) {
-            uint32_t need = part == 0 ? kMlgEntryHeaderSize : 2 * MlgReadU16(image->bytes + at - 2);
-            if (rest - at < need) return 1;
+            uint32_t need = kMlgEntryHeaderSize;
+            MlgFault fault = MlgCheckEntryHeader(rest - at);
+            if (part == 1) {
+                const unsigned char* header = image->bytes + at - kMlgEntryHeaderSize;
+                fault = MlgCheckEntryText(header, rest - at);
+                need = MlgEntryTextBytes(header);
+            }
+            if (fault != kMlgSound) return 1;
             uint32_t end = at + need;
             if (end <= have) {
                 at = end;
@@ -146,7 +146,7 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     if (!file) return 0;
     // A failed query (-1) is refused too, as is any size past 32 bits.
     long position = PlatformFileSeekEnd(file) ? PlatformFilePosition(file) : -1;
-    if (position >= 0 && static_cast<unsigned long>(position) < kMlgMaxFileSize) {
+    if (position >= 0 && MlgCheckFileSize(static_cast<unsigned long>(position)) == kMlgSound) {
         uint32_t size = static_cast<uint32_t>(position);
         uint32_t first = 0;
         int found = ReadBlockHeader(file, size, context->activeLanguage, &first, &image->entryCount);

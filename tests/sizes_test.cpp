@@ -93,7 +93,7 @@ TEST_F(Sizes, OneLoadReadsTheSettingsFileOnce) {
 #endif
 
 // A block of many entries with few distinct ids: every id is answered with
-// one of its texts (which one is not defined), and the table keeps one entry
+// the first of its texts, and the table keeps one entry
 // per id, so that its memory follows the texts that can be looked up rather
 // than the count of entries.
 TEST_F(Sizes, ManyEntriesWithFewIds) {

@@ -84,19 +84,11 @@ namespace {
 using diag::AtOffset;
 using diag::Severity;
 
-// The loader's header tests, in its order and with mlg::ReadBlock's words.
+// The loader's checks of the whole file.
 bool ReadHeader(const std::vector<uint8_t>& bytes, FileReading& file) {
-    const uint64_t size = bytes.size();
-    if (size >= kMaxFileSize) {
-        file.findings.push_back(AtOffset(0, "file of 512 MiB or more"));
-        return false;
-    }
-    if (size < 2 || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1]) {
-        file.findings.push_back(AtOffset(0, "signature is not \"KW\""));
-        return false;
-    }
-    if (size < kMlgHeaderSize) {
-        file.findings.push_back(AtOffset(size, "header cut short (8 bytes needed)"));
+    diag::Diagnostic problem;
+    if (!mlg::CheckHeader(bytes, problem)) {
+        file.findings.push_back(std::move(problem));
         return false;
     }
     file.headerRead = true;
@@ -189,7 +181,8 @@ void ReportBlocksBehindMaxLanguage(const std::vector<uint8_t>& bytes, uint64_t t
     }
 }
 
-// Repeated ids: the library keeps them all and a lookup finds one.
+// Repeated ids: the library keeps the first of each id in the block, and a
+// lookup finds that one.
 void ReportRepeatedIds(FileReading& file) {
     size_t repeats = 0;
     for (size_t k = 0; k < file.blocks.size(); ++k) {
@@ -200,8 +193,8 @@ void ReportRepeatedIds(FileReading& file) {
             if (!ids.insert(e.id).second && repeats++ < kMaxReported) {
                 file.findings.push_back(AtOffset(at,
                                                  "block " + N(k) + " holds id " + N(e.id) +
-                                                     " more than once; a lookup finds one of them, which one is not "
-                                                     "defined",
+                                                     " more than once; the library keeps the first, and "
+                                                     "lookups never find this one",
                                                  Severity::kWarning));
             }
             at += kMlgEntryHeaderSize + 2ull * e.text.size();

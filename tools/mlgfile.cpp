@@ -55,6 +55,18 @@ Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved
     return image;
 }
 
+bool CheckHeader(const std::vector<uint8_t>& bytes, diag::Diagnostic& problem) {
+    const uint64_t size = bytes.size();
+    MlgFault fault = MlgCheckFileSize(size);
+    if (fault == kMlgSound) fault = MlgCheckHeader(bytes.data(), size);
+    if (fault == kMlgSound) return true;
+    problem = diag::AtOffset(fault == kMlgHeaderCut ? size : 0, fault == kMlgTooLarge ? "file of 512 MiB or more"
+                                                                : fault == kMlgNoSignature
+                                                                    ? "signature is not \"KW\""
+                                                                    : "header cut short (8 bytes needed)");
+    return false;
+}
+
 BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
     BlockReading r;
     const uint64_t size = bytes.size();
@@ -64,38 +76,41 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
         r.problem.message = std::move(what);
         return r;
     };
-    if (size >= kMlgMaxFileSize) return fail(0, "file of 512 MiB or more");
-    if (size < 2 || bytes[0] != kMlgSignature[0] || bytes[1] != kMlgSignature[1])
-        return fail(0, "signature is not \"KW\"");
-    if (size < kMlgHeaderSize) return fail(size, "header cut short (8 bytes needed)");
-    uint16_t maxLanguage = GetU16(bytes, kMlgMaxLanguageAt);
-    if (language > maxLanguage)
-        return fail(6, "language " + std::to_string(language) + " is above maxLanguage " + std::to_string(maxLanguage));
-    uint64_t tableAt = kMlgHeaderSize + uint64_t(kMlgOffsetSize) * language;
-    if (tableAt + kMlgOffsetSize > size)
-        return fail(tableAt, "block offset table entry " + std::to_string(language) + " lies past the end");
+    const std::string L = std::to_string(language);
+    if (!CheckHeader(bytes, r.problem)) return r;
+    uint64_t tableAt = 0;
+    switch (MlgCheckLanguage(bytes.data(), size, language, &tableAt)) {
+        case kMlgSound: break;
+        case kMlgLanguageAbove:
+            return fail(kMlgMaxLanguageAt,
+                        "language " + L + " is above maxLanguage " + std::to_string(GetU16(bytes, kMlgMaxLanguageAt)));
+        default: return fail(MlgOffsetEntryAt(language), "block offset table entry " + L + " lies past the end");
+    }
     uint32_t blockAt = GetU32(bytes, tableAt);
-    if (blockAt > size || size - blockAt < kMlgBlockHeaderSize)
-        return fail(tableAt, "block offset " + std::to_string(blockAt) + " of language " + std::to_string(language) +
-                                 " lies past the end");
-    uint16_t blockLanguage = GetU16(bytes, blockAt);
-    if (blockLanguage != language)
-        return fail(blockAt, "block reached through entry " + std::to_string(language) + " says it is language " +
-                                 std::to_string(blockLanguage));
-    uint32_t count = GetU32(bytes, blockAt + 2);
+    if (MlgCheckBlockAt(blockAt, size) != kMlgSound)
+        return fail(tableAt, "block offset " + std::to_string(blockAt) + " of language " + L + " lies past the end");
+    uint32_t count = 0;
+    switch (MlgCheckBlockHeader(&bytes[blockAt], blockAt, size, language, &count)) {
+        case kMlgSound: break;
+        case kMlgOtherLanguage:
+            return fail(blockAt, "block reached through entry " + L + " says it is language " +
+                                     std::to_string(GetU16(bytes, blockAt)));
+        default:
+            return fail(blockAt + 2, "entryCount " + std::to_string(GetU32(bytes, blockAt + 2)) +
+                                         " cannot fit in the bytes that remain");
+    }
+    r.block.language = static_cast<uint16_t>(language);
     uint64_t at = uint64_t(blockAt) + kMlgBlockHeaderSize;
-    if (count > (size - at) / kMlgEntryHeaderSize)
-        return fail(blockAt + 2, "entryCount " + std::to_string(count) + " cannot fit in the bytes that remain");
-    r.block.language = blockLanguage;
     for (uint32_t i = 0; i < count; ++i) {
-        if (size - at < kMlgEntryHeaderSize) return fail(at, "entry " + std::to_string(i) + " reaches past the end");
+        if (MlgCheckEntryHeader(size - at) != kMlgSound)
+            return fail(at, "entry " + std::to_string(i) + " reaches past the end");
         Entry e;
         e.extra = GetU16(bytes, at);
         e.id = GetU16(bytes, at + 2);
-        uint16_t units = GetU16(bytes, at + 4);
-        if ((size - at - kMlgEntryHeaderSize) / 2 < units)
+        if (MlgCheckEntryText(&bytes[at], size - at - kMlgEntryHeaderSize) != kMlgSound)
             return fail(
                 at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
+        const uint16_t units = GetU16(bytes, at + 4);
         at += kMlgEntryHeaderSize;
         for (uint16_t u = 0; u < units; ++u, at += 2)
             e.text.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));

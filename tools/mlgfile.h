@@ -44,7 +44,10 @@ struct BlockReading {
     Block block;
     diag::Diagnostic problem;
 };
-// Reads block `language` as the library's loader does, with the same checks.
+// The loader's checks of the file as a whole (its size, signature and
+// header); false with problem set when one fails.
+bool CheckHeader(const std::vector<uint8_t>& bytes, diag::Diagnostic& problem);
+// Reads block `language` with the library loader's checks, in its order.
 BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language);
 
 }  // namespace mlg

@@ -23,4 +23,38 @@ inline uint32_t MlgReadU32(const unsigned char* p) { return (MlgReadU16(p) << 16
 // Files of this size (512 MiB) or larger are refused unread.
 const uint32_t kMlgMaxFileSize = 0x20000000u;
 
+// The loader's checks, one stage at a time, each on the bytes that stage
+// reads: the library's loader and the tool's reader both run them, in this
+// order. size is the file's size. Each returns kMlgSound or the fault found.
+enum MlgFault {
+    kMlgSound = 0,
+    kMlgTooLarge,       // the file is kMlgMaxFileSize bytes or more
+    kMlgNoSignature,    // shorter than the signature, or another one
+    kMlgHeaderCut,      // the signature without the rest of the header
+    kMlgLanguageAbove,  // the language is above maxLanguage
+    kMlgOffsetPastEnd,  // the language's block offset lies past the end
+    kMlgBlockPastEnd,   // the block offset leaves no room for a block header
+    kMlgOtherLanguage,  // the block reached names another language
+    kMlgCountTooLarge,  // entryCount cannot fit in the bytes behind the block header
+    kMlgEntryPastEnd,   // an entry's header reaches past the end
+    kMlgTextPastEnd,    // an entry's text reaches past the end
+};
+MlgFault MlgCheckFileSize(uint64_t size);
+// head: the first min(size, kMlgHeaderSize) bytes of the file.
+MlgFault MlgCheckHeader(const unsigned char* head, uint64_t size);
+// After MlgCheckHeader: *offsetAt is where language's block offset stands.
+MlgFault MlgCheckLanguage(const unsigned char* head, uint64_t size, uint32_t language, uint64_t* offsetAt);
+// blockAt: the block offset read at *offsetAt.
+MlgFault MlgCheckBlockAt(uint32_t blockAt, uint64_t size);
+// header: the kMlgBlockHeaderSize bytes at blockAt; *entryCount is set when
+// the block is sound. Its entries start at blockAt + kMlgBlockHeaderSize.
+MlgFault MlgCheckBlockHeader(const unsigned char* header, uint32_t blockAt, uint64_t size, uint32_t language,
+                             uint32_t* entryCount);
+// left: the bytes of the file from an entry's start.
+MlgFault MlgCheckEntryHeader(uint64_t left);
+// entry: an entry's header; left: the bytes of the file behind it.
+MlgFault MlgCheckEntryText(const unsigned char* entry, uint64_t left);
+// The bytes of the text of the entry whose header is entry.
+inline uint32_t MlgEntryTextBytes(const unsigned char* entry) { return 2 * MlgReadU16(entry + 4); }
+
 #endif
