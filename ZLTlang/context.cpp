@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
-static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 12, "three 32-bit fields");
+static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 16, "three 32-bit fields and the plural rule");
 
 LanguageContext* FindContext(uint32_t index) { return static_cast<LanguageContext*>(PlatformSlotGet(index)); }
 
@@ -16,6 +16,10 @@ int ClearLanguageContext(LanguageContext* context) {
             if (context->languages[i].name) {
                 PlatformGlobalRelease(context->languages[i].name);
                 context->languages[i].name = nullptr;
+            }
+            if (context->languages[i].plural) {
+                PlatformGlobalRelease(context->languages[i].plural);
+                context->languages[i].plural = nullptr;
             }
         }
         PlatformGlobalRelease(context->languages);

@@ -7,12 +7,14 @@
 #include "ZLTlang.h"
 
 struct StringEntry;
+struct PluralRule;
 
 // One configured language, from its settings section "Lang%03d".
 struct LanguageEntry {
     char* name;        // display name, owned by the context
     uint32_t id;       // language ID by which hosts name it
     int32_t codePage;  // ANSI code page of its texts
+    PluralRule* plural;  // its plural rule, owned by the context; null until loaded
 };
 
 struct LanguageContext {

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "settings.h"
 #include "support/ascii.h"
+#include "support/plural.h"
 #include "values.h"
 
 // ---- Active language ------------------------------------------------------------
@@ -51,6 +52,22 @@ static int FailLoad(LanguageContext* context) {
     return 0;
 }
 
+// The language's plural rule, parsed once per load: its PLURAL value
+// (comment cut, as NAME's), else the built-in rule of its ID, else the
+// default; a value that does not parse gives the default rule. The rule's block holds only the nodes it uses.
+static int LoadPluralRule(const char* path, const char* section, LanguageEntry* entry) {
+    char value[kValueCapacity];
+    PluralRule rule;
+    const int present = ReadSettingsValue(path, section, "PLURAL", value);
+    if (present) CutComment(value);
+    PluralRuleOf(present ? value : nullptr, entry->id, &rule);
+    const size_t bytes = PluralRuleSize(rule.nodeCount);
+    entry->plural = static_cast<PluralRule*>(PlatformGlobalAllocate(bytes));
+    if (!entry->plural) return 0;
+    memcpy(entry->plural, &rule, bytes);
+    return 1;
+}
+
 static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     char section[kLanguageSectionCapacity];
     char value[kValueCapacity];
@@ -65,7 +82,7 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     entry->id = ParseNumber(value);
     if (!ReadSettingsValue(path, section, "ACP", value)) return 0;
     entry->codePage = static_cast<int32_t>(ParseNumber(value));
-    return 1;
+    return LoadPluralRule(path, section, entry);
 }
 
 // A catalogue with more languages than language indexes exist (16 bits in

@@ -50,7 +50,8 @@ long OwnedBlocks(const LanguageContext* c) {
     long blocks = 1;
     if (c->languages) {
         ++blocks;
-        for (int32_t k = 0; k < c->languageCount; ++k) blocks += c->languages[k].name ? 1 : 0;
+        for (int32_t k = 0; k < c->languageCount; ++k)
+            blocks += (c->languages[k].name ? 1 : 0) + (c->languages[k].plural ? 1 : 0);
     }
     if (c->mlgPath) ++blocks;
     if (c->strings) {
@@ -112,14 +113,15 @@ std::string Catalogue(const LanguageContext* c) {
 
 // The outcomes of a catalogue load over a sweep. ParseNumber takes three
 // blocks (its copy, and one for each normalisation, which a number survives
-// without), CutComment one, each name one: so NumberLangs and DefaultLanguage
-// take three each, the array one, and each language eight.
+// without), CutComment one, each name one, each plural rule one: so
+// NumberLangs and DefaultLanguage take three each, the array one, and each
+// language nine.
 std::map<std::string, int> LoadOutcomes() {
     std::map<std::string, int> outcomes = {{"empty", 1 + 1}, {"default is 0", 1}, {"complete", 2 + 2}};
     for (int k = 0; k < 3; ++k) {
         std::string n = std::to_string(k);
         outcomes["name " + n + " raw"] = 1;
-        outcomes["empty"] += 1;
+        outcomes["empty"] += 2;  // its name, its plural rule
         outcomes["id " + n + " is 0"] = 1;
         outcomes["acp " + n + " is 0"] = 1;
         outcomes["complete"] += 4;

@@ -202,8 +202,8 @@ TEST_F(CatalogueTest, CompleteSettingsLoad) {
             EXPECT_EQ(context->languages[k].id, row.ids[k]);
             EXPECT_EQ(context->languages[k].codePage, row.codePages[k]);
         }
-        // The context record, the array and one block per name.
-        EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 2 + static_cast<long>(row.names.size()));
+        // The context record, the array and per language its name and its plural rule.
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 2 + 2 * static_cast<long>(row.names.size()));
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(CatalogueTest, NoMemoryAtAnyAllocation) {
             EXPECT_EQ(PlatformSharedSettings()->overrideSet, 0);
         } else {
             EXPECT_EQ(context->languageCount, 2);
-            EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 4);
+            EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 6);  // two names and two rules
         }
     }
 }

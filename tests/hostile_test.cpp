@@ -135,7 +135,7 @@ protected:
         int result = SetInitZLTlagIniFile(index, settings.c_str());
         EXPECT_EQ(c->languages == nullptr, c->languageCount == 0);
         EXPECT_EQ(result, c->catalogueLoaded);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (c->languages ? 1 + c->languageCount : 0));
+        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (c->languages ? 1 + 2 * c->languageCount : 0));  // names, rules
         return result;
     }
     int Load(const std::string& text) { return LoadBytes(std::vector<uint8_t>(text.begin(), text.end())); }

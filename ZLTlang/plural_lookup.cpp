@@ -1,0 +1,36 @@
+#include "plural_lookup.h"
+
+#include "context.h"
+#include "support/plural.h"
+
+int PluralFormId(const LanguageContext* context, uint32_t stringId, uint32_t count, uint32_t* idOut) {
+    uint32_t form = count != 1;
+    const int32_t active = context->activeLanguage;
+    if (context->languages && active >= 0 && active < context->languageCount && context->languages[active].plural)
+        form = PluralForm(context->languages[active].plural, count);
+    if (stringId > 0xFFFF || form > 0xFFFF - stringId) return 0;
+    *idOut = stringId + form;
+    return 1;
+}
+
+// The plural calls are the single-text calls on the form's id; capacities
+// count the terminator.
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringW(uint32_t index, uint32_t stringId, uint32_t count,
+                                                              ZLTchar* buffer, int32_t capacity) {
+    LanguageContext* context = FindContext(index);
+    uint32_t id = 0;
+    if (!context || capacity < 0 || !PluralFormId(context, stringId, count, &id)) return 0;
+    if (capacity == 0) {
+        ZLTchar unused[1];
+        return GetLanguageStringW(index, id, unused, 0);
+    }
+    return GetLanguageStringW(index, id, buffer, capacity - 1);
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringA(uint32_t index, uint32_t stringId, uint32_t count,
+                                                              char* buffer, int32_t bufferSize) {
+    LanguageContext* context = FindContext(index);
+    uint32_t id = 0;
+    if (!context || !PluralFormId(context, stringId, count, &id)) return 0;
+    return GetLanguageStringA(index, id, buffer, bufferSize);
+}
