@@ -14,8 +14,8 @@
 #include <sstream>
 #include <vector>
 
-#include "support/codepage.h"
-#include "support/posix_files.h"
+#include "platform/posix_codepage.h"
+#include "platform/posix_files.h"
 #include "tool_platform.h"
 
 namespace toolplatform {

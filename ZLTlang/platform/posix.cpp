@@ -1,5 +1,6 @@
 // Linux backend: what Windows supplies, implemented over POSIX. Settings
-// files and code pages come from the support library.
+// files and code pages come from the POSIX stand-ins beside it
+// (posix_profile.h, posix_codepage.h).
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -16,8 +17,8 @@
 
 #include "platform.h"
 #include "backend.h"
-#include "support/codepage.h"
-#include "support/ini.h"
+#include "posix_codepage.h"
+#include "posix_profile.h"
 #include "support/utf.h"
 
 // An address inside the library, which dladdr turns back into the

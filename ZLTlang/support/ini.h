@@ -1,8 +1,8 @@
-// Private-profile (INI) files in the dialect of GetPrivateProfileStringA and
-// WritePrivateProfileStringA (the rules are described in ini.cpp): the Linux
-// backend's settings files, and the reader zltlang check --ini uses. The
-// text functions (ini_text.cpp) are built for every platform, the file
-// functions (ini.cpp) for POSIX.
+// Private-profile (INI) text in the dialect of GetPrivateProfileStringA and
+// WritePrivateProfileStringA (the rules are described in ini_text.cpp and
+// ini_edit.cpp): what the Linux backend's settings files are read and edited
+// with, and the reader zltlang check --ini uses. Built for every platform;
+// the files themselves are platform/posix_profile.h's.
 #ifndef ZLTLANG_SUPPORT_INI_H
 #define ZLTLANG_SUPPORT_INI_H
 
@@ -43,9 +43,7 @@ void IniFindKey(const char* text, size_t size, const char* section, const char* 
 
 // Copies the value of key in section into out (at most capacity - 1 bytes
 // and a terminator), or fallback when the section or key is missing. Returns
-// the number of bytes copied, terminator excluded. IniReadValue reads the
-// file's text, IniRead the file itself (a file that cannot be read counts as
-// empty).
+// the number of bytes copied, terminator excluded.
 unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
                       char* out, unsigned capacity);
 // IniReadValue with the search starting at start: the text's start (after a
@@ -63,18 +61,18 @@ int IniSameName(const char* text, IniSpan span, const char* name, IniSpan wanted
 // 3 when text starts with a UTF-8 byte-order mark, else 0.
 size_t IniByteOrderMarkSize(const char* text, size_t size);
 
-unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
-                 const char* file);
+// A buffer of capacity bytes, size of them used; data is malloc'd.
+struct IniBuffer {
+    char* data;
+    size_t size;
+    size_t capacity;
+};
 
-// Between these two calls the calling thread's IniRead calls may answer from
-// one parse of a file, made again whenever the file's identity, size or times
-// change; the answers are those of separate reads.
-void IniSessionBegin();
-void IniSessionEnd();
-// How often IniRead has read a whole file, in every thread.
-long IniFileReads();
-
-// Sets key in section of file to value, replacing the file. 1 or 0.
-int IniWrite(const char* section, const char* key, const char* value, const char* file);
+// 1 when key may be set to value in section: no null argument, names that are
+// not empty, no CR or LF anywhere, a key without '=' that does not start with '['.
+int IniAcceptableEdit(const char* section, const char* key, const char* value);
+// The text (size bytes) with key of section set to value, into *out. 0 when
+// memory is short (out->data is then null).
+int IniEdit(const char* text, size_t size, const char* section, const char* key, const char* value, IniBuffer* out);
 
 #endif

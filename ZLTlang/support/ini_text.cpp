@@ -1,5 +1,19 @@
 // Private-profile text: lines, sections, keys and values, read the way
-// GetPrivateProfileStringA reads them (the rules are described in ini.cpp).
+// GetPrivateProfileStringA reads them:
+// - a line ends at CR LF, LF or CR, and blank lines do not count; blanks
+//   (space, tab, CR, LF, VT, FF and Ctrl-Z) around lines, names and values do
+//   not count; a UTF-8 byte-order mark at the start is skipped;
+// - "[name]" starts a section; the name runs to the last ']' of the line, and
+//   lines before the first section form a section named "";
+// - "name=value" is a key; a line without '=' is a key without a value, which
+//   reads as missing; a line starting with ';' is a key like any other, so only
+//   a key that starts with ';' can find it;
+// - names compare without regard to ASCII case; a NUL byte ends a name or a
+//   value; only the first section of a name is searched, and the first key of
+//   a name in it counts;
+// - the value, or the fallback, loses one pair of enclosing quotes (" or ') and
+//   is cut to capacity - 1 bytes; the fallback also loses trailing spaces.
+// Text is taken as bytes: UTF-16 is not understood.
 // No files: this part is built for every platform.
 #include <string.h>
 

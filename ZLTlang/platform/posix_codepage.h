@@ -1,7 +1,7 @@
 // UTF-16 to Windows code pages without Windows: the Linux backend's
 // conversions, and the tool's view of what a conversion loses.
-#ifndef ZLTLANG_SUPPORT_CODEPAGE_H
-#define ZLTLANG_SUPPORT_CODEPAGE_H
+#ifndef ZLTLANG_PLATFORM_POSIX_CODEPAGE_H
+#define ZLTLANG_PLATFORM_POSIX_CODEPAGE_H
 
 #include "ZLTlang.h"
 

@@ -1,7 +1,7 @@
 // File helpers over POSIX shared by the settings writer and the tool's
 // writer, which both replace a file through a temporary one.
-#ifndef ZLTLANG_SUPPORT_POSIX_FILES_H
-#define ZLTLANG_SUPPORT_POSIX_FILES_H
+#ifndef ZLTLANG_PLATFORM_POSIX_FILES_H
+#define ZLTLANG_PLATFORM_POSIX_FILES_H
 
 #include <stddef.h>
 #include <sys/types.h>
@@ -12,5 +12,9 @@ mode_t CurrentUmask();
 
 // Writes all size bytes of data to fd, retrying after interruptions. 1 or 0.
 int WriteAll(int fd, const char* data, size_t size);
+
+// Writes all size bytes of data to fd at offset at, retrying after
+// interruptions. 1 or 0.
+int WriteAllAt(int fd, const char* data, size_t size, off_t at);
 
 #endif

@@ -30,3 +30,15 @@ int WriteAll(int fd, const char* data, size_t size) {
     }
     return 1;
 }
+
+int WriteAllAt(int fd, const char* data, size_t size, off_t at) {
+    while (size > 0) {
+        ssize_t put = pwrite(fd, data, size, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return 0;
+        data += put;
+        at += put;
+        size -= size_t(put);
+    }
+    return 1;
+}

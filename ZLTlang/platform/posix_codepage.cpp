@@ -18,11 +18,11 @@
 #include <atomic>
 #include <mutex>
 
-#include "codepage.h"
+#include "posix_codepage.h"
 
-#include "codepage_list.h"
-#include "codepage_windows.h"
-#include "utf.h"
+#include "support/codepage_list.h"
+#include "support/codepage_windows.h"
+#include "support/utf.h"
 
 namespace {
 

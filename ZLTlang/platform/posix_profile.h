@@ -1,0 +1,27 @@
+// Private-profile (INI) files over POSIX, read and written the way
+// GetPrivateProfileStringA and WritePrivateProfileStringA do it (the text
+// rules are support/ini.h's): the Linux backend's settings files.
+#ifndef ZLTLANG_PLATFORM_POSIX_PROFILE_H
+#define ZLTLANG_PLATFORM_POSIX_PROFILE_H
+
+// Copies the value of key in section of file into out (at most capacity - 1
+// bytes and a terminator), or fallback when the section or key is missing; a
+// file that cannot be read counts as empty, and so do files over 64 MiB. A
+// null section, key or file reads as missing (Windows gives null section and
+// key other meanings, which the library never uses). Returns the number of
+// bytes copied, terminator excluded.
+unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                 const char* file);
+
+// Between these two calls the calling thread's IniRead calls may answer from
+// one parse of a file, made again whenever the file's identity, size or times
+// change; the answers are those of separate reads.
+void IniSessionBegin();
+void IniSessionEnd();
+// How often IniRead has read a whole file, in every thread.
+long IniFileReads();
+
+// Sets key in section of file to value, replacing the file. 1 or 0.
+int IniWrite(const char* section, const char* key, const char* value, const char* file);
+
+#endif

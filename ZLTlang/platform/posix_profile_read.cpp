@@ -1,0 +1,77 @@
+// Reading profile files: each read takes the whole file through one
+// descriptor, opened without waiting for a device or pipe.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "posix_profile.h"
+#include "posix_profile_files.h"
+
+namespace {
+std::atomic<long> g_fileReads{0};
+}  // namespace
+
+int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
+    bytes->data = nullptr;
+    bytes->size = 0;
+    if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode) || status->st_size < 0 ||
+        (unsigned long long)status->st_size > kProfileMaxBytes)
+        return 0;
+    size_t size = size_t(status->st_size);
+    if (size > 0) {
+        bytes->data = static_cast<char*>(malloc(size));
+        if (!bytes->data) return 0;
+    }
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fd, bytes->data + done, size - done, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            free(bytes->data);
+            bytes->data = nullptr;
+            return 0;
+        }
+        if (got == 0) break;  // shrank meanwhile
+        done += size_t(got);
+    }
+    bytes->size = done;
+    return 1;
+}
+
+int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status) {
+    bytes->data = nullptr;
+    bytes->size = 0;
+    ++g_fileReads;
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int read = ProfileReadDescriptor(fd, bytes, status);
+    close(fd);
+    return read;
+}
+
+int ProfileSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int ProfileUnchanged(const struct stat& a, const struct stat& b) {
+    return ProfileSameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
+                 const char* file) {
+    if (!out || capacity == 0) return 0;
+    if (!section || !key || !file) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
+    unsigned copied;
+    if (ProfileSessionRead(section, key, fallback, out, capacity, file, &copied)) return copied;
+    ProfileBytes bytes;
+    struct stat status;
+    if (!ProfileReadWhole(file, &bytes, &status))
+        return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
+    copied = IniReadValue(bytes.data, bytes.size, section, key, fallback, out, capacity);
+    free(bytes.data);
+    return copied;
+}
+
+long IniFileReads() { return g_fileReads.load(); }

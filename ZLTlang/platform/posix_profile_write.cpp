@@ -1,0 +1,76 @@
+// Writing profile files. The file is found one path component at a time (a
+// link in a sticky, world-writable directory is followed only when it belongs
+// to the writer or to the directory's owner, and the link itself stays),
+// opened once and read through that descriptor. The result replaces it
+// (posix_profile_replace.cpp), or where no such replacement can be made (a
+// directory without write permission, an owner or group the writer cannot
+// give away) is written in place through its descriptor
+// (posix_profile_inplace.cpp). Another writer replacing the file meanwhile
+// makes the write start again. Refused with 0, besides what the edit itself
+// refuses: a file that is not a regular file, a file without any write
+// permission bit (even for root), a file the process's real user may not
+// write, a file to create in a directory without one, and files over 64 MiB.
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "posix_profile.h"
+#include "posix_profile_files.h"
+
+namespace {
+
+int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
+    ProfileName file;
+    if (!ProfileFindFile(path, &file)) return kRefused;
+    ProfileOriginal original{-1, {nullptr, 0}, {}};
+    int outcome = kRefused;
+    if (file.exists) {
+        if (!S_ISREG(file.status.st_mode)) {
+            close(file.directory);
+            return kRefused;
+        }
+        original.fd = openat(file.directory, file.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (original.fd < 0) {
+            outcome = errno == ELOOP || errno == ENOENT ? kRaced : kRefused;
+            close(file.directory);
+            return outcome;
+        }
+        // Written only when it has a write permission bit (for root too) and
+        // the process's real user may write it, as a setuid host's user may.
+        int read = ProfileReadDescriptor(original.fd, &original.bytes, &original.status);
+        if (!read || !ProfileSameFile(original.status, file.status) ||
+            (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            faccessat(file.directory, file.name, W_OK, 0) != 0) {
+            // Another file took the name between the look and the opening.
+            outcome = read && !ProfileSameFile(original.status, file.status) ? kRaced : kRefused;
+            free(original.bytes.data);
+            close(original.fd);
+            close(file.directory);
+            return outcome;
+        }
+    }
+    IniBuffer updated;
+    if (IniEdit(original.bytes.data, original.bytes.size, section, key, value, &updated)) {
+        int inPlace = 0;
+        outcome = ProfileReplace(file, original, updated, &inPlace);
+        if (outcome == kRefused && inPlace && original.fd >= 0) outcome = ProfileRewriteInPlace(original, updated);
+        free(updated.data);
+    }
+    free(original.bytes.data);
+    if (original.fd >= 0) close(original.fd);
+    close(file.directory);
+    return outcome;
+}
+
+}  // namespace
+
+int IniWrite(const char* section, const char* key, const char* value, const char* file) {
+    if (!IniAcceptableEdit(section, key, value) || !file || !*file) return 0;
+    // Another writer replaced the file meanwhile: apply the change to its result.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int outcome = WriteOnce(section, key, value, file);
+        if (outcome != kRaced) return outcome;
+    }
+    return 0;
+}
