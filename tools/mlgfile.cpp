@@ -60,10 +60,11 @@ bool CheckHeader(const std::vector<uint8_t>& bytes, diag::Diagnostic& problem) {
     MlgFault fault = MlgCheckFileSize(size);
     if (fault == kMlgSound) fault = MlgCheckHeader(bytes.data(), size);
     if (fault == kMlgSound) return true;
-    problem = diag::AtOffset(fault == kMlgHeaderCut ? size : 0, fault == kMlgTooLarge ? "file of 512 MiB or more"
-                                                                : fault == kMlgNoSignature
-                                                                    ? "signature is not \"KW\""
-                                                                    : "header cut short (8 bytes needed)");
+    problem.hasOffset = true;
+    problem.offset = fault == kMlgHeaderCut ? size : 0;
+    problem.message = fault == kMlgTooLarge      ? "file of 512 MiB or more"
+                      : fault == kMlgNoSignature ? "signature is not \"KW\""
+                                                 : "header cut short (8 bytes needed)";
     return false;
 }
 
