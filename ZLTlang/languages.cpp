@@ -72,22 +72,18 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     char section[kLanguageSectionCapacity];
     char value[kValueCapacity];
     LanguageSectionName(static_cast<unsigned long>(k), section, sizeof section);
-    if (!ReadSettingsValue(path, section, "NAME", value)) return 0;
+    if (!ReadSettingsValue(path, section, kNameKey, value)) return 0;
     CutComment(value);
     size_t length = strlen(value);
     entry->name = static_cast<char*>(PlatformGlobalAllocate(length + 2));
     if (!entry->name) return 0;
     memcpy(entry->name, value, length + 1);
-    if (!ReadSettingsValue(path, section, "ID", value)) return 0;
+    if (!ReadSettingsValue(path, section, kIdKey, value)) return 0;
     entry->id = ParseNumber(value);
-    if (!ReadSettingsValue(path, section, "ACP", value)) return 0;
+    if (!ReadSettingsValue(path, section, kCodePageKey, value)) return 0;
     entry->codePage = static_cast<int32_t>(ParseNumber(value));
     return LoadPluralRule(path, section, entry);
 }
-
-// A catalogue with more languages than language indexes exist (16 bits in
-// MLG files) is refused.
-const int32_t kMaxLanguages = 0x10000;
 
 static int LoadLanguages(LanguageContext* context) {
     ClearLanguageContext(context);
@@ -105,7 +101,7 @@ static int LoadLanguages(LanguageContext* context) {
     char path[kPathCapacity];
     char value[kValueCapacity];
     ResolveSettingsPath(path);
-    if (!ReadSettingsValue(path, kMainSection, "NumberLangs", value)) return FailLoad(context);
+    if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value)) return FailLoad(context);
     int32_t count = static_cast<int32_t>(ParseNumber(value));
     if (count <= 0) return FailLoad(context);
     context->languageCount = count;
@@ -120,7 +116,7 @@ static int LoadLanguages(LanguageContext* context) {
     if (count > kMaxLanguages) return FailLoad(context);
     char lastSection[kLanguageSectionCapacity];
     LanguageSectionName(static_cast<unsigned long>(count - 1), lastSection, sizeof lastSection);
-    if (!ReadSettingsValue(path, lastSection, "NAME", value)) return FailLoad(context);
+    if (!ReadSettingsValue(path, lastSection, kNameKey, value)) return FailLoad(context);
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(LanguageEntry);
     context->languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
     if (!context->languages) return FailLoad(context);

@@ -6,10 +6,9 @@
 #include "context.h"
 #include "languages.h"
 #include "platform/platform.h"
+#include "support/value_text.h"
 #include "values.h"
 
-const char kMissing[] = "ERROR";
-const char kMainSection[] = "main";
 static const char kSettingsFileName[] = "ZLTlang.ini";
 const unsigned kModuleNameCapacity = 4096;
 
@@ -65,7 +64,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI ShowZLTlagIniFile(void) {
 
 int ReadSettingsValue(const char* path, const char* section, const char* key, char* value) {
     PlatformProfileRead(section, key, kMissing, value, kValueCapacity, path);
-    return CompareText(value, kMissing) != 0;
+    return SettingsValuePresent(value, PlatformIsLeadByte);
 }
 
 // ---- Default language -------------------------------------------------------------
@@ -74,7 +73,7 @@ int ReadDefaultLanguage(int32_t* languageIndexOut) {
     char path[kPathCapacity];
     char value[kValueCapacity];
     ResolveSettingsPath(path);
-    if (!ReadSettingsValue(path, kMainSection, "DefaultLanguage", value)) return 0;
+    if (!ReadSettingsValue(path, kMainSection, kDefaultLanguageKey, value)) return 0;
     *languageIndexOut = static_cast<int32_t>(ParseNumber(value));
     return 1;
 }
@@ -84,9 +83,9 @@ int WriteDefaultLanguage(int32_t languageIndex) {
     char value[kValueCapacity];
     ResolveSettingsPath(path);
     // The key is only ever replaced, never created.
-    if (!ReadSettingsValue(path, kMainSection, "DefaultLanguage", value)) return 0;
+    if (!ReadSettingsValue(path, kMainSection, kDefaultLanguageKey, value)) return 0;
     snprintf(value, sizeof value, "%ld", static_cast<long>(languageIndex));
-    return PlatformProfileWrite(kMainSection, "DefaultLanguage", value, path) == 1;
+    return PlatformProfileWrite(kMainSection, kDefaultLanguageKey, value, path) == 1;
 }
 
 // Writes the override: the flag is cleared first, path (when given) copied,

@@ -5,10 +5,9 @@
 
 #include <stdint.h>
 
+#include "support/settings_format.h"
+
 const unsigned kPathCapacity = 2048;  // every settings-file path buffer
-const unsigned kValueCapacity = 256;  // every settings value, terminator included
-extern const char kMissing[];         // "ERROR": the default of every read
-extern const char kMainSection[];     // "main"
 
 // The settings file's path into out (kPathCapacity bytes); always terminated.
 void ResolveSettingsPath(char* out);

@@ -22,8 +22,7 @@ void NormalizeBlanks(char* value) {
 }
 
 void CutComment(char* value) {
-    char* marker = const_cast<char*>(FindText(value, "//"));
-    if (marker) *marker = 0;
+    CutAnsiComment(value, PlatformIsLeadByte);
     NormalizeBlanks(value);
 }
 

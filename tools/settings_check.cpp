@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/ini.h"
+#include "support/settings_format.h"
 #include "support/value_text.h"
 #include "text.h"
 #include "tool_platform.h"
@@ -14,9 +15,7 @@ namespace settings {
 
 namespace {
 
-const unsigned kValueCapacity = 256;  // as the library reads every value
-const char kMissing[] = "ERROR";
-const size_t kMaxSections = 65536;  // an MLG file has no more language indexes
+const size_t kMaxSections = kMaxLanguages;
 const size_t kMaxMissingInARow = 10;
 const unsigned kLongValueCapacity = 65536;  // to tell how long a cut value is
 
@@ -75,7 +74,7 @@ struct Reading {
                         (length + 1 == kLongValueCapacity ? " bytes or more" : " bytes") +
                         "; the library reads only the first " + std::to_string(kValueCapacity - 1));
         }
-        return CompareAnsiText(buffer, kMissing, toolplatform::AnsiLeadByte) != 0;
+        return SettingsValuePresent(buffer, toolplatform::AnsiLeadByte);
     }
 
     void Add(bool error, const std::string& section, const std::string& key, std::string what) {
@@ -93,8 +92,7 @@ struct Reading {
 
 // As the library's CutComment: without a "//" comment, blanks collapsed.
 std::string Cut(std::string value) {
-    if (const char* marker = FindAnsiText(value.c_str(), "//", toolplatform::AnsiLeadByte))
-        value.resize(static_cast<size_t>(marker - value.c_str()));
+    value.resize(CutAnsiComment(&value[0], toolplatform::AnsiLeadByte));
     std::string cut(value.size() + 1, '\0');
     cut.resize(CollapseBlanks(value.data(), value.size(), &cut[0]));
     return cut;
@@ -167,24 +165,25 @@ struct SectionValues {
 // code page known, the numbers numbers.
 void CheckKeys(Reading& read, const SectionValues& v, std::map<uint32_t, size_t>& ids, Language& language) {
     const std::string& name = language.section;
-    for (auto [has, key] : {std::pair<bool, const char*>{v.hasName, "NAME"}, {v.hasId, "ID"}, {v.hasAcp, "ACP"}})
+    for (auto [has, key] :
+         {std::pair<bool, const char*>{v.hasName, kNameKey}, {v.hasId, kIdKey}, {v.hasAcp, kCodePageKey}})
         if (!has) read.Add(true, name, "", "[" + name + "] has no key " + key + ": the library refuses the file");
     if (v.hasName) language.name = Cut(v.name);
     if (v.hasId) {
         language.id = Number(v.id);
-        CheckNumber(read, name, "ID", v.id, "the ID", "0x0000");
+        CheckNumber(read, name, kIdKey, v.id, "the ID", "0x0000");
         auto [it, added] = ids.emplace(language.id, language.index);
         if (!added)
-            read.Add(true, name, "ID",
+            read.Add(true, name, kIdKey,
                      "the ID " + words::Hex4(language.id) + " is also the ID of " + words::SectionName(it->second) +
                          ": SetActiveLanguage can never select this language");
     }
     if (v.hasAcp) {
         language.codePage = static_cast<int32_t>(Number(v.acp));
-        CheckNumber(read, name, "ACP", v.acp, "the code page", "0");
+        CheckNumber(read, name, kCodePageKey, v.acp, "the code page", "0");
         language.codePageKnown = CodePageKnown(language.codePage);
         if (!language.codePageKnown)
-            read.Add(true, name, "ACP",
+            read.Add(true, name, kCodePageKey,
                      "the code page " + std::to_string(language.codePage) +
                          " is not known: GetLanguageStringA gives this language's texts as empty texts");
     }
@@ -232,26 +231,26 @@ Report Check(const std::string& path) {
     CheckSectionHeaders(where.bytes, path, report);
 
     std::string value;
-    if (!read.Value("main", "NumberLangs", value)) {
-        read.Add(true, "main", "", "[main] has no key NumberLangs: the library refuses the file");
+    if (!read.Value(kMainSection, kNumberLangsKey, value)) {
+        read.Add(true, kMainSection, "", "[main] has no key NumberLangs: the library refuses the file");
         return report;
     }
     report.numberLangs = static_cast<int32_t>(Number(value));
     if (report.numberLangs <= 0) {
-        read.Add(true, "main", "NumberLangs",
+        read.Add(true, kMainSection, kNumberLangsKey,
                  "NumberLangs \"" + value + "\" reads as " + std::to_string(report.numberLangs) +
                      "; it must be 1 or more: the library refuses the file");
         return report;
     }
 
-    if (!read.Value("main", "DefaultLanguage", value)) {
-        read.Add(true, "main", "", "[main] has no key DefaultLanguage: the library refuses the file");
+    if (!read.Value(kMainSection, kDefaultLanguageKey, value)) {
+        read.Add(true, kMainSection, "", "[main] has no key DefaultLanguage: the library refuses the file");
         loads = false;
     } else {
         report.defaultLanguage = static_cast<int32_t>(Number(value));
-        CheckNumber(read, "main", "DefaultLanguage", value, "DefaultLanguage", "0");
+        CheckNumber(read, kMainSection, kDefaultLanguageKey, value, "DefaultLanguage", "0");
         if (report.defaultLanguage < 0 || report.defaultLanguage >= report.numberLangs) {
-            read.Add(true, "main", "DefaultLanguage",
+            read.Add(true, kMainSection, kDefaultLanguageKey,
                      "DefaultLanguage is " + std::to_string(report.defaultLanguage) +
                          ", but the languages are numbered 0 to " + std::to_string(report.numberLangs - 1) +
                          " (it is a language index, not an ID): no language is active and lookups fail");
@@ -260,7 +259,7 @@ Report Check(const std::string& path) {
 
     size_t sections = static_cast<size_t>(report.numberLangs);
     if (sections > kMaxSections) {
-        read.Add(true, "main", "NumberLangs",
+        read.Add(true, kMainSection, kNumberLangsKey,
                  "NumberLangs is " + std::to_string(report.numberLangs) +
                      "; an MLG file holds at most 65536 languages, only the first 65536 sections are checked");
         sections = kMaxSections;
@@ -273,9 +272,9 @@ Report Check(const std::string& path) {
         language.index = k;
         language.section = name;
         std::string nameValue, idValue, acpValue;
-        const bool hasName = read.Value(name, "NAME", nameValue);
-        const bool hasId = read.Value(name, "ID", idValue);
-        const bool hasAcp = read.Value(name, "ACP", acpValue);
+        const bool hasName = read.Value(name, kNameKey, nameValue);
+        const bool hasId = read.Value(name, kIdKey, idValue);
+        const bool hasAcp = read.Value(name, kCodePageKey, acpValue);
         language.complete = hasName && hasId && hasAcp;
         if (!language.complete) loads = false;
         if (!hasName && !hasId && !hasAcp && where.Section(name) == 0) {

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "ascii.h"
+#include "settings_format.h"
 
 // One character of text at *position: a byte, or a lead and trail byte as one
 // 16-bit unit. A lead byte just before the terminator counts as the end.
@@ -28,6 +29,16 @@ int CompareAnsiText(const char* first, const char* second, LeadByteTest isLeadBy
         if (unitA != unitB) return unitA < unitB ? -1 : 1;
         if (unitA == 0) return 0;
     }
+}
+
+size_t CutAnsiComment(char* value, LeadByteTest isLeadByte) {
+    char* marker = const_cast<char*>(FindAnsiText(value, "//", isLeadByte));
+    if (marker) *marker = 0;
+    return marker ? static_cast<size_t>(marker - value) : strlen(value);
+}
+
+int SettingsValuePresent(const char* value, LeadByteTest isLeadByte) {
+    return CompareAnsiText(value, kMissing, isLeadByte) != 0;
 }
 
 const char* FindAnsiText(const char* value, const char* pattern, LeadByteTest isLeadByte) {

@@ -17,6 +17,12 @@ const char* FindAnsiText(const char* value, const char* pattern, LeadByteTest is
 // collapsed to one space and trimmed, into out (length + 1 bytes),
 // terminated. Returns the new length.
 size_t CollapseBlanks(const char* value, size_t length, char* out);
+// Cuts value at its first "//" (never at a trail byte), the start of a
+// settings value's comment. Returns the length left.
+size_t CutAnsiComment(char* value, LeadByteTest isLeadByte);
+// 0 when a value read with the default kMissing reads as missing: it equals
+// kMissing, so the key is missing or says nothing else.
+int SettingsValuePresent(const char* value, LeadByteTest isLeadByte);
 // The number in a value whose comment is cut and whose blanks are collapsed:
 // decimal, or hexadecimal after "0x" / "0X"; 0 for text without a number.
 uint32_t ParseCleanNumber(const char* value, LeadByteTest isLeadByte);
