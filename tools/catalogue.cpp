@@ -24,11 +24,21 @@ std::u16string Visible(const std::u16string& text) {
 
 std::vector<size_t> FillFromBase(table::Table& table) {
     std::vector<size_t> filled(table.labels.size(), 0);
+    // A form that language 0 lacks (it may need fewer forms than others)
+    // takes its last form before it, the plural.
+    std::map<uint16_t, std::u16string> base;
+    for (const table::Row& row : table.rows)
+        if (!row.texts.empty()) base.emplace(row.id, row.texts[0]);
     for (table::Row& row : table.rows) {
-        if (row.texts.empty() || row.texts[0].empty()) continue;
+        if (row.texts.empty()) continue;
+        std::u16string from = row.texts[0];
+        size_t form = 0;
+        if (const table::Plural* p = table.PluralOf(row.id, &form))
+            for (size_t f = form; from.empty() && f-- > 0;) from = base[static_cast<uint16_t>(p->base + f)];
+        if (from.empty()) continue;
         for (size_t k = 1; k < row.texts.size(); ++k) {
             if (!row.texts[k].empty()) continue;
-            row.texts[k] = row.texts[0];
+            row.texts[k] = from;
             ++filled[k];
         }
     }

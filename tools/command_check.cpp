@@ -11,6 +11,7 @@
 #include "files.h"
 #include "inputs.h"
 #include "printf_format.h"
+#include "plural_rules.h"
 #include "settings_check.h"
 #include "text.h"
 #include "words.h"
@@ -262,13 +263,22 @@ int RunCheck(const Arguments& a) {
     if (!files::ReadBytes(path, raw)) return kProblem;
     const std::vector<uint8_t> bytes(raw.begin(), raw.end());
     std::map<uint16_t, table::FormatMark> marks;
+    std::vector<Diagnostic> plurals;
     if (const std::string* tablePath = a.Value("--table")) {
         std::string tableBytes;
         table::Table t;
         if (!inputs::ReadTable(*tablePath, tableBytes, t)) return kProblem;
         for (const table::Row& row : t.rows) marks.emplace(row.id, row.format);
+        // The forms of plural messages are compared with their plural
+        // source, by each language's rule, instead of id by id.
+        std::vector<plural_rules::LanguageRule> rules;
+        for (size_t k = 0; k < t.labels.size(); ++k) rules.push_back(plural_rules::RuleOf(k, &t, a.Value("--ini")));
+        plurals = plural_rules::Check(t, rules, *tablePath);
+        for (const table::Plural& p : t.plurals)
+            for (size_t f = 0; f < p.forms; ++f) marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
     }
-    const CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), marks);
+    CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), marks);
+    findings.formats.insert(findings.formats.end(), plurals.begin(), plurals.end());
     return PrintCheck(findings, a.Flag("--strict")) ? kProblem : kOk;
 }
 
@@ -289,7 +299,10 @@ extern const Command kCheck = {
     "                  that are no number (read as 0), values over 255 bytes (cut), broken section\n"
     "                  headers\n"
     "  --table TABLE.tsv  the table the file was compiled from: its format column says which texts are\n"
-    "                  printf formats (c) and which are not (no) where the base text alone would mislead\n"
+    "                  printf formats (c) and which are not (no) where the base text alone would mislead;\n"
+    "                  its plural messages are checked against each language's plural rule (from\n"
+    "                  --ini, else the language ID in the column label): every form the rule needs,\n"
+    "                  and each form's directives against the base text's plural form\n"
     "  --strict        warnings are errors too\n"
     "\n"
     "Exit status 1 when there is an error (or with --strict a warning); warnings alone leave it 0.\n",

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "files.h"
 #include "inputs.h"
+#include "plural_rules.h"
 #include "po_export.h"
 #include "printf_format.h"
 #include "text.h"
@@ -28,6 +29,8 @@ struct Previous {
     std::string id;
     std::string translation;
     bool fuzzy = false;
+    bool plural = false;
+    std::vector<std::string> forms;  // of a plural message
 };
 
 bool ReadPrevious(const std::string& path, std::map<uint16_t, Previous>& previous) {
@@ -35,11 +38,18 @@ bool ReadPrevious(const std::string& path, std::map<uint16_t, Previous>& previou
     if (!inputs::ReadPo(path, catalog)) return false;
     for (const po::Message& m : catalog.messages) {
         uint32_t id = 0;
-        if (m.IsHeader() || m.hasPlural || !m.hasContext || !text::ParseUnsigned(m.context, 65535, id)) continue;
+        if (m.IsHeader() || !m.hasContext || !text::ParseUnsigned(m.context, 65535, id)) continue;
         previous.emplace(static_cast<uint16_t>(id),
-                         Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy")});
+                         Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy"),
+                                  m.hasPlural, m.strings});
     }
     return true;
+}
+
+// msgfmt --check wants both texts to begin and end alike with a line break.
+bool LineBreaksAlike(const std::string& source, const std::string& translation) {
+    return (source.front() == '\n') == (translation.front() == '\n') &&
+           (source.back() == '\n') == (translation.back() == '\n');
 }
 
 void MarkFuzzy(po::Message& m, const std::string& why) {
@@ -74,9 +84,7 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
     }
     // msgfmt --check wants both texts to begin and end alike with a line
     // break, and a c-format translation to convert the same arguments.
-    const bool startsAlike = (m.id.front() == '\n') == (translation.front() == '\n');
-    const bool endsAlike = (m.id.back() == '\n') == (translation.back() == '\n');
-    if (!startsAlike || !endsAlike) {
+    if (!LineBreaksAlike(m.id, translation)) {
         MarkFuzzy(m, "The translation and the source differ in leading or trailing line breaks.");
         fuzzy = true;
     }
@@ -88,6 +96,72 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
             MarkFuzzy(m, "The printf directives differ: " + why + ".");
             fuzzy = true;
         }
+    }
+    ++(fuzzy ? tally.fuzzy : tally.translated);
+}
+
+
+// The forms of a plural message in language k, as many as its rule has:
+// each the text of its id when it is a translation (as for single texts),
+// else the previous file's forms when language k has none; fuzzy where the
+// base text changed since the previous file, where forms are missing, or
+// where msgfmt --check would refuse a form.
+void TranslatePlural(po::Message& m, const table::Plural& p, const plural_rules::LanguageRule& rule,
+                     const po_export::Sources& sources, size_t k, const std::map<uint16_t, std::u16string>& target,
+                     const Previous* previous, Tally& tally) {
+    std::vector<std::string> forms(rule.rule.forms);
+    size_t present = 0;
+    for (size_t f = 0; f < forms.size() && f < p.forms; ++f) {
+        const uint16_t id = static_cast<uint16_t>(p.base + f);
+        auto it = target.find(id);
+        if (it == target.end() || it->second.empty() || po_export::HasUnpaired(it->second)) continue;
+        auto row = sources.rows.find(id);
+        if (row != sources.rows.end() && k < row->second.texts.size() && row->second.texts[k].empty()) continue;
+        forms[f] = text::Utf16ToUtf8(it->second);
+        ++present;
+    }
+    bool fuzzy = false;
+    if (previous && previous->plural) {
+        if (present == 0 && previous->forms.size() == forms.size()) {
+            forms = previous->forms;
+            for (const std::string& f : forms) present += !f.empty();
+        }
+        if (present && previous->id != m.id) {
+            m.previousId = previous->id;
+            MarkFuzzy(m, "");
+            fuzzy = true;
+        } else if (present && previous->fuzzy && forms == previous->forms) {
+            MarkFuzzy(m, "");
+            fuzzy = true;
+        }
+    }
+    m.strings = forms;
+    if (present == 0) {
+        ++tally.untranslated;
+        return;
+    }
+    if (present < forms.size()) {
+        MarkFuzzy(m, "Some plural forms are not translated yet.");
+        fuzzy = true;
+    }
+    std::u16string plural;
+    text::Utf8ToUtf16(m.idPlural, plural);
+    for (size_t f = 0; f < forms.size(); ++f) {
+        if (forms[f].empty()) continue;
+        if (!LineBreaksAlike(m.id, forms[f]) || !LineBreaksAlike(m.idPlural, forms[f])) {
+            MarkFuzzy(m, "Form " + std::to_string(f) + " and the source differ in leading or trailing line breaks.");
+            fuzzy = true;
+        }
+        if (!po_export::IsFormatEntry(m)) continue;
+        std::u16string units;
+        text::Utf8ToUtf16(forms[f], units);
+        const std::string why = printf_format::Mismatch(plural, units);
+        if (why.empty()) continue;
+        if (plural_rules::CountsOfForm(rule.rule, static_cast<uint32_t>(f)) == 1 &&
+            printf_format::Parse(units).directives == 0)
+            continue;  // a form of one count may say it in words, as msgfmt allows
+        MarkFuzzy(m, "The printf directives of form " + std::to_string(f) + " differ: " + why + ".");
+        fuzzy = true;
     }
     ++(fuzzy ? tally.fuzzy : tally.translated);
 }
@@ -113,7 +187,7 @@ int RunExportPo(const Arguments& a) {
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;
-    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous")})) return kProblem;
+    if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous"), a.Value("--ini")})) return kProblem;
     po_export::Sources sources;
     if (!po_export::Read(a, {base, k}, sources)) return kProblem;
     std::map<uint16_t, Previous> previous;
@@ -129,13 +203,31 @@ int RunExportPo(const Arguments& a) {
                            ", translated from language " + std::to_string(base) + ".",
                        "msgctxt is the string id; zltlang import-po puts the translations back into the table."};
     const std::string* code = a.Value("--language");
-    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) + "X-ZLTlang-Language: " +
-                      std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) + "\n"};
+    const plural_rules::LanguageRule rule = plural_rules::RuleOf(k, &sources.table, a.Value("--ini"));
+    std::string pluralForms;
+    if (!sources.table.plurals.empty()) {
+        pluralForms = "Plural-Forms: " + rule.text + "\n";
+        if (!rule.known)
+            Say(path + ": warning: language " + std::to_string(k) + " has " + rule.source +
+                "; --ini or a language ID in its label (\"Name [0x0419]\") gives it its own");
+    }
+    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) + pluralForms +
+                      "X-ZLTlang-Language: " + std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) +
+                      "\n"};
     catalog.messages.push_back(header);
 
+    const std::map<uint16_t, std::u16string> baseTexts = po_export::TextsOf(*sources.file.blocks[base]);
     Tally tally;
     for (const auto& [id, units] : source) {
+        if (po_export::IsLaterForm(sources, id)) continue;
         po::Message m = po_export::Entry(id, units, sources);
+        auto p = previous.find(id);
+        if (const table::Plural* plural = po_export::PluralAt(sources, id)) {
+            po_export::MakePlural(m, *plural, baseTexts, sources);
+            TranslatePlural(m, *plural, rule, sources, k, target, p == previous.end() ? nullptr : &p->second, tally);
+            catalog.messages.push_back(std::move(m));
+            continue;
+        }
         const std::u16string* translation = nullptr;
         auto it = target.find(id);
         if (it != target.end() && !it->second.empty() && IsTranslation(sources, id, k, base, it->second, units)) {
@@ -146,7 +238,7 @@ int RunExportPo(const Arguments& a) {
                 translation = &it->second;
             }
         }
-        auto p = previous.find(id);
+        if (p != previous.end() && p->second.plural) p = previous.end();
         Translate(m, units, translation, p == previous.end() ? nullptr : &p->second, tally);
         catalog.messages.push_back(std::move(m));
     }
@@ -160,8 +252,8 @@ int RunExportPo(const Arguments& a) {
 
 extern const Command kExportPo = {
     "export-po",
-    "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] [--table TABLE.tsv] [--previous OLD.po] -o "
-    "FILE.po",
+    "zltlang export-po FILE.mlg --lang K [--base B] [--language CODE] [--table TABLE.tsv] [--ini SETTINGS] "
+    "[--previous OLD.po] -o FILE.po",
     "Writes one PO file for translating language K: msgctxt is the string id, msgid the text in the\n"
     "base language (block 0 unless --base), msgstr the text in language K (empty when missing, or when\n"
     "it is only the base text again, as compile fills empty cells). Texts that are empty in the base\n"
@@ -174,13 +266,16 @@ extern const Command kExportPo = {
     "  --base B            the language index of the source texts (0)\n"
     "  --language CODE     the Language header, for example ru or pt_BR\n"
     "  --table TABLE.tsv   the table the file was compiled from: its comments reach translators as #.\n"
-    "                      lines, its format column overrides the c-format guess, and its cells tell\n"
-    "                      translations that are the same as the base text from filled ones\n"
+    "                      lines, its format column overrides the c-format guess, its cells tell\n"
+    "                      translations that are the same as the base text from filled ones, and its\n"
+    "                      plural messages become msgid_plural entries with one msgstr[N] per form\n"
+    "  --ini SETTINGS      the settings file: language K's plural rule (PLURAL, or by its ID); without\n"
+    "                      it the language ID in the table's label (\"Русский [0x0419]\") gives it\n"
     "  --previous OLD.po   the translator's previous file: where a base text has changed since, the\n"
     "                      translation is exported fuzzy with the old base text as #| msgid; its\n"
     "                      translations fill what language K lacks\n"
     "  -o FILE.po          the file to write (- for standard output)\n",
-    {"--lang", "--base", "--language", "--table", "--previous", "-o"},
+    {"--lang", "--base", "--language", "--table", "--previous", "--ini", "-o"},
     {},
     RunExportPo};
 

@@ -28,9 +28,15 @@ int RunExportPot(const Arguments& a) {
     header.strings = {po_export::HeaderFields(sources.path, "") + "X-ZLTlang-Base: " + std::to_string(base) + "\n"};
     catalog.messages.push_back(header);
     size_t entries = 0;
+    const std::map<uint16_t, std::u16string> baseTexts = po_export::TextsOf(*sources.file.blocks[base]);
     for (const auto& [id, units] : po_export::Translatable(sources, base)) {
+        if (po_export::IsLaterForm(sources, id)) continue;
         po::Message m = po_export::Entry(id, units, sources);
         m.strings = {""};
+        if (const table::Plural* plural = po_export::PluralAt(sources, id)) {
+            po_export::MakePlural(m, *plural, baseTexts, sources);
+            m.strings = {"", ""};
+        }
         catalog.messages.push_back(std::move(m));
         ++entries;
     }
@@ -49,7 +55,8 @@ extern const Command kExportPot = {
     "(msgmerge --previous OLD.po FILE.pot marks changed texts fuzzy with their old form as #| msgid).\n"
     "\n"
     "  --base B           the language index of the source texts (0)\n"
-    "  --table TABLE.tsv  the table the file was compiled from: comments and format marks\n"
+    "  --table TABLE.tsv  the table the file was compiled from: comments, format marks and plural\n"
+    "                     messages (msgid_plural; msgmerge gives them the forms of each PO file's rule)\n"
     "  -o FILE.pot        the file to write (- for standard output)\n",
     {"--base", "--table", "-o"},
     {},

@@ -58,7 +58,13 @@ std::string HeaderOf(const table::Table& t, const std::string& source, const std
     for (const table::Row* row : named) {
         std::string line =
             "#define " + row->name + std::string(width - row->name.size() + 1, ' ') + std::to_string(row->id);
-        if (!row->texts.empty() && !row->texts[0].empty()) line += " /* " + CommentText(row->texts[0]) + " */";
+        std::string note;
+        const table::Plural* plural = t.PluralOf(row->id);
+        if (plural && plural->base == row->id)
+            note = "plural, forms on ids " + std::to_string(plural->base) + " to " +
+                   std::to_string(plural->base + plural->forms - 1) + (row->texts.empty() || row->texts[0].empty() ? "" : ": ");
+        if (!row->texts.empty() && !row->texts[0].empty()) note += CommentText(row->texts[0]);
+        if (!note.empty()) line += " /* " + note + " */";
         out += line + "\n";
     }
     return out + "\n#endif\n";
@@ -94,7 +100,8 @@ extern const Command kHeader = {
     "header",
     "zltlang header TABLE.tsv -o FILE.h [--guard NAME]",
     "Writes a C header with one #define per row of the table that has a name: the name, the string id,\n"
-    "and the text of language 0 as a comment. The same table always gives the same bytes.\n"
+    "and the text of language 0 as a comment. A plural message is named by its base id, the id that\n"
+    "GetLanguagePluralString takes. The same table always gives the same bytes.\n"
     "\n"
     "  -o FILE.h      the file to write (- for standard output)\n"
     "  --guard NAME   the include guard (ZLT_ and the file name in capitals, for example ZLT_IDS_H)\n",

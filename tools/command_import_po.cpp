@@ -7,6 +7,7 @@
 #include "diagnostic.h"
 #include "files.h"
 #include "inputs.h"
+#include "plural_rules.h"
 #include "po.h"
 #include "text.h"
 #include "words.h"
@@ -60,6 +61,8 @@ struct ImportContext {
     bool takeFuzzy;
     std::map<uint16_t, const table::Row*> rows;
     std::map<uint16_t, unsigned> seen;  // id -> line
+    const table::Table* table = nullptr;
+    size_t forms = 2;  // of the language's plural rule
 };
 
 // The string id of an entry; false (a problem said) when it has none or
@@ -72,10 +75,6 @@ bool EntryId(ImportContext& c, const po::Message& m, uint16_t& id) {
         return false;
     }
     id = static_cast<uint16_t>(value);
-    if (m.hasPlural) {
-        Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " has plural forms, which MLG texts do not have");
-        return false;
-    }
     auto [earlier, added] = c.seen.emplace(id, m.line);
     if (!added) {
         Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " is given a second time (first on line " +
@@ -85,11 +84,59 @@ bool EntryId(ImportContext& c, const po::Message& m, uint16_t& id) {
     return true;
 }
 
+// A plural entry: msgstr[f] into the cell of form f, one per form of the
+// language's rule, onto a plural message of the table with that base id.
+void ImportPlural(ImportContext& c, const po::Message& m, uint16_t id, Import& result) {
+    const table::Plural* p = c.table->PluralOf(id);
+    if (!p || p->base != id) {
+        Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " has plural forms, but in " + c.tablePath +
+            " it is no plural message's first form");
+        ++result.problems;
+        return;
+    }
+    if (m.strings.size() != c.forms || c.forms > p->forms) {
+        Say(At(c.poPath, m.line) + "the plural message " + p->name + " (id " + std::to_string(id) + ") has " +
+            words::Count(m.strings.size(), "form") + " here, language " + std::to_string(c.language) +
+            "'s rule " + std::to_string(c.forms) + " and the table " + std::to_string(p->forms));
+        ++result.problems;
+        return;
+    }
+    if (m.HasFlag("fuzzy") && !c.takeFuzzy) {
+        ++result.fuzzySkipped;
+        return;
+    }
+    const table::Row& baseRow = *c.rows.at(id);
+    if (c.base < baseRow.texts.size() && text::Utf16ToUtf8(catalogue::Visible(baseRow.texts[c.base])) != m.id)
+        Say(At(c.poPath, m.line) + "warning: the text of id " + std::to_string(id) + " in language " +
+            std::to_string(c.base) + " has changed since the export; the translation is taken all the same");
+    bool any = false;
+    for (size_t f = 0; f < m.strings.size(); ++f) {
+        if (m.strings[f].empty()) continue;
+        any = true;
+        std::u16string units;
+        text::Utf8ToUtf16(m.strings[f], units);
+        const table::Row& r = *c.rows.at(static_cast<uint16_t>(id + f));
+        if (units.size() > table::kMaxTextUnits) {
+            Say(At(c.poPath, m.line) + "form " + std::to_string(f) + " of id " + std::to_string(id) +
+                " is longer than 65535 UTF-16 units");
+            ++result.problems;
+            return;
+        }
+        if (r.texts[c.language] == units) continue;
+        result.replacements.push_back({r.cells[c.language], table::Escape(units)});
+    }
+    if (!any) ++result.untranslated;
+}
+
 // One entry of the PO file against the table.
 void ImportEntry(ImportContext& c, const po::Message& m, Import& result) {
     uint16_t id = 0;
     if (!EntryId(c, m, id)) {
         ++result.problems;
+        return;
+    }
+    if (m.hasPlural && c.rows.count(id)) {
+        ImportPlural(c, m, id, result);
         return;
     }
     auto row = c.rows.find(id);
@@ -145,7 +192,7 @@ int RunImportPo(const Arguments& a) {
     if (!ParseLanguageIndex(a.command, "--lang", *lang, k)) return kUsage;
     const std::string& poPath = a.positional[0];
     if (*into == "-") return UsageError(a.command, "--into names the table to rewrite in place; it cannot be -");
-    if (!files::DistinctFromInputs(into, {&poPath})) return kProblem;
+    if (!files::DistinctFromInputs(into, {&poPath, a.Value("--ini")})) return kProblem;
 
     po::Catalog catalog;
     size_t base = 0;
@@ -160,7 +207,27 @@ int RunImportPo(const Arguments& a) {
         return kProblem;
     }
 
-    ImportContext context{poPath, *into, k, base, a.Flag("--fuzzy"), {}, {}};
+    // The file's Plural-Forms must give as many forms as the language's rule.
+    const plural_rules::LanguageRule rule = plural_rules::RuleOf(k, &t, a.Value("--ini"));
+    for (const po::Message& m : catalog.messages) {
+        if (!m.IsHeader() || m.strings.empty()) continue;
+        const std::string forms = po::HeaderField(m.strings[0], "Plural-Forms");
+        if (forms.empty()) continue;
+        PluralRule theirs;
+        if (!PluralParse(forms.data(), forms.size(), &theirs)) {
+            Say(At(poPath, m.line) + "the Plural-Forms \"" + forms + "\" does not parse; nothing was imported");
+            return kProblem;
+        }
+        if (theirs.forms != rule.rule.forms) {
+            Say(At(poPath, m.line) + "the file's Plural-Forms \"" + forms + "\" gives " +
+                words::Count(theirs.forms, "form") + ", but language " + std::to_string(k) + " has " +
+                words::Count(rule.rule.forms, "form") + " by " + rule.source + " (\"" + rule.text +
+                "\"); nothing was imported");
+            return kProblem;
+        }
+    }
+
+    ImportContext context{poPath, *into, k, base, a.Flag("--fuzzy"), {}, {}, &t, rule.rule.forms};
     for (const table::Row& row : t.rows) context.rows.emplace(row.id, &row);
     Import result;
     for (const po::Message& m : catalog.messages)
@@ -183,15 +250,18 @@ int RunImportPo(const Arguments& a) {
 
 extern const Command kImportPo = {
     "import-po",
-    "zltlang import-po FILE.po --lang K --into TABLE.tsv [--fuzzy]",
+    "zltlang import-po FILE.po --lang K --into TABLE.tsv [--ini SETTINGS] [--fuzzy]",
     "Puts the translations of a PO file into the column of language K of a table. Only the cells of\n"
     "that column change; everything else in the table keeps its bytes. Untranslated and fuzzy entries\n"
     "leave their cells as they are. Ids the table does not have are reported and left out.\n"
     "\n"
     "  --lang K         the table column (language index) to fill\n"
     "  --into TABLE.tsv the table, rewritten in place\n"
-    "  --fuzzy          take fuzzy translations too\n",
-    {"--lang", "--into"},
+    "  --fuzzy          take fuzzy translations too\n"
+    "  --ini SETTINGS   the settings file: language K's plural rule (PLURAL, or by its ID); without it\n"
+    "                   the language ID in the table's label (\"Русский [0x0419]\") gives it. A file\n"
+    "                   whose Plural-Forms gives another number of forms is refused\n",
+    {"--lang", "--into", "--ini"},
     {"--fuzzy"},
     RunImportPo};
 

@@ -22,7 +22,8 @@ bool Read(const cli::Arguments& a, const std::vector<size_t>& wanted, Sources& s
         std::string bytes;
         table::Table t;
         if (!inputs::ReadTable(*tablePath, bytes, t)) return false;
-        for (table::Row& row : t.rows) s.rows.emplace(row.id, std::move(row));
+        for (const table::Row& row : t.rows) s.rows.emplace(row.id, row);
+        s.table = std::move(t);
     }
     return true;
 }
@@ -88,5 +89,31 @@ po::Message Entry(uint16_t id, const std::u16string& base, const Sources& source
 }
 
 bool IsFormatEntry(const po::Message& m) { return m.HasFlag("c-format"); }
+
+const table::Plural* PluralAt(const Sources& sources, uint16_t id) {
+    const table::Plural* p = sources.table.PluralOf(id);
+    return p && p->base == id ? p : nullptr;
+}
+
+bool IsLaterForm(const Sources& sources, uint16_t id) {
+    const table::Plural* p = sources.table.PluralOf(id);
+    return p && p->base != id;
+}
+
+void MakePlural(po::Message& m, const table::Plural& p, const std::map<uint16_t, std::u16string>& base,
+                const Sources& sources) {
+    m.hasPlural = true;
+    std::u16string plural;
+    if (p.forms > 1) {
+        auto it = base.find(static_cast<uint16_t>(p.base + 1));
+        if (it != base.end()) plural = it->second;
+    }
+    if (plural.empty()) text::Utf8ToUtf16(m.id, plural);
+    m.idPlural = text::Utf16ToUtf8(plural);
+    auto row = sources.rows.find(p.base);
+    const table::FormatMark mark = row == sources.rows.end() ? table::FormatMark::kAuto : row->second.format;
+    if (mark == table::FormatMark::kAuto && !IsFormatEntry(m) && printf_format::IsFormat(plural))
+        m.flags.push_back("c-format");
+}
 
 }  // namespace po_export

@@ -20,6 +20,7 @@ struct Sources {
     std::vector<uint8_t> bytes;
     catalogue::FileReading file;
     std::map<uint16_t, table::Row> rows;  // of --table, by id; empty without one
+    table::Table table;                   // --table, for its plural messages and labels
 };
 
 // The MLG file of the command line and the table of --table; false after
@@ -44,6 +45,19 @@ std::string HeaderFields(const std::string& path, const std::string& language);
 po::Message Entry(uint16_t id, const std::u16string& base, const Sources& sources);
 
 bool IsFormatEntry(const po::Message& m);
+
+// The plural message whose first form is id, or null: only a table knows them.
+const table::Plural* PluralAt(const Sources& sources, uint16_t id);
+
+// Whether id is a form after the first of a plural message; such ids are
+// exported within their message.
+bool IsLaterForm(const Sources& sources, uint16_t id);
+
+// Makes m (from Entry) the plural message p: msgid_plural the base
+// language's form 1 (form 0 when it has no other), c-format when that is a
+// format and the table does not say otherwise.
+void MakePlural(po::Message& m, const table::Plural& p, const std::map<uint16_t, std::u16string>& base,
+                const Sources& sources);
 
 }  // namespace po_export
 

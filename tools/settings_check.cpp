@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/ini.h"
+#include "support/plural.h"
 #include "support/settings_format.h"
 #include "support/value_text.h"
 #include "text.h"
@@ -189,6 +190,31 @@ void CheckKeys(Reading& read, const SectionValues& v, std::map<uint32_t, size_t>
     }
 }
 
+// The language's plural rule as the library takes it: PLURAL (comment cut,
+// as NAME's) when present, else the built-in rule of its ID, else the default.
+void CheckPlural(Reading& read, Language& language) {
+    std::string value;
+    PluralRule rule;
+    if (read.Value(language.section, kPluralKey, value)) {
+        const std::string cut = Cut(value);
+        if (PluralRuleOf(cut.c_str(), language.id, &rule)) {
+            language.pluralRule = cut;
+            language.pluralSource = "PLURAL of [" + language.section + "]";
+            return;
+        }
+        read.Add(true, language.section, kPluralKey,
+                 "the plural rule \"" + cut + "\" does not parse: the library takes the default rule \"" +
+                     kPluralDefaultRule + "\"");
+        language.pluralRule = kPluralDefaultRule;
+        language.pluralSource = "the default rule";
+        return;
+    }
+    const char* builtIn = PluralBuiltInRule(language.id);
+    language.pluralRule = builtIn ? builtIn : kPluralDefaultRule;
+    language.pluralSource = builtIn ? "the rule of the ID " + words::Hex4(language.id) + " of [" + language.section + "]"
+                                    : "the default rule";
+}
+
 }  // namespace
 
 bool CodePageKnown(int32_t codePage) { return !Converted(codePage, u"A").empty(); }
@@ -291,6 +317,7 @@ Report Check(const std::string& path) {
         }
         missingInARow = 0;
         CheckKeys(read, {hasName, hasId, hasAcp, nameValue, idValue, acpValue}, ids, language);
+        CheckPlural(read, language);
         report.languages.push_back(language);
     }
     report.loads = loads;

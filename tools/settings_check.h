@@ -24,6 +24,8 @@ struct Language {
     uint32_t id = 0;
     int32_t codePage = 0;
     bool codePageKnown = false;
+    std::string pluralRule;  // the Plural-Forms the library takes for it: PLURAL, the ID's or the default
+    std::string pluralSource;  // where pluralRule comes from, for messages
 };
 
 struct Report {
@@ -39,7 +41,8 @@ struct Report {
 // Reads path the way a context loads its catalogue and reports what would
 // fail a load or a later lookup: a missing or non-positive "NumberLangs",
 // a missing or out-of-range "DefaultLanguage", incomplete sections, IDs
-// used twice, code pages the converter does not know.
+// used twice, code pages the converter does not know, a PLURAL rule that
+// does not parse (the library then takes the default rule).
 Report Check(const std::string& path);
 
 // 1 when GetLanguageStringA can convert to codePage.

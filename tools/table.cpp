@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -78,9 +79,10 @@ std::string_view CellOf(std::string_view bytes, const Line& line, size_t i) {
     return bytes.substr(line.cells[i].begin, line.cells[i].end - line.cells[i].begin);
 }
 
-enum class Column { kId, kExtra, kName, kComment, kFormat, kLanguage };
+enum class Column { kId, kExtra, kName, kComment, kFormat, kPlural, kLanguage };
 
 Column KindOf(std::string_view label) {
+    if (label == "plural") return Column::kPlural;
     if (label == "extra") return Column::kExtra;
     if (label == "name") return Column::kName;
     if (label == "comment") return Column::kComment;
@@ -104,6 +106,7 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
                     : kind == Column::kName    ? &out.hasName
                     : kind == Column::kComment ? &out.hasComment
                     : kind == Column::kFormat  ? &out.hasFormat
+                    : kind == Column::kPlural  ? &out.hasPlural
                                                : nullptr;
         if (has && *has) {
             reader.Report(line.number, line.start, line.cells[i].begin,
@@ -211,6 +214,16 @@ bool ReadMetaCell(Reader& reader, const Line& line, size_t i, Column kind, const
         row.name = std::string(cell);
         return true;
     }
+    if (kind == Column::kPlural) {
+        if (cell.empty()) return true;
+        const std::string why = NameProblem(cell);
+        if (!why.empty()) {
+            reader.Report(line.number, line.start, begin, "the plural message " + Quoted(cell) + " " + why);
+            return false;
+        }
+        row.plural = std::string(cell);
+        return true;
+    }
     if (kind == Column::kFormat) {
         if (cell.empty()) {
             row.format = FormatMark::kAuto;
@@ -261,6 +274,48 @@ bool ReadRow(Reader& reader, const Line& line, const std::vector<Column>& column
         row.cells.push_back(line.cells[i]);
     }
     return good;
+}
+
+// The plural messages of a table read without errors: each named by the
+// rows of its forms, its first form the row of that name, its forms on
+// consecutive ids.
+void ReadPlurals(Reader& reader, Table& table) {
+    std::map<std::string, std::vector<const Row*>> forms;
+    std::map<std::string, const Row*> named;
+    for (const Row& row : table.rows) {
+        if (!row.plural.empty()) forms[row.plural].push_back(&row);
+        if (!row.name.empty()) named.emplace(row.name, &row);
+    }
+    auto report = [&](const Row& row, const std::string& message) {
+        reader.Report(row.line, 0, 0, message);
+    };
+    for (auto& [name, rows] : forms) {
+        std::sort(rows.begin(), rows.end(), [](const Row* a, const Row* b) { return a->id < b->id; });
+        auto base = named.find(name);
+        if (base == named.end()) {
+            report(*rows[0], "the plural message " + name + " has no row named " + name +
+                                 " (the row of its first form, whose id the lookups take)");
+            continue;
+        }
+        if (base->second != rows[0]) {
+            report(*base->second, "the row named " + name + " (id " + std::to_string(base->second->id) +
+                                      ") must be the first form of the plural message " + name + ", whose forms start at id " +
+                                      std::to_string(rows[0]->id));
+            continue;
+        }
+        bool consecutive = true;
+        for (size_t f = 1; f < rows.size() && consecutive; ++f) {
+            if (rows[f]->id != rows[0]->id + f) {
+                report(*rows[f], "the forms of the plural message " + name +
+                                     " must stand on consecutive ids: form " + std::to_string(f) + " is id " +
+                                     std::to_string(rows[f]->id) + ", not " + std::to_string(rows[0]->id + f));
+                consecutive = false;
+            }
+        }
+        if (consecutive) table.plurals.push_back({name, rows[0]->id, rows.size(), rows[0]->line});
+    }
+    std::sort(table.plurals.begin(), table.plurals.end(),
+              [](const Plural& a, const Plural& b) { return a.base < b.base; });
 }
 
 }  // namespace
@@ -387,7 +442,28 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
     }
     if (!haveHeader && !reader.full)
         reader.Report(number ? number : 1, at, at, "the table is empty: the first line must be the header");
+    if (errors.empty()) ReadPlurals(reader, out);
     return errors.empty();
+}
+
+const Plural* Table::PluralOf(uint16_t id, size_t* form) const {
+    auto after = std::upper_bound(plurals.begin(), plurals.end(), id,
+                                  [](uint16_t i, const Plural& p) { return i < p.base; });
+    if (after == plurals.begin()) return nullptr;
+    const Plural& p = *(after - 1);
+    if (id - p.base >= static_cast<int>(p.forms)) return nullptr;
+    if (form) *form = id - p.base;
+    return &p;
+}
+
+bool LabelLanguageId(std::string_view label, uint32_t& id) {
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    if (label.empty() || label.back() != ']') return false;
+    const size_t open = label.rfind('[');
+    if (open == std::string_view::npos) return false;
+    const std::string_view inside = label.substr(open + 1, label.size() - open - 2);
+    if (inside.size() < 3 || inside[0] != '0' || (inside[1] != 'x' && inside[1] != 'X')) return false;
+    return text::ParseUnsigned(inside, 0xFFFFFFFFu, id);
 }
 
 bool IsIdentifier(std::string_view name) { return !name.empty() && NameProblem(name).empty(); }
@@ -404,6 +480,7 @@ std::string Write(const Table& table) {
     if (table.hasName) out += "\tname";
     if (table.hasComment) out += "\tcomment";
     if (table.hasFormat) out += "\tformat";
+    if (table.hasPlural) out += "\tplural";
     for (const std::string& l : table.labels) out += "\t" + label(l);
     out += "\n";
     for (const Row& row : table.rows) {
@@ -417,6 +494,7 @@ std::string Write(const Table& table) {
         }
         if (table.hasFormat)
             out += row.format == FormatMark::kC ? "\tc" : row.format == FormatMark::kNone ? "\tno" : "\t";
+        if (table.hasPlural) out += "\t" + row.plural;
         for (size_t k = 0; k < table.labels.size(); ++k) {
             out += "\t";
             if (k < row.texts.size()) out += Escape(row.texts[k]);

@@ -7,7 +7,8 @@
 // hexadecimal) and a cell for each column: the extra value (empty for 0), a C
 // identifier for the id (unique; empty for none), a note for translators, the
 // format mark (empty: decided from the base text, "c": a printf format, "no":
-// not one), and the text in each language. In texts and notes \t, \n, \r,
+// not one), the plural message a row is a form of (the name of its first
+// form's row; see Plural below), and the text in each language. In texts and notes \t, \n, \r,
 // \\ and \uXXXX (one UTF-16 unit, so unpaired surrogates can be written) are
 // escapes; every other character stands for itself. Empty lines and lines
 // that begin with "#" are skipped; a byte-order mark at the start is ignored.
@@ -45,9 +46,21 @@ struct Row {
     std::string name;     // C identifier, or empty
     std::string comment;  // UTF-8, escapes resolved
     FormatMark format = FormatMark::kAuto;
+    std::string plural;                 // the name of the plural message it is a form of, or empty
     std::vector<std::u16string> texts;  // one per language column
     unsigned line = 0;
     std::vector<Span> cells;  // where each language cell stands in the source
+};
+
+// A plural message: the rows whose plural cell names it are its forms, form
+// f on id base + f, the first of them the row of that name. The MLG file
+// holds each form as an ordinary text; a lookup by count adds the form that
+// the language's rule gives to the base id.
+struct Plural {
+    std::string name;
+    uint16_t base = 0;
+    size_t forms = 0;  // rows, so ids base to base + forms - 1
+    unsigned line = 0; // of the base row
 };
 
 struct Table {
@@ -55,8 +68,13 @@ struct Table {
     bool hasName = false;
     bool hasComment = false;
     bool hasFormat = false;
+    bool hasPlural = false;
     std::vector<std::string> labels;  // one per language column
     std::vector<Row> rows;            // in the order read
+    std::vector<Plural> plurals;      // by base id
+
+    // The plural message that id is a form of, or null; form receives its form.
+    const Plural* PluralOf(uint16_t id, size_t* form = nullptr) const;
 };
 
 using diag::kMaxDiagnostics;
@@ -79,8 +97,12 @@ std::string Escape(std::u16string_view text);
 // A name the name column takes: a C identifier that is no C or C++ keyword.
 bool IsIdentifier(std::string_view name);
 
+// The Windows language ID that a language label ends with in brackets
+// ("Deutsch [0x0407]"); false when it names none.
+bool LabelLanguageId(std::string_view label, uint32_t& id);
+
 // The table in the format Read takes, rows in their order: id, then the
-// extra, name, comment and format columns it has, then the languages.
+// extra, name, comment, format and plural columns it has, then the languages.
 std::string Write(const Table& table);
 
 }  // namespace table

@@ -14,6 +14,7 @@ const char kDefaultLanguageKey[] = "DefaultLanguage";
 const char kNameKey[] = "NAME";  // in each language's section (support/ascii.h names them)
 const char kIdKey[] = "ID";
 const char kCodePageKey[] = "ACP";
+const char kPluralKey[] = "PLURAL";  // the language's Plural-Forms rule; optional
 // A catalogue with more languages than language indexes exist (16 bits in
 // MLG files) is refused.
 const int32_t kMaxLanguages = 0x10000;
