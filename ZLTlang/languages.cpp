@@ -58,7 +58,7 @@ static int FailLoad(LanguageContext* context) {
 static int LoadPluralRule(const char* path, const char* section, LanguageEntry* entry) {
     char value[kValueCapacity];
     PluralRule rule;
-    const int present = ReadSettingsValue(path, section, "PLURAL", value);
+    const int present = ReadSettingsValue(path, section, kPluralKey, value);
     if (present) CutComment(value);
     PluralRuleOf(present ? value : nullptr, entry->id, &rule);
     const size_t bytes = PluralRuleSize(rule.nodeCount);
