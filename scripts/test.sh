@@ -33,7 +33,7 @@ record() {  # record passed|failed NAME [DETAIL]
 
 # Configures, builds and tests one preset; records the outcome.
 suite() {
-    local preset=$1 title=$2 list
+    local preset=$1 title=$2 list cases
     step "$title"
     if ! cmake --preset "$preset"; then record failed "$preset" "configure failed"; return; fi
     if ! cmake --build --preset "$preset"; then record failed "$preset" "build failed"; return; fi
@@ -42,8 +42,10 @@ suite() {
     if ctest --preset "$preset"; then
         record passed "$preset"
     elif [ -s "$list" ]; then
-        # Lines are "NUMBER:NAME".
-        record failed "$preset" "$(cut -d: -f2- "$list" | paste -sd' ' -)"
+        # Lines are "NUMBER:NAME"; the Google Test cases that failed are in the run's log.
+        cases=$(grep -ao '^\[  FAILED  \] [A-Za-z0-9_./]*' "build/$preset/Testing/Temporary/LastTest.log" |
+            cut -c14- | grep -F . | sort -u | paste -sd" " -)
+        record failed "$preset" "$(cut -d: -f2- "$list" | paste -sd' ' -)${cases:+ (cases: $cases)}"
     else
         record failed "$preset" "ctest failed (no list of failed tests)"
     fi
