@@ -9,6 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -61,21 +65,119 @@ pid_t Spawn(const std::function<int()>& body) {
     return pid;
 }
 
+// Prints the stacks of every thread of pid: gdb's when it is installed, and
+// the kernel's view (state, wait channel, kernel stack) of each thread.
+void PrintStacks(pid_t pid) {
+    char command[1024];
+    snprintf(command, sizeof command,
+             "exec 1>&2; echo '---- stacks of stalled process %1$d'; "
+             "command -v gdb >/dev/null && gdb -p %1$d -batch -nx -ex 'thread apply all bt' </dev/null 2>&1; "
+             "for task in /proc/%1$d/task/*; do "
+             "echo \"thread ${task##*/}: $(grep '^State' $task/status), wchan $(cat $task/wchan), "
+             "syscall $(cut -d' ' -f1 $task/syscall 2>/dev/null)\"; cat $task/stack 2>/dev/null; done; "
+             "echo '---- end of stacks of %1$d'",
+             static_cast<int>(pid));
+    fflush(nullptr);
+    int ignored = std::system(command);
+    (void)ignored;
+}
+
+// The text of a small /proc file, read without allocating: a host's main
+// thread reaps its children, and what it allocates between forks would take
+// from the allocator cache that its children inherit (see below).
+bool ReadProc(pid_t pid, const char* leaf, char* text, size_t capacity) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/%s", static_cast<int>(pid), leaf);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t length = read(fd, text, capacity - 1);
+    close(fd);
+    text[length > 0 ? length : 0] = 0;
+    return length > 0;
+}
+
+// How far pid has got: the run time of its main thread in nanoseconds plus
+// the processor time of all its threads in clock ticks. runnable tells
+// whether its main thread is running or waiting for a processor.
+long long Progress(pid_t pid, bool* runnable) {
+    char text[512];
+    long long ran = 0, ticks = 0;
+    *runnable = false;
+    if (ReadProc(pid, "schedstat", text, sizeof text)) ran = atoll(text);
+    if (ReadProc(pid, "stat", text, sizeof text)) {
+        // After "(name)": the state, then 10 fields before utime and stime.
+        const char* fields = strrchr(text, ')');
+        char state = 0;
+        unsigned long long user = 0, system = 0;
+        if (fields &&
+            sscanf(fields + 1, " %c %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu %llu", &state, &user, &system) == 3) {
+            ticks = static_cast<long long>(user + system);
+            *runnable = state == 'R';
+        }
+    }
+    return ran + ticks;
+}
+
+// True when pid has one thread, which waits inside a sanitizer's runtime, in
+// a futex or spinning with sched_yield: for a lock of that runtime which a
+// thread of its parent held at the fork (such as its allocator's, which that
+// runtime does not release in a forked child), so nothing can release it.
+bool StalledInSanitizer(pid_t pid) {
+    char text[4096];
+    if (!ReadProc(pid, "status", text, sizeof text) || !strstr(text, "\nThreads:\t1\n")) return false;
+    // "NUMBER ARGUMENTS... SP PC" while in a system call.
+    if (!ReadProc(pid, "syscall", text, sizeof text)) return false;
+    long call = strtol(text, nullptr, 10);
+    if (call != SYS_futex && call != SYS_sched_yield) return false;
+    const char* last = strrchr(text, ' ');
+    unsigned long pc = last ? strtoul(last + 1, nullptr, 16) : 0;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long from = 0, to = 0;
+        if ((line.find("/libasan.so") != std::string::npos || line.find("/libtsan.so") != std::string::npos ||
+             line.find("/libubsan.so") != std::string::npos) &&
+            sscanf(line.c_str(), "%lx-%lx", &from, &to) == 2 && pc >= from && pc < to)
+            return true;
+    }
+    return false;
+}
+
 const int kHung = -1;
-// The exit status of pid, 128 + the signal that ended it, or kHung when it
-// was still running after the deadline (it is killed then).
+const int kSanitizerHung = -3;
+// The exit status of pid, or 128 + the signal that ended it. When pid makes
+// no progress for `seconds` (it neither runs nor waits for a processor), or is
+// still running after ten times as long, its stacks are printed and it is
+// killed: the result is kHung. A child stalled inside a sanitizer's runtime
+// (no fault of the library) is looked for once it has made no progress for a
+// second or has run for two, and killed when found, with the result
+// kSanitizerHung.
 int Reap(pid_t pid, int seconds = 60) {
     if (pid < 0) return -2;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lastProgress = start;
+    long long progress = -1;
+    for (int polls = 0;; ++polls) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (done < 0) return -2;
-        if (std::chrono::steady_clock::now() > deadline) {
+        auto now = Clock::now();
+        if (polls % 100 == 0) {
+            bool runnable = false;
+            long long seen = Progress(pid, &runnable);
+            if (seen != progress || runnable) lastProgress = now;
+            progress = seen;
+        }
+        bool inSanitizer = polls % 10 == 0 &&
+                           (now - lastProgress > std::chrono::seconds(1) || now - start > std::chrono::seconds(2)) &&
+                           StalledInSanitizer(pid);
+        if (inSanitizer || now - lastProgress > std::chrono::seconds(seconds) ||
+            now - start > std::chrono::seconds(10 * seconds)) {
+            PrintStacks(pid);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return kHung;
+            return inSanitizer ? kSanitizerHung : kHung;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -232,12 +334,19 @@ TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
 }
 
 // Children of a host whose threads keep using the library: none may find a
-// lock of the library held for ever.
+// lock of the library held for ever. (A sanitizer's allocator is not released
+// in a forked child: a child that waits for it tells nothing about the
+// library and is left out. The main thread makes the child's calls once
+// before the threads start, so that children seldom need that allocator's
+// locks: its cache then has what the calls take.)
 TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
     const int kChildren = 100;
     int status = Reap(
         Spawn([&] {
             ShippedLibrary zlt(library);
+            uint32_t first = zlt.InitializeZLTlagTls();
+            zlt.SetInitZLTlagIniFile(first, other.c_str());
+            zlt.UnInitializeZLTlagTls(first);
             std::atomic<bool> stop{false};
             std::vector<std::thread> threads;
             for (int t = 0; t < 4; ++t) {
@@ -249,7 +358,7 @@ TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
                     }
                 });
             }
-            int hung = 0, failed = 0;
+            int hung = 0, failed = 0, leftOut = 0;
             for (int k = 0; k < kChildren && !hung; ++k) {
                 pid_t child = Spawn([&] {
                     uint32_t index = zlt.InitializeZLTlagTls();
@@ -257,14 +366,17 @@ TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
                 });
                 int result = Reap(child, 20);
                 hung += result == kHung;
-                failed += result != kHung && result != 0;
+                leftOut += result == kSanitizerHung;
+                failed += result != kHung && result != kSanitizerHung && result != 0;
             }
             stop = true;
             for (std::thread& thread : threads) thread.join();
-            return (hung ? 1 : 0) | (failed ? 2 : 0);
+            if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
+            fflush(stdout);
+            return (hung ? 1 : 0) | (failed ? 2 : 0) | (leftOut > kChildren / 2 ? 4 : 0);
         }),
         600);
-    EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed";
+    EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed, 4: most children waited in the sanitizer";
 }
 
 // The same for the code-page tables, built on first use under a lock: a
@@ -295,11 +407,15 @@ TEST_F(HostLifeTest, ChildrenForkedWhileATableIsBuiltNeverHang) {
                      }));
                  }
                  builder.join();
-                 int hung = 0;
+                 int hung = 0, leftOut = 0;
                  for (pid_t child : children) {
                      if (hung) kill(child, SIGKILL);
-                     hung += Reap(child, 20) == kHung;
+                     int result = Reap(child, 20);
+                     hung += result == kHung;
+                     leftOut += result == kSanitizerHung;
                  }
+                 if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
+                 fflush(stdout);
                  return hung ? 1 : 0;
              }),
              600);
