@@ -22,8 +22,9 @@
 
 namespace {
 
-// Runs call. Should it still be waiting after 10 seconds, release ends the
-// wait; true when call returned without that help.
+// Runs call. Should it still be waiting after 60 seconds, release ends the
+// wait; true when call returned without that help. (The call takes
+// milliseconds; the limit only tells a wait for ever from a busy machine.)
 bool ReturnsUnaided(const std::function<void()>& call, const std::function<void()>& release) {
     std::mutex mutex;
     std::condition_variable returned;
@@ -31,7 +32,7 @@ bool ReturnsUnaided(const std::function<void()>& call, const std::function<void(
     bool helped = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!returned.wait_for(lock, std::chrono::seconds(10), [&] { return done; })) {
+        if (!returned.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
             helped = true;
             lock.unlock();
             release();

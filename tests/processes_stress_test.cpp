@@ -150,9 +150,14 @@ int Switch(char** argv) {
 
     Counts counts = {{"switches", 0}, {"wrong", 0}, {"loaded", 0}, {"withdrawing", 0}, {"mixed", 0}, {"missing", 0}};
     std::mt19937 random(static_cast<unsigned>(std::stoul(number)));
+    // Until the deadline, and on a busy machine past it until a context has
+    // loaded and switched once (within a minute).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+    auto limit = deadline + std::chrono::seconds(60);
     uint32_t index = ZLTLANG_NO_INDEX;
-    for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+    for (int round = 0;; ++round) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline && (counts["switches"] > 0 || now >= limit)) break;
         // A new context now and then, and at the start.
         if (index == ZLTLANG_NO_INDEX || round % 20 == 0) {
             if (index != ZLTLANG_NO_INDEX) zlt.UnInitializeZLTlagTls(index);

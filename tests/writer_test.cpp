@@ -132,8 +132,10 @@ TEST(Writer, LinkSwappedInBySharedDirectoryUser) {
     int rounds = 0;
     int written = 0;
     int leaks = 0;
+    // Three seconds, and on past them until a write got through: on a busy
+    // machine the swapper may leave the link in place for a long while.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    for (; rounds < 4000 && std::chrono::steady_clock::now() < until && leaks == 0; ++rounds) {
+    for (; rounds < 4000 && (std::chrono::steady_clock::now() < until || written == 0) && leaks == 0; ++rounds) {
         written +=
             PlatformProfileWrite("main", "DefaultLanguage", std::to_string(rounds % 7).c_str(), settings.c_str());
         for (const std::string& name : Listing(shared))
