@@ -47,28 +47,38 @@ static int64_t FindPosition(const LanguageContext* context, uint32_t stringId) {
     return bucket.first + IdRank(bucket, bit);
 }
 
-// Loads the table when a load is pending, then copies the text of stringId,
-// cut to maxChars units, and a zero unit into buffer. 1, or 0 when the id is
-// not in the table.
-static int CopyString(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+// Loads the table when a load is pending, then finds the text of stringId:
+// 1 with *text and *units (the length, without the terminator), or 0 when
+// the id is not in the table.
+static int FindEntryText(LanguageContext* context, uint32_t stringId, const ZLTchar** text, uint32_t* units) {
     if (context->reloadPending == 1) LoadStringTable(context);
     int64_t position = FindPosition(context, stringId);
     if (position < 0) return 0;
-    uint32_t units = StringTableLengths(context->strings, context->stringCount)[position];
+    *text = context->strings[position].text;
+    *units = StringTableLengths(context->strings, context->stringCount)[position];
+    return 1;
+}
+
+// Copies the first units units of text and a zero unit into buffer, units
+// cut to maxChars (none when maxChars is 0 or less).
+static void CopyCut(const ZLTchar* text, uint32_t units, ZLTchar* buffer, int maxChars) {
     if (maxChars <= 0)
         units = 0;
     else if (units > static_cast<uint32_t>(maxChars))
         units = static_cast<uint32_t>(maxChars);
-    memcpy(buffer, context->strings[position].text, sizeof(ZLTchar) * units);
+    memcpy(buffer, text, sizeof(ZLTchar) * units);
     buffer[units] = 0;
-    return 1;
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
                                                         int maxChars) {
     LanguageContext* context = FindContext(index);
-    if (!context) return 0;
-    return CopyString(context, stringId, buffer, maxChars);
+    if (!context || !buffer) return 0;
+    const ZLTchar* text = nullptr;
+    uint32_t units = 0;
+    if (!FindEntryText(context, stringId, &text, &units)) return 0;
+    CopyCut(text, units, buffer, maxChars);
+    return 1;
 }
 
 // The bytes that the first units units of text and a terminator convert to,
@@ -128,20 +138,25 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     if (!context) return 0;
     if (!context->languages) return 0;
     if (context->activeLanguage < 0 || context->activeLanguage >= context->languageCount) return 0;
-    // A negative capacity describes no buffer; the temporary block's byte count
-    // (2 * bufferSize + 2) must fit 32 bits.
-    if (bufferSize < 0 || static_cast<uint64_t>(bufferSize) * 2 + 2 > UINT32_MAX) return 0;
+    // A negative capacity describes no buffer, and without a buffer only a
+    // capacity of 0 (measuring nothing) is taken. INT_MAX stays refused, as
+    // when the temporary block was sized by the buffer (2 * bufferSize + 2
+    // bytes, past a 32-bit count).
+    if (bufferSize < 0 || bufferSize == INT32_MAX || (!buffer && bufferSize != 0)) return 0;
     int32_t codePage = context->languages[context->activeLanguage].codePage;
-    ZLTchar* block =
-        static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (static_cast<size_t>(bufferSize) + 1)));
+    const ZLTchar* text = nullptr;
+    uint32_t units = 0;
+    if (!FindEntryText(context, stringId, &text, &units)) return 0;
+    if (bufferSize == 0) return 1;
+    // The text, cut to bufferSize units, and its terminator, in a block sized
+    // by the text rather than by the buffer.
+    if (units > static_cast<uint32_t>(bufferSize)) units = static_cast<uint32_t>(bufferSize);
+    ZLTchar* block = static_cast<ZLTchar*>(PlatformGlobalAllocate(sizeof(ZLTchar) * (static_cast<size_t>(units) + 1)));
     if (!block) return 0;
-    if (CopyString(context, stringId, block, bufferSize) != 1) {
-        PlatformGlobalRelease(block);
-        return 0;
-    }
+    CopyCut(text, units, block, bufferSize);
     // A text that does not fit is cut to whole characters; an unknown code
     // page leaves an empty text rather than an unterminated fragment.
-    if (bufferSize > 0) ConvertFitting(codePage, block, buffer, bufferSize);
+    ConvertFitting(codePage, block, buffer, bufferSize);
     PlatformGlobalRelease(block);
     return 1;
 }

@@ -660,6 +660,18 @@ void BM_LookupA(benchmark::State& state) {
     Lookups(state, [&](size_t k) { return GetLanguageStringA(index, c.order[k], buffer, kTextCapacity); });
 }
 
+// GetLanguageStringA into a host buffer of range(0) bytes (the French
+// context, N range(1)): the cost should follow the text, not the buffer.
+void BM_LookupABuffer(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state, 1);
+    std::vector<char> buffer(static_cast<size_t>(state.range(0)));
+    const int size = static_cast<int>(buffer.size());
+    if (!GetLanguageStringA(c.french, c.order[0], buffer.data(), size) ||
+        strlen(buffer.data()) != corpus::Text(corpus::kFrench, c.order[0]).size())
+        return state.SkipWithError("GetLanguageStringA does not return the catalogue's text");
+    Lookups(state, [&](size_t k) { return GetLanguageStringA(c.french, c.order[k], buffer.data(), size); });
+}
+
 // dgettext, then the text copied into the host's buffer, as a host reads it.
 void BM_Dgettext(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
@@ -1100,6 +1112,7 @@ void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(1)-
 
 BENCHMARK(BM_LookupW)->Apply(Sizes);
 BENCHMARK(BM_LookupA)->Apply(CodePagesAndSizes);
+BENCHMARK(BM_LookupABuffer)->Args({256, 10000})->Args({65536, 10000});
 BENCHMARK(BM_Dgettext)->Apply(Sizes);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_IcuByKey)->Apply(Sizes);

@@ -171,6 +171,32 @@ TEST_F(Lookup, AnsiBufferSizes) {
     EXPECT_EQ(GetLanguageStringA(index, 1, nullptr, 0), 1);
 }
 
+TEST_F(Lookup, NullBuffersAreRefusedWithoutWriting) {
+    ASSERT_EQ(Wide(1), "Hello");
+    for (int capacity : {-1, 0, 1, 8, 65536}) {
+        SCOPED_TRACE(capacity);
+        EXPECT_EQ(GetLanguageStringW(index, 1, nullptr, capacity), 0);
+        // A capacity of 0 measures only and takes no buffer.
+        EXPECT_EQ(GetLanguageStringA(index, 1, nullptr, capacity), capacity == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(Lookup, AnsiTemporaryBlockIsSizedByTheText) {
+    std::vector<char> buffer(65536, static_cast<char>(kByteUntouched));
+    ASSERT_EQ(Wide(1), "Hello");
+    for (int size : {6, 256, 65536}) {
+        SCOPED_TRACE(size);
+        PlatformTestLimitAllocations(~size_t(0));
+        const long blocks = PlatformTestBlocksAllocated();
+        ASSERT_EQ(GetLanguageStringA(index, 1, buffer.data(), size), 1);
+        EXPECT_STREQ(buffer.data(), "Hello");
+        EXPECT_EQ(static_cast<unsigned char>(buffer[6]), kByteUntouched);
+        // "Hello" and its terminator in UTF-16, whatever the buffer's size.
+        EXPECT_LE(PlatformTestLargestAllocation(), 6 * sizeof(ZLTchar));
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+    }
+}
+
 TEST_F(Lookup, AnsiWithAnUnknownCodePageGivesAnEmptyText) {
     ASSERT_EQ(SetActiveLanguage(index, kUnknownCodePage), 1);
     char buffer[16];
