@@ -13,17 +13,14 @@ int PluralFormId(const LanguageContext* context, uint32_t stringId, uint32_t cou
     return 1;
 }
 
-// The plural calls are the single-text calls on the form's id; capacities
-// count the terminator.
+// The plural calls are the single-text calls on the form's id. The W call's
+// capacity counts the terminator, as the calls beyond the nine do: without
+// room for it (a null buffer, a capacity below 1) nothing is found.
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringW(uint32_t index, uint32_t stringId, uint32_t count,
                                                               ZLTchar* buffer, int32_t capacity) {
     LanguageContext* context = FindContext(index);
     uint32_t id = 0;
-    if (!context || capacity < 0 || !PluralFormId(context, stringId, count, &id)) return 0;
-    if (capacity == 0) {
-        ZLTchar unused[1];
-        return GetLanguageStringW(index, id, unused, 0);
-    }
+    if (!context || !buffer || capacity < 1 || !PluralFormId(context, stringId, count, &id)) return 0;
     return GetLanguageStringW(index, id, buffer, capacity - 1);
 }
 

@@ -289,15 +289,20 @@ TEST_F(PluralLookup, KeysIdsAndLimits) {
     EXPECT_EQ(Form(0x10000, 1), -1);
     EXPECT_EQ(Form(110, 5), -1);
 
-    // Capacities count the terminator; 0 writes nothing, negative finds nothing.
+    // W's capacity counts the terminator; without room for it nothing is found or written.
     ZLTchar wide[3] = {0x7777, 0x7777, 0x7777};
-    EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, wide, 0), 1);
-    EXPECT_EQ(wide[0], 0x7777);
-    EXPECT_EQ(GetLanguagePluralStringW(index, 65534, 5, wide, 0), 0);
+    EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, wide, 0), 0);
     EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, wide, -1), 0);
+    EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, nullptr, 3), 0);
+    EXPECT_EQ(wide[0], 0x7777);
     EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, wide, 1), 1);
     EXPECT_EQ(wide[0], 0);
     EXPECT_EQ(wide[1], 0x7777);
+    EXPECT_EQ(GetLanguagePluralStringW(index, 65531, 5, wide, 2), 1);
+    EXPECT_EQ(wide[0], u'c');
+    EXPECT_EQ(wide[1], 0);
+    EXPECT_EQ(wide[2], 0x7777);
+    // A behaves as GetLanguageStringA: size 0 finds the text and writes nothing.
     char ansi[2] = {'x', 'x'};
     EXPECT_EQ(GetLanguagePluralStringA(index, 65531, 5, ansi, 0), 1);
     EXPECT_EQ(ansi[0], 'x');
