@@ -3,6 +3,7 @@
 // expectations; the byte-exact writing rules are the Linux writer's own.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -304,6 +305,38 @@ TEST_F(ProfileTest, WrittenValueReadsBackOthersUnchanged) {
             EXPECT_EQ(Value(file, "s", "k"), "old");
             EXPECT_EQ(Value(file, "t", "n"), "(missing)");
         }
+    }
+}
+
+// Setting a key to the value it holds leaves the file alone, bytes and time;
+// the value is compared without the blanks a read drops, quotes kept.
+TEST_F(ProfileTest, SettingTheHeldValueLeavesTheFileAlone) {
+    struct Case {
+        const char* what;
+        const char* line;
+        const char* value;
+        bool untouched;
+    };
+    const Case cases[] = {
+        {"the same value", "k=1", "1", true},
+        {"blanks around the stored value", "k=  1  ", "1", true},
+        {"blanks before the new value", "k=1", "  1", true},
+        {"names ignore case", "K=1", "1", true},
+        {"an empty value", "k=", "", true},
+        {"another value", "k=1", "2", false},
+        {"quotes stay part of the value", "k=\"1\"", "1", false},
+        {"a comment is part of the value", "k=1 // one", "1", false},
+        {"a key without '='", "k", "1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "[s]\r\n"s + c.line + "\r\nj=2\r\n";
+        std::string file = NewFile(text);
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        const auto longAgo = fs::last_write_time(file);
+        EXPECT_EQ(PlatformProfileWrite("s", "k", c.value, file.c_str()), 1);
+        EXPECT_EQ(ReadText(file) == text, c.untouched);
+        EXPECT_EQ(fs::last_write_time(file) == longAgo, c.untouched);
     }
 }
 

@@ -1,21 +1,27 @@
 // The Linux settings writer against other users and other writers: links
 // swapped in under it, files of other owners and groups, read-only
-// directories and the temporary files of killed writers. The cases that need
+// directories, in-place rewrites under readers and killed writers, what a
+// replacement keeps, the file-size limit and the temporary files of killed
+// writers. The cases that need
 // other users run as root (they switch users in forked children) and are
 // skipped otherwise.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -183,12 +189,18 @@ TEST(Writer, LinksInStickyDirectoriesFollowOnlyTrustedOwners) {
         ASSERT_EQ(chmod(dir.c_str(), c.directoryMode), 0);
         EXPECT_EQ(PlatformProfileWrite("s", "k", "2", link.c_str()), c.followed ? 1 : 0);
         EXPECT_EQ(ReadText(target), c.followed ? "[s]\nk=2\n" : "[s]\nk=1\n");
+        // A read follows the same links, in a session too.
+        EXPECT_EQ(Value(link, "s", "k"), c.followed ? "2" : "(missing)");
+        PlatformProfileSessionBegin();
+        EXPECT_EQ(Value(link, "s", "k"), c.followed ? "2" : "(missing)");
+        PlatformProfileSessionEnd();
         EXPECT_TRUE(fs::is_symlink(link));
         // A directory link is judged the same way.
         const std::string through = (dir / "hop").string();
         ASSERT_EQ(symlink(top.path().c_str(), through.c_str()), 0);
         ASSERT_EQ(lchown(through.c_str(), c.linkOwner, c.linkOwner), 0);
         EXPECT_EQ(PlatformProfileWrite("s", "k", "3", (through + "/target.ini").c_str()), c.followed ? 1 : 0);
+        EXPECT_EQ(Value(through + "/target.ini", "s", "k"), c.followed ? "3" : "(missing)");
     }
 }
 
@@ -400,6 +412,261 @@ TEST(Writer, KilledWritersLeaveOnlyRecognisedTemporaries) {
     ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()), 1);
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"}) << kills << " writers killed";
     EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "1");
+}
+
+// ---- In-place rewrites -------------------------------------------------------------
+// A file in a directory without write permission is rewritten in place, for
+// root too. Its last line has no line break, so that a byte of the old file
+// left behind the new end would join the last value.
+
+const std::string kLongDefault = "[main]\nDefaultLanguage=10\nNumberLangs=1\n[Lang000]\nID=0x0409\nACP=1252";
+const std::string kShortDefault = "[main]\nDefaultLanguage=9\nNumberLangs=1\n[Lang000]\nID=0x0409\nACP=1252";
+
+// A file in a read-only directory of its own; the directory is made writable
+// again when the object goes, so that it can be removed.
+struct LockedFile {
+    TempDir top;
+    fs::path dir = top.path() / "locked";
+    std::string file = (dir / "settings.ini").string();
+    explicit LockedFile(const std::string& text) {
+        fs::create_directory(dir);
+        WriteText(file, text);
+        chmod(dir.c_str(), 0555);
+    }
+    ~LockedFile() { chmod(dir.c_str(), 0755); }
+};
+
+// 1 when the file reads as one of the two fixtures: DefaultLanguage 10 or 9,
+// and every other value as it was.
+bool ReadsWhole(const std::string& file) {
+    const std::string language = Value(file, "main", "DefaultLanguage");
+    return (language == "10" || language == "9") && Value(file, "main", "NumberLangs") == "1" &&
+           Value(file, "Lang000", "ID") == "0x0409" && Value(file, "Lang000", "ACP") == "1252";
+}
+
+// Writers rewriting a file in place in turn, and readers in other processes
+// reading it meanwhile: every read sees the old or the new file.
+TEST(Writer, ReadersNeverSeeHalfAnInPlaceRewrite) {
+    LockedFile locked(kLongDefault);
+    const std::string& file = locked.file;
+    const int kWriters = 2;
+    const int kReaders = 2;
+    const int kWrites = 150;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t child = fork();
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < kWrites; ++i)
+                failed += PlatformProfileWrite("main", "DefaultLanguage", (i + w) % 2 ? "10" : "9", file.c_str()) != 1;
+            _exit(failed ? 1 : 0);
+        }
+        ASSERT_GT(child, 0);
+        writers.push_back(child);
+    }
+    // Each reader reads until the writers are done, then reports through its
+    // exit status whether any read was torn.
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    std::vector<pid_t> readers;
+    for (int r = 0; r < kReaders; ++r) {
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipes[1]);
+            fcntl(pipes[0], F_SETFL, O_NONBLOCK);
+            int torn = 0;
+            char byte;
+            while (read(pipes[0], &byte, 1) < 0 && errno == EAGAIN) torn += !ReadsWhole(file);
+            _exit(torn ? 1 : 0);
+        }
+        ASSERT_GT(child, 0);
+        readers.push_back(child);
+    }
+    close(pipes[0]);
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+    }
+    close(pipes[1]);  // the readers' end of input
+    for (pid_t reader : readers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(reader, &status, 0), reader);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw a file neither old nor new";
+    }
+    EXPECT_TRUE(ReadsWhole(file));
+}
+
+// Runs write in a child traced by this process and kills the child with
+// SIGKILL once it has made stop system calls; 1 when the child was killed
+// before write was done, 0 when it finished first, -1 when it cannot be
+// traced.
+int KillAfterSystemCalls(int stop, const std::function<void()>& write) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(3);
+        raise(SIGSTOP);
+        write();
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    if (!WIFSTOPPED(status)) return -1;
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    // Stops alternate between a call's entry and its exit.
+    for (int stops = 0;; ++stops) {
+        if (stops == 2 * stop) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return 1;
+        }
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) != 0 || waitpid(child, &status, 0) != child) return -1;
+        if (WIFEXITED(status) || WIFSIGNALED(status)) return WIFEXITED(status) && WEXITSTATUS(status) == 3 ? -1 : 0;
+        if (!(WIFSTOPPED(status) && WSTOPSIG(status) == (SIGTRAP | 0x80))) --stops;  // a signal, not a call
+    }
+}
+
+// A rewrite killed after each of its system calls in turn leaves the old or
+// the new file, and the next write gives a whole file.
+TEST(Writer, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
+    struct Case {
+        const char* what;
+        const std::string& from;
+        const char* to;
+    };
+    const Case cases[] = {{"shorter", kLongDefault, "9"}, {"longer", kShortDefault, "10"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int killed = 0;
+        for (int stop = 1; stop < 200; ++stop) {
+            LockedFile locked(c.from);
+            int outcome = KillAfterSystemCalls(
+                stop, [&] { PlatformProfileWrite("main", "DefaultLanguage", c.to, locked.file.c_str()); });
+            if (outcome < 0) GTEST_SKIP() << "this process cannot trace its children";
+            EXPECT_TRUE(ReadsWhole(locked.file)) << "killed after " << stop << " calls: " << ReadText(locked.file);
+            EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "7", locked.file.c_str()), 1);
+            EXPECT_EQ(Value(locked.file, "Lang000", "ACP"), "1252") << "after " << stop << " calls";
+            if (outcome == 0) break;
+            ++killed;
+        }
+        EXPECT_GT(killed, 5);
+    }
+}
+
+// ---- What a replacement keeps ------------------------------------------------------
+
+// A POSIX access ACL in the kernel's extended-attribute form: user::rw-,
+// user:ID:rw-, group::r--, mask::rw-, other::r--.
+std::string AccessAcl(uid_t user) {
+    struct Entry {
+        uint16_t tag;
+        uint16_t permissions;
+        uint32_t id;
+    };
+    const uint32_t kVersion = 2;
+    const uint32_t kNone = 0xFFFFFFFFu;
+    const Entry entries[] = {{0x01, 6, kNone}, {0x02, 6, user}, {0x04, 4, kNone}, {0x10, 6, kNone}, {0x20, 4, kNone}};
+    std::string acl(reinterpret_cast<const char*>(&kVersion), sizeof kVersion);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return acl;
+}
+
+std::string Attribute(const std::string& file, const char* name) {
+    char value[256];
+    ssize_t got = getxattr(file.c_str(), name, value, sizeof value);
+    return got < 0 ? "(none)" : std::string(value, size_t(got));
+}
+
+// ACLs and other extended attributes go over to the replacement; a file with
+// more links, or whose ACL the file system keeps, stays whole.
+TEST(Writer, ReplacementKeepsAclsAndAttributes) {
+    TempDir dir;
+    const std::string file = dir.File("settings.ini");
+    WriteText(file, "[main]\nDefaultLanguage=0\n");
+    ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+    const std::string acl = AccessAcl(kOther);
+    if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(file.c_str(), "user.origin", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "the file system keeps no ACLs or user attributes";
+    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()), 1);
+    EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "1");
+    EXPECT_EQ(Attribute(file, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(file, "user.origin"), "kept");
+    EXPECT_EQ(StatOf(file).st_mode & 07777, 0664u);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(Writer, HardLinkedFileStaysOneFile) {
+    TempDir dir;
+    const std::string file = dir.File("settings.ini");
+    WriteText(file, "[main]\nDefaultLanguage=0\n");
+    ASSERT_EQ(link(file.c_str(), dir.File("other-name.ini").c_str()), 0);
+    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()), 1);
+    EXPECT_EQ(StatOf(file).st_nlink, 2u);
+    EXPECT_EQ(ReadText(dir.File("other-name.ini")), "[main]\nDefaultLanguage=1\n");
+}
+
+// The set-group-ID bit stays, also when the replacement could not carry it.
+TEST(Writer, SetGroupIdBitStays) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        Ids writer;
+        gid_t fileGroup;
+        mode_t directoryMode;
+        gid_t directoryGroup;
+    };
+    const Case cases[] = {
+        {"owner in the file's group", {kOwner, kOwner, {kOwner, kGroup}}, kGroup, 0775, kOwner},
+        {"owner, file of its own group", {kOwner, kOwner, {kOwner}}, kOwner, 0775, kOwner},
+        {"owner, set-group-ID directory of another group", {kOwner, kOwner, {kOwner}}, kOwner, 02777, kOtherGroup},
+        {"root", {0, 0, {0}}, kGroup, 0775, kOwner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir top;
+        ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+        const fs::path dir = top.path() / "d";
+        fs::create_directory(dir);
+        ASSERT_EQ(chown(dir.c_str(), kOwner, c.directoryGroup), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.directoryMode), 0);
+        const std::string file = (dir / "settings.ini").string();
+        WriteText(file, "[main]\nDefaultLanguage=0\n");
+        ASSERT_EQ(chown(file.c_str(), kOwner, c.fileGroup), 0);
+        ASSERT_EQ(chmod(file.c_str(), 02664), 0);
+        EXPECT_EQ(RunAs(c.writer, [&] { return PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()); }),
+                  1);
+        EXPECT_EQ(StatOf(file).st_mode & 07777, 02664u);
+        EXPECT_EQ(StatOf(file).st_gid, c.fileGroup);
+        EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "1");
+    }
+}
+
+// ---- The file-size limit --------------------------------------------------------------
+
+// Under a file-size limit smaller than the result, with SIGXFSZ as it comes
+// (it ends the process), a write is refused and leaves the file and its
+// directory as they were: replaced or rewritten in place alike.
+TEST(Writer, FileSizeLimitRefusesTheWrite) {
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        const std::string text = "[main]\nDefaultLanguage=0\nPad=" + std::string(2300, 'x') + "\n";
+        LockedFile locked(text);
+        if (!inPlace) chmod(locked.dir.c_str(), 0755);
+        pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            struct rlimit limit = {1024, 1024};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            _exit(PlatformProfileWrite("main", "DefaultLanguage", "12", locked.file.c_str()));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        EXPECT_EQ(ReadText(locked.file), text);
+        EXPECT_EQ(Listing(locked.dir), std::vector<std::string>{"settings.ini"});
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 mode_t CurrentUmask() {
@@ -41,4 +42,10 @@ int WriteAllAt(int fd, const char* data, size_t size, off_t at) {
         size -= size_t(put);
     }
     return 1;
+}
+
+int FitsFileSizeLimit(size_t size) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1;
+    return (unsigned long long)size <= (unsigned long long)limit.rlim_cur;
 }

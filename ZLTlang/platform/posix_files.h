@@ -17,4 +17,8 @@ int WriteAll(int fd, const char* data, size_t size);
 // interruptions. 1 or 0.
 int WriteAllAt(int fd, const char* data, size_t size, off_t at);
 
+// 1 when a file of size bytes stays within the process's file-size limit
+// (RLIMIT_FSIZE), which a longer write would meet with SIGXFSZ.
+int FitsFileSizeLimit(size_t size);
+
 #endif

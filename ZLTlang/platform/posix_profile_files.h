@@ -20,8 +20,9 @@ struct ProfileBytes {
 // Reads the regular file open on fd whole; *status gets its mode, owner,
 // group and times. 0 when it is not a regular file, too large or unreadable.
 int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status);
-// Reads a regular file whole, opened without waiting for a device or pipe,
-// and counts the read for IniFileReads.
+// Reads a regular file whole: found as ProfileFindFile finds it, opened
+// without waiting for a device or pipe, read under a shared lock (waited for
+// a bounded time); counts the read for IniFileReads.
 int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status);
 
 int ProfileSameFile(const struct stat& a, const struct stat& b);
@@ -68,7 +69,15 @@ struct ProfileOriginal {
 // replacement can be made.
 int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, const IniBuffer& updated, int* inPlace);
 // Rewrites the file through its own descriptor, for when no replacement with
-// the same owner and group can be made.
+// the same owner, group, mode, attributes and links can be made.
 int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated);
+
+// Takes an open file description lock of type (F_RDLCK or F_WRLCK) on the
+// whole file open on fd, waiting about a second at most.
+const int kLocked = 1;
+const int kLockTimedOut = 0;
+const int kLockFailed = -1;  // the file cannot be locked at all
+int ProfileLock(int fd, short type);
+void ProfileUnlock(int fd);
 
 #endif

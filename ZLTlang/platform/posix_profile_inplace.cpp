@@ -1,44 +1,91 @@
-// Rewriting a profile file in place, through its own descriptor: under an
-// exclusive lock (other writers of the library take turns), with the space
-// reserved first, and the old bytes put back when the write fails.
+// Rewriting a profile file in place, through its own descriptor, for files
+// that cannot be replaced. Writers and readers take turns through an open
+// file description lock on the whole file: the rewriter holds it exclusively,
+// readers shared, both waiting a bounded time.
+//
+// The steps are ordered so that a writer killed at any point leaves the old
+// or the new contents: only the bytes from the first one that changes are
+// written, in one call; a shorter file is first written at its old length,
+// the new contents followed by spaces (blanks, which readers skip), and only
+// then cut to its new length. A longer file has its space reserved first.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "posix_files.h"
 #include "posix_profile_files.h"
 
-int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated) {
+namespace {
+
+// How long a lock is waited for: 200 tries 5 ms apart.
+const int kLockTries = 200;
+const long kLockPauseNanoseconds = 5 * 1000 * 1000;
+
+size_t CommonPrefix(const char* a, size_t aSize, const char* b, size_t bSize) {
+    size_t n = aSize < bSize ? aSize : bSize;
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// The new contents from offset at on, followed by spaces up to length bytes
+// in all, written at at. 1 or 0.
+int WritePadded(int fd, const IniBuffer& updated, size_t at, size_t length) {
+    if (length == updated.size) return WriteAllAt(fd, updated.data + at, updated.size - at, off_t(at));
+    char* padded = static_cast<char*>(malloc(length - at));
+    if (!padded) return 0;
+    memcpy(padded, updated.data + at, updated.size - at);
+    memset(padded + (updated.size - at), ' ', length - updated.size);
+    int written = WriteAllAt(fd, padded, length - at, off_t(at));
+    free(padded);
+    return written;
+}
+
+}  // namespace
+
+int ProfileLock(int fd, short type) {
     struct flock range = {};
-    range.l_type = F_WRLCK;
+    range.l_type = type;
     range.l_whence = SEEK_SET;
-    int locked = 0;
-    for (int attempt = 0; attempt < 200 && !locked; ++attempt) {
-        locked = fcntl(original.fd, F_OFD_SETLK, &range) == 0;
-        if (!locked) {
-            if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kRefused;
-            struct timespec pause = {0, 5 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
-        }
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        if (fcntl(fd, F_OFD_SETLK, &range) == 0) return kLocked;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kLockFailed;
+        struct timespec pause = {0, kLockPauseNanoseconds};
+        nanosleep(&pause, nullptr);
     }
-    if (!locked) return kRefused;
+    return kLockTimedOut;
+}
+
+void ProfileUnlock(int fd) {
+    struct flock range = {};
+    range.l_type = F_UNLCK;
+    range.l_whence = SEEK_SET;
+    fcntl(fd, F_OFD_SETLK, &range);
+}
+
+int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated) {
+    if (ProfileLock(original.fd, F_WRLCK) != kLocked) return kRefused;
+    const ProfileBytes& old = original.bytes;
+    const size_t from = CommonPrefix(old.data, old.size, updated.data, updated.size);
+    const size_t length = updated.size > old.size ? updated.size : old.size;
     int outcome = kRefused;
     struct stat now;
     if (fstat(original.fd, &now) != 0 || !ProfileUnchanged(now, original.status)) {
         outcome = kRaced;  // rewritten since it was read
-    } else if (updated.size > original.bytes.size &&
-               fallocate(original.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(updated.size)) != 0 && errno != EOPNOTSUPP) {
+    } else if (updated.size > old.size && fallocate(original.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(updated.size)) != 0 &&
+               errno != EOPNOTSUPP) {
         outcome = kRefused;  // no room
-    } else if (WriteAllAt(original.fd, updated.data, updated.size, 0) &&
-               (updated.size >= original.bytes.size || ftruncate(original.fd, off_t(updated.size)) == 0) &&
+    } else if (WritePadded(original.fd, updated, from, length) &&
+               (updated.size == length || ftruncate(original.fd, off_t(updated.size)) == 0) &&
                fsync(original.fd) == 0) {
         outcome = kWritten;
-    } else {
-        if (WriteAllAt(original.fd, original.bytes.data, original.bytes.size, 0))
-            if (ftruncate(original.fd, off_t(original.bytes.size)) == 0) fsync(original.fd);
+    } else if (WriteAllAt(original.fd, old.data + from, old.size - from, off_t(from)) &&
+               ftruncate(original.fd, off_t(old.size)) == 0) {
+        fsync(original.fd);
     }
-    range.l_type = F_UNLCK;
-    fcntl(original.fd, F_OFD_SETLK, &range);
+    ProfileUnlock(original.fd);
     return outcome;
 }

@@ -1,5 +1,6 @@
-// Reading profile files: each read takes the whole file through one
-// descriptor, opened without waiting for a device or pipe.
+// Reading profile files: each read finds the file as a write does, and takes
+// it whole through one descriptor, opened without waiting for a device or
+// pipe.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -45,9 +46,18 @@ int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status)
     bytes->data = nullptr;
     bytes->size = 0;
     ++g_fileReads;
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Found as a write finds it, so that a read follows no link a write refuses.
+    ProfileName name;
+    if (!ProfileFindFile(file, &name)) return 0;
+    int fd =
+        name.exists ? openat(name.directory, name.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
+    close(name.directory);
     if (fd < 0) return 0;
+    // Waits while the file is rewritten in place; a rewriter that does not
+    // finish in time leaves the file to be read as it stands.
+    int locked = ProfileLock(fd, F_RDLCK) == kLocked;
     int read = ProfileReadDescriptor(fd, bytes, status);
+    if (locked) ProfileUnlock(fd);
     close(fd);
     return read;
 }

@@ -1,11 +1,15 @@
 // Replacing a profile file: the new contents go to a temporary file beside
-// it with the same owner, group and mode, which is synced and renamed over
-// it, provided the name still leads to the unchanged file that was read.
+// it with the same owner, group, mode and extended attributes (POSIX ACLs
+// among them), which is synced and renamed over it, provided the name still
+// leads to the unchanged file that was read. A file with more than one link,
+// or one whose owner, group, mode or attributes the replacement cannot have,
+// is left to be rewritten in place.
 //
 // Temporary files are named ".NAME~zlt" and six letters or digits. One left
 // by a killed writer is removed by a later write of the same file once it is
 // older than any write takes (a few seconds for the largest file a write
-// accepts).
+// accepts). The directory is looked through only when it changed since this
+// process last wrote there.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -14,9 +18,13 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/random.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "posix_files.h"
 #include "posix_profile_files.h"
@@ -96,10 +104,111 @@ void SyncDirectory(int directory) {
     close(fd);
 }
 
+// ---- Stale temporaries looked for once ----
+// Each slot holds the state (identity, modification and change times) in
+// which this process last left a directory after writing a file there; while
+// the directory is in that state, no writer has left anything new in it.
+// Directories and names that share a slot only cost an extra look.
+const size_t kScanSlots = 64;
+std::atomic<uint64_t> g_scanned[kScanSlots];
+
+uint64_t Mix(uint64_t hash, uint64_t value) { return (hash ^ value) * 1099511628211u; }
+
+uint64_t ScanSlot(const struct stat& directory, const char* name) {
+    uint64_t hash = Mix(Mix(14695981039346656037u, uint64_t(directory.st_dev)), uint64_t(directory.st_ino));
+    for (const char* c = name; *c; ++c) hash = Mix(hash, (unsigned char)*c);
+    return hash;
+}
+
+uint64_t DirectoryState(uint64_t slot, const struct stat& directory) {
+    uint64_t state = Mix(Mix(slot, uint64_t(directory.st_mtim.tv_sec)), uint64_t(directory.st_mtim.tv_nsec));
+    return Mix(Mix(state, uint64_t(directory.st_ctim.tv_sec)), uint64_t(directory.st_ctim.tv_nsec)) | 1;
+}
+
+int ScannedAsItIs(uint64_t slot, const struct stat& directory) {
+    return g_scanned[slot % kScanSlots].load(std::memory_order_relaxed) == DirectoryState(slot, directory);
+}
+
+void RememberScan(uint64_t slot, const struct stat& directory) {
+    g_scanned[slot % kScanSlots].store(DirectoryState(slot, directory), std::memory_order_relaxed);
+}
+
+// ---- The replacement's owner, group and attributes ----
+
+// The names in the extended-attribute list of fd (malloc'd, *size bytes of
+// zero-terminated names); null with *size 0 when there are none or the file
+// system keeps none. 0 when they cannot be listed.
+int ListAttributes(int fd, char** names, ssize_t* size) {
+    *names = nullptr;
+    *size = flistxattr(fd, nullptr, 0);
+    if (*size < 0) {
+        *size = 0;
+        return errno == ENOTSUP;
+    }
+    if (*size == 0) return 1;
+    *names = static_cast<char*>(malloc(size_t(*size)));
+    if (!*names) return 0;
+    *size = flistxattr(fd, *names, size_t(*size));
+    if (*size >= 0) return 1;
+    free(*names);
+    *names = nullptr;
+    return 0;
+}
+
+int Listed(const char* names, ssize_t size, const char* name) {
+    for (const char* at = names; at < names + size; at += strlen(at) + 1)
+        if (strcmp(at, name) == 0) return 1;
+    return 0;
+}
+
+// Gives the extended attributes of from, its POSIX ACL among them, to to,
+// and removes those to has and from lacks. 1 when to has them all.
+int CopyAttributes(int from, int to) {
+    char* names;
+    ssize_t size;
+    char* present;
+    ssize_t presentSize;
+    if (!ListAttributes(from, &names, &size)) return 0;
+    if (!ListAttributes(to, &present, &presentSize)) {
+        free(names);
+        return 0;
+    }
+    int ok = 1;
+    for (const char* at = present; ok && at < present + presentSize; at += strlen(at) + 1)
+        if (!Listed(names, size, at)) ok = fremovexattr(to, at) == 0;
+    for (const char* at = names; ok && at < names + size; at += strlen(at) + 1) {
+        ssize_t length = fgetxattr(from, at, nullptr, 0);
+        char* value = length >= 0 ? static_cast<char*>(malloc(size_t(length) + 1)) : nullptr;
+        if (value) length = fgetxattr(from, at, value, size_t(length));
+        ok = value && length >= 0 && fsetxattr(to, at, value, size_t(length), 0) == 0;
+        free(value);
+    }
+    free(names);
+    free(present);
+    return ok;
+}
+
+// Makes the temporary file open on fd the original's: its owner and group,
+// then its extended attributes. 0 when it cannot be made so.
+int TakeOver(int fd, const ProfileOriginal& original) {
+    struct stat made;
+    if (fstat(fd, &made) != 0) return 0;
+    if ((made.st_uid != original.status.st_uid || made.st_gid != original.status.st_gid) &&
+        fchown(fd, original.status.st_uid, original.status.st_gid) != 0)
+        return 0;
+    return CopyAttributes(original.fd, fd);
+}
+
 }  // namespace
 
 int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, const IniBuffer& updated, int* inPlace) {
     *inPlace = 0;
+    int exists = original.fd >= 0;
+    // A rename would split the file's links from the name written.
+    if (exists && original.status.st_nlink > 1) {
+        *inPlace = 1;
+        return kRefused;
+    }
     struct stat directory;
     // A directory without any write permission bit is read-only, for root
     // too; so is one the process's real user may not write to.
@@ -109,20 +218,24 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
         *inPlace = 1;
         return kRefused;
     }
-    RemoveStaleTemporaries(file.directory, file.name);
+    const uint64_t slot = ScanSlot(directory, file.name);
+    if (!ScannedAsItIs(slot, directory)) RemoveStaleTemporaries(file.directory, file.name);
     char temporary[NAME_MAX + 1];
     int fd = CreateTemporary(file.directory, file.name, temporary, sizeof temporary);
     if (fd < 0) {
         *inPlace = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENAMETOOLONG;
         return kRefused;
     }
-    int exists = original.fd >= 0;
     mode_t mode = exists ? mode_t(original.status.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
     int outcome = kRefused;
-    if (exists && (original.status.st_uid != geteuid() || original.status.st_gid != getegid()) &&
-        fchown(fd, original.status.st_uid, original.status.st_gid) != 0) {
-        *inPlace = 1;  // the file would change hands
-    } else if (fchmod(fd, mode) == 0 && WriteAllAt(fd, updated.data, updated.size, 0) && fsync(fd) == 0) {
+    struct stat made;
+    if (exists && !TakeOver(fd, original)) {
+        *inPlace = 1;  // the replacement could not be the same kind of file
+    } else if (fchmod(fd, mode) != 0 || fstat(fd, &made) != 0) {
+        outcome = kRefused;
+    } else if (exists && (made.st_mode & 07777) != mode) {
+        *inPlace = 1;  // a set-group-ID bit this user cannot give
+    } else if (WriteAllAt(fd, updated.data, updated.size, 0) && fsync(fd) == 0) {
         struct stat named;
         int present = fstatat(file.directory, file.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
         struct stat now;
@@ -141,5 +254,6 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
         return outcome;
     }
     SyncDirectory(file.directory);
+    if (fstat(file.directory, &directory) == 0) RememberScan(slot, directory);
     return kWritten;
 }

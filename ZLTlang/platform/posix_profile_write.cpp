@@ -1,20 +1,23 @@
 // Writing profile files. The file is found one path component at a time (a
 // link in a sticky, world-writable directory is followed only when it belongs
 // to the writer or to the directory's owner, and the link itself stays),
-// opened once and read through that descriptor. The result replaces it
+// opened once and read through that descriptor. A key that already holds the
+// value leaves the file alone. Otherwise the result replaces it
 // (posix_profile_replace.cpp), or where no such replacement can be made (a
-// directory without write permission, an owner or group the writer cannot
-// give away) is written in place through its descriptor
-// (posix_profile_inplace.cpp). Another writer replacing the file meanwhile
-// makes the write start again. Refused with 0, besides what the edit itself
-// refuses: a file that is not a regular file, a file without any write
-// permission bit (even for root), a file the process's real user may not
-// write, a file to create in a directory without one, and files over 64 MiB.
+// directory without write permission, an owner, group, mode, attributes or
+// links the replacement cannot have) is written in place through its
+// descriptor (posix_profile_inplace.cpp). Another writer replacing the file
+// meanwhile makes the write start again. Refused with 0, besides what the
+// edit itself refuses: a file that is not a regular file, a file without any
+// write permission bit (even for root), a file the process's real user may
+// not write, a file to create in a directory without one, files over 64 MiB,
+// and a result larger than the process's file-size limit.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "posix_files.h"
 #include "posix_profile.h"
 #include "posix_profile_files.h"
 
@@ -38,7 +41,9 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         }
         // Written only when it has a write permission bit (for root too) and
         // the process's real user may write it, as a setuid host's user may.
+        int locked = ProfileLock(original.fd, F_RDLCK) == kLocked;
         int read = ProfileReadDescriptor(original.fd, &original.bytes, &original.status);
+        if (locked) ProfileUnlock(original.fd);
         if (!read || !ProfileSameFile(original.status, file.status) ||
             (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
             faccessat(file.directory, file.name, W_OK, 0) != 0) {
@@ -51,9 +56,12 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         }
     }
     IniBuffer updated;
-    if (IniEdit(original.bytes.data, original.bytes.size, section, key, value, &updated)) {
+    if (file.exists && IniHoldsValue(original.bytes.data, original.bytes.size, section, key, value)) {
+        outcome = kWritten;  // as Windows does, the file is left alone
+    } else if (IniEdit(original.bytes.data, original.bytes.size, section, key, value, &updated)) {
         int inPlace = 0;
-        outcome = ProfileReplace(file, original, updated, &inPlace);
+        // A write past the file-size limit would end the process with SIGXFSZ.
+        outcome = FitsFileSizeLimit(updated.size) ? ProfileReplace(file, original, updated, &inPlace) : kRefused;
         if (outcome == kRefused && inPlace && original.fd >= 0) outcome = ProfileRewriteInPlace(original, updated);
         free(updated.data);
     }

@@ -71,6 +71,8 @@ struct IniBuffer {
 // 1 when key may be set to value in section: no null argument, names that are
 // not empty, no CR or LF anywhere, a key without '=' that does not start with '['.
 int IniAcceptableEdit(const char* section, const char* key, const char* value);
+// 1 when key of section already holds value, so that setting it changes nothing.
+int IniHoldsValue(const char* text, size_t size, const char* section, const char* key, const char* value);
 // The text (size bytes) with key of section set to value, into *out. 0 when
 // memory is short (out->data is then null).
 int IniEdit(const char* text, size_t size, const char* section, const char* key, const char* value, IniBuffer* out);

@@ -7,7 +7,9 @@
 // names without surrounding blanks and end as the file's first line does (LF
 // in a new file). Refused: null arguments, empty names, any CR or LF in a name
 // or the value (which would start new lines), a key containing '=' or
-// starting with '['.
+// starting with '['. Setting a key to the value it already holds (the stored
+// value without its surrounding blanks against the new one without its
+// leading blanks, byte for byte) changes nothing, and the file is left alone.
 // No files: this part is built for every platform.
 #include <stdlib.h>
 #include <string.h>
@@ -48,6 +50,16 @@ int IniAcceptableEdit(const char* section, const char* key, const char* value) {
     if (sectionName.begin == sectionName.end || keyName.begin == keyName.end) return 0;
     if (strchr(key, '=') || key[keyName.begin] == '[') return 0;
     return 1;
+}
+
+int IniHoldsValue(const char* text, size_t size, const char* section, const char* key, const char* value) {
+    IniKeyLocation where;
+    IniFindKey(text, size, section, key, &where);
+    if (!where.keyFound || !where.key.hasValue) return 0;
+    const IniSpan wanted = IniTrimmedName(value);
+    const size_t length = strlen(value) - wanted.begin;
+    const IniSpan held = where.key.value;
+    return held.end - held.begin == length && memcmp(text + held.begin, value + wanted.begin, length) == 0;
 }
 
 int IniEdit(const char* text, size_t size, const char* section, const char* key, const char* value, IniBuffer* out) {
