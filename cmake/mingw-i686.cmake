@@ -1,11 +1,4 @@
-# 32-bit Windows with MinGW-w64 (POSIX threads variant).
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# 32-bit Windows with MinGW-w64: cmake/mingw.cmake for x86, kept for build
+# trees configured with this file.
+set(ZLTLANG_WINDOWS_ARCH x86 CACHE STRING "Windows architecture: x86 or x64")
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
