@@ -271,7 +271,13 @@ bool OpenLibraryCopy(const std::string& libraryName, const std::string& settings
     }
     HMODULE module = LoadLibraryW(library.c_str());
     if (!module) {
-        why = Utf8(library) + ": " + Describe(GetLastError());
+        const DWORD error = GetLastError();
+        // The DLL of the other architecture: name the one that fits.
+        if (error == ERROR_BAD_EXE_FORMAT)
+            why = Utf8(shipped) + " is not built for " + (sizeof(void*) == 8 ? "x64" : "x86") +
+                  ", as this zltlang.exe is: use the ZLTlang.dll installed with it";
+        else
+            why = Utf8(library) + ": " + Describe(error);
         CloseLibraryCopy(copy);
         return false;
     }
