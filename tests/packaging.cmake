@@ -7,8 +7,13 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   return()
 endif()
 if(WIN32)
+  set(zlt_packaging_other_dll "")
+  if(TARGET zlt_x86_peer)
+    set(zlt_packaging_other_dll ${ZLT_X86_PEER_DIR}/ZLTlang.dll)
+  endif()
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/win32.sh ${CMAKE_BINARY_DIR}
-      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} ${PROJECT_VERSION})
+      ${PROJECT_SOURCE_DIR} ${ZLT_WINEPREFIX} ${PROJECT_VERSION} ${ZLT_WINDOWS_ARCH} ${ZLT_MINGW_TRIPLE}
+      ${zlt_packaging_other_dll})
   set_tests_properties(packaging PROPERTIES FIXTURES_REQUIRED wine)
 else()
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/native.sh ${CMAKE_BINARY_DIR}

@@ -37,6 +37,7 @@ namespace {
 //   select:ID     SetActiveLanguage with a decimal ID, reports "select R"
 //   signal:FILE   creates FILE
 //   wait:FILE     waits until FILE exists
+//   bits          reports "bits 32" or "bits 64", the program's architecture
 // Exit status 0 when every step ran, 2 when the library is not usable, 3 when
 // a wait ran out of time.
 int RunSteps(int argc, char** argv) {
@@ -61,6 +62,8 @@ int RunSteps(int argc, char** argv) {
             report << "active " << (id == 0xDEAD ? std::string("none") : std::to_string(id)) << "\n";
         } else if (name == "select") {
             report << "select " << zlt.SetActiveLanguage(index, static_cast<uint32_t>(std::stoul(value))) << "\n";
+        } else if (name == "bits") {
+            report << "bits " << sizeof(void*) * 8 << "\n";
         } else if (name == "signal") {
             std::ofstream(value, std::ios::binary) << "go";
         } else if (name == "wait") {
@@ -84,10 +87,14 @@ struct Process {
     HANDLE handle = nullptr;
 };
 
-Process Start(const std::vector<std::string>& args) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string line = std::string("\"") + self + "\" --process";
+// Runs program (this one when empty) with --process and args.
+Process Start(const std::vector<std::string>& args, std::string program = "") {
+    if (program.empty()) {
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        program = self;
+    }
+    std::string line = "\"" + program + "\" --process";
     for (const std::string& arg : args) line += " \"" + arg + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -95,7 +102,7 @@ Process Start(const std::vector<std::string>& args) {
     std::vector<char> writable(line.begin(), line.end());
     writable.push_back(0);
     Process process;
-    if (CreateProcessA(self, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
         CloseHandle(info.hThread);
         process.handle = info.hProcess;
     }
@@ -116,15 +123,15 @@ struct Process {
     pid_t pid = -1;
 };
 
-Process Start(const std::vector<std::string>& args) {
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> all = {self, "--process"};
+Process Start(const std::vector<std::string>& args, std::string program = "") {
+    if (program.empty()) program = fs::read_symlink("/proc/self/exe").string();
+    std::vector<std::string> all = {program, "--process"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
     Process process;
-    if (posix_spawn(&process.pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) process.pid = -1;
+    if (posix_spawn(&process.pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) process.pid = -1;
     return process;
 }
 
@@ -155,15 +162,27 @@ protected:
 
     std::string Native(const std::string& name) { return NativePath(dir.File(name)); }
 
+    // A script's steps, run by program (this one when empty) with library.
+    struct Script {
+        std::string program;
+        std::string library;
+        std::vector<std::string> steps;
+    };
+
     // Runs the scripts at the same time; each must finish.
     std::vector<std::string> Run(const std::vector<std::vector<std::string>>& scripts) {
+        std::vector<Script> all;
+        for (const auto& steps : scripts) all.push_back({"", library, steps});
+        return RunScripts(all);
+    }
+    std::vector<std::string> RunScripts(const std::vector<Script>& scripts) {
         std::vector<Process> processes;
         std::vector<std::string> reports;
         for (size_t k = 0; k < scripts.size(); ++k) {
             reports.push_back("report" + std::to_string(k) + "-" + std::to_string(runs));
-            std::vector<std::string> args = {library, Native(reports.back())};
-            args.insert(args.end(), scripts[k].begin(), scripts[k].end());
-            processes.push_back(Start(args));
+            std::vector<std::string> args = {scripts[k].library, Native(reports.back())};
+            args.insert(args.end(), scripts[k].steps.begin(), scripts[k].steps.end());
+            processes.push_back(Start(args, scripts[k].program));
         }
         ++runs;
         std::vector<std::string> texts;
@@ -210,6 +229,57 @@ TEST_F(ProcessesTest, AFailedSetInitZLTlagIniFileWithdrawsTheOverrideForBoth) {
     EXPECT_EQ(reports[1], "active 1031\nset 0\nactive 1033\n");
     EXPECT_EQ(DefaultLine("ZLTlang.ini"), "DefaultLanguage=1");
     EXPECT_EQ(DefaultLine("other.ini"), "DefaultLanguage=0x01 // other");
+}
+
+// The 32- and 64-bit DLLs are two library files, each with its own shared
+// section (as two copies of one DLL in two directories are): an override holds
+// for the processes that load the same file, not for those of the other
+// architecture, which go on reading the settings file beside their own DLL.
+// ZLT_PEER_PROGRAM is this program built for the other architecture and
+// ZLT_PEER_LIBRARY that build's DLL; the x64 build provides both.
+TEST_F(ProcessesTest, AnOverrideHoldsForTheProcessesOfItsArchitectureOnly) {
+    const char* peerProgram = getenv("ZLT_PEER_PROGRAM");
+    const char* peerLibrary = getenv("ZLT_PEER_LIBRARY");
+    if (!peerProgram || !peerLibrary) GTEST_SKIP() << "no build of the other architecture (the x64 build has one)";
+    ASSERT_TRUE(fs::create_directory(dir.path() / "other"));
+    ASSERT_TRUE(fs::copy_file(NativePath(peerLibrary), dir.path() / "other" / "ZLTlang.dll"));
+    std::string beside = Native("other") + kSeparator;
+    WriteText(beside + "ZLTlang.ini", SettingsText(kLanguages, "0x00 // other's home"));
+    std::string other = beside + "ZLTlang.dll";
+    std::string peer = NativePath(peerProgram);
+
+    struct Case {
+        const char* setter;  // whose override
+        std::string setterProgram, setterLibrary, otherProgram, otherLibrary;
+    };
+    const Case cases[] = {
+        {"this architecture's", "", library, peer, other},
+        {"the other architecture's", peer, other, "", library},
+    };
+    int round = 0;
+    std::vector<std::string> bits;  // of the setter and of the other process, by round
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        std::string set = Native("set" + std::to_string(round)), same = Native("same" + std::to_string(round)),
+                    across = Native("across" + std::to_string(round));
+        ++round;
+        auto reports = RunScripts({
+            {c.setterProgram, c.setterLibrary,
+             {"bits", "init", "set:" + Native("other.ini"), "signal:" + set, "wait:" + same, "wait:" + across}},
+            {c.setterProgram, c.setterLibrary, {"wait:" + set, "init", "active", "signal:" + same}},
+            {c.otherProgram, c.otherLibrary, {"bits", "wait:" + set, "init", "active", "signal:" + across}},
+        });
+        EXPECT_EQ(reports[0].substr(reports[0].find('\n') + 1), "set 1\n");
+        EXPECT_EQ(reports[1], "active 1031\n") << "the same DLL file uses the override";
+        EXPECT_EQ(reports[2].substr(reports[2].find('\n') + 1), "active 1033\n")
+            << "the other DLL keeps the settings file beside it";
+        bits.push_back(reports[0].substr(0, reports[0].find('\n')));
+        bits.push_back(reports[2].substr(0, reports[2].find('\n')));
+    }
+    // Both rounds ran a 32-bit and a 64-bit process against each other.
+    const std::string mine = "bits " + std::to_string(sizeof(void*) * 8);
+    const std::string theirs = sizeof(void*) == 8 ? "bits 32" : "bits 64";
+    EXPECT_EQ(bits, (std::vector<std::string>{mine, theirs, theirs, mine}));
 }
 
 // Whether a process outside this test has the shared block of the shipped

@@ -1,9 +1,19 @@
-# An MSVC-style toolchain for 32-bit Windows: clang-cl and lld-link, with no
-# Windows SDK and no C runtime (so CMake's checks compile without linking).
+# An MSVC-style toolchain for Windows on ZLTLANG_WINDOWS_ARCH (x86 or x64):
+# clang-cl and lld-link, with no Windows SDK and no C runtime (so CMake's
+# checks compile without linking).
+set(ZLTLANG_WINDOWS_ARCH x86 CACHE STRING "Windows architecture: x86 or x64")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZLTLANG_WINDOWS_ARCH)
+if(ZLTLANG_WINDOWS_ARCH STREQUAL "x86")
+  set(CMAKE_SYSTEM_PROCESSOR X86)
+  set(CMAKE_C_COMPILER_TARGET i686-pc-windows-msvc)
+elseif(ZLTLANG_WINDOWS_ARCH STREQUAL "x64")
+  set(CMAKE_SYSTEM_PROCESSOR AMD64)
+  set(CMAKE_C_COMPILER_TARGET x86_64-pc-windows-msvc)
+else()
+  message(FATAL_ERROR "ZLTLANG_WINDOWS_ARCH is \"${ZLTLANG_WINDOWS_ARCH}\": x86 or x64 expected")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR X86)
 set(CMAKE_C_COMPILER clang-cl-14)
-set(CMAKE_C_COMPILER_TARGET i686-pc-windows-msvc)
 set(CMAKE_LINKER lld-link-14)
 set(CMAKE_AR llvm-lib-14)
 set(CMAKE_RC_COMPILER llvm-rc-14)
