@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the native and Wine test suites need on a fresh Debian 12 machine.
+# Installs what the native and Wine test suites (32- and 64-bit) need on a fresh Debian 12 machine.
 set -euo pipefail
 need=()
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
+# 64-bit Wine, for the x64 DLL's tests (its prefix also runs 32-bit programs).
+dpkg -s wine64 >/dev/null 2>&1 || need+=(wine64)
 command -v xvfb-run >/dev/null || need+=(xvfb xauth)
 dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 [ -d /usr/src/googletest ] || need+=(googletest)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every test: installs what a fresh Debian 12 machine lacks, then runs the
-# native suite, the Windows suite under Wine, both sanitizer suites and a
+# native suite, the x86 and x64 Windows suites under Wine, both sanitizer suites and a
 # short run of every fuzz target. A failure does not stop the run: every
 # suite and every fuzz target runs, a summary of all of them closes the
 # output, and the exit status is non-zero when anything failed.
@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 # The suites, in order: preset, then title. A new preset is one more line.
 suites=(
     "native   native build and tests"
-    "win32    Windows build (MinGW-w64) and tests under Wine"
+    "win32    Windows build for x86 (MinGW-w64) and tests under Wine"
+    "win64    Windows build for x64 (MinGW-w64 x86_64) and tests under 64-bit Wine"
     "asan     AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
     "tsan     ThreadSanitizer build and tests"
 )
