@@ -238,13 +238,7 @@ void PluralSetDefault(PluralRule* rule) {
 
 int PluralParse(const char* text, size_t length, PluralRule* rule) {
     const char* forms = Find(text, length, "nplurals=");
-    const char* plural = Find(text, length, "plural=");
-    // "plural=" inside "nplurals=" does not count.
-    while (plural && plural > text && plural[-1] == 'n') {
-        const size_t from = static_cast<size_t>(plural - text) + 1;
-        const char* later = Find(plural + 1, length - from, "plural=");
-        plural = later;
-    }
+    const char* plural = Find(text, length, "plural=");  // never inside "nplurals="
     if (!forms || !plural) {
         PluralSetDefault(rule);
         return 0;
