@@ -103,6 +103,16 @@ TEST_F(PluralToolTest, CheckComparesFormsWithEachLanguagesRule) {
     EXPECT_NE(r.out.find("does not parse: the library takes the default rule"), std::string::npos) << r.out;
 }
 
+TEST_F(PluralToolTest, UntranslatedFormsShowTheBaseLanguagesPlural) {
+    Write("t.tsv",
+          "id\tname\tplural\tEnglish\tРусский\n10\tF\tF\t%d file\t\n11\t\tF\t%d files\t\n12\t\tF\t\t\n"
+          "13\t\t\tOK\t\n");
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    const Result dump = Run({"dump", "t.mlg"});
+    EXPECT_EQ(dump.out,
+              "id\tLang000\tLang001\n10\t%d file\t%d file\n11\t%d files\t%d files\n12\t\t%d files\n13\tOK\tOK\n");
+}
+
 TEST_F(PluralToolTest, HeaderNamesTheBaseId) {
     Write("t.tsv", kTable);
     const Result r = Run({"header", "t.tsv", "-o", "-"});
