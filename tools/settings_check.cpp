@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/platform_text.h"
 #include "support/ini.h"
 #include "support/plural.h"
 #include "support/settings_format.h"
@@ -75,7 +76,7 @@ struct Reading {
                         (length + 1 == kLongValueCapacity ? " bytes or more" : " bytes") +
                         "; the library reads only the first " + std::to_string(kValueCapacity - 1));
         }
-        return SettingsValuePresent(buffer, toolplatform::AnsiLeadByte);
+        return SettingsValuePresent(buffer, PlatformIsLeadByte);
     }
 
     void Add(bool error, const std::string& section, const std::string& key, std::string what) {
@@ -93,14 +94,14 @@ struct Reading {
 
 // As the library's CutComment: without a "//" comment, blanks collapsed.
 std::string Cut(std::string value) {
-    value.resize(CutAnsiComment(&value[0], toolplatform::AnsiLeadByte));
+    value.resize(CutAnsiComment(&value[0], PlatformIsLeadByte));
     std::string cut(value.size() + 1, '\0');
     cut.resize(CollapseBlanks(value.data(), value.size(), &cut[0]));
     return cut;
 }
 
 // As the library's ParseNumber.
-uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), toolplatform::AnsiLeadByte); }
+uint32_t Number(const std::string& value) { return ParseCleanNumber(Cut(value).c_str(), PlatformIsLeadByte); }
 
 // True when the library reads value as 0 although it does not say 0 ("0",
 // "+0", "0x0", with a comment or not): a word, or nothing at all.
@@ -146,10 +147,10 @@ void CheckNumber(Reading& read, const std::string& section, const std::string& k
 
 std::string Converted(int32_t codePage, const std::u16string& units) {
     std::basic_string<ZLTchar> in(units.begin(), units.end());
-    const int needed = toolplatform::ConvertToCodePage(codePage, in.c_str(), nullptr, 0);
+    const int needed = PlatformConvertToCodePage(codePage, in.c_str(), nullptr, 0);
     if (needed <= 0) return std::string();
     std::string out(static_cast<size_t>(needed), '\0');
-    const int written = toolplatform::ConvertToCodePage(codePage, in.c_str(), &out[0], needed);
+    const int written = PlatformConvertToCodePage(codePage, in.c_str(), &out[0], needed);
     out.resize(written > 0 ? static_cast<size_t>(written) - 1 : 0);  // without the terminator
     return out;
 }

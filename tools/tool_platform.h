@@ -26,15 +26,6 @@ std::string Absolute(const std::string& path);
 // The last component of path ("/" and, on Windows, "\" separate).
 std::string FileName(const std::string& path);
 
-// Like WideCharToMultiByte with flags 0 and a source length of -1, the
-// conversion GetLanguageStringA makes: zero-terminated text to codePage.
-// Returns the bytes written, terminator included, or with capacity 0 the
-// bytes needed; 0 when the code page is unknown or the result does not fit.
-int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
-
-// 1 when byte starts a double-byte character in the system's ANSI code page.
-int AnsiLeadByte(unsigned char byte);
-
 // Replaces path with bytes, or leaves it as it was: the bytes go to a
 // temporary file in path's directory, which takes the mode of the file it
 // replaces (a new file the mode the process's umask gives), is synced and

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/posix_codepage.h"
 #include "platform/posix_files.h"
 #include "tool_platform.h"
 
@@ -46,13 +45,6 @@ bool ReadWhole(const std::string& path, std::string& bytes, std::string& why) {
 std::string Absolute(const std::string& path) { return std::filesystem::absolute(path).string(); }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
-    return CodePageConvert(codePage, text, into, capacity);
-}
-
-// Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
-int AnsiLeadByte(unsigned char) { return 0; }
 
 bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& why) {
     namespace fs = std::filesystem;

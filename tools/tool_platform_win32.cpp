@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/codepage_list.h"
 #include "tool_platform.h"
 
 namespace toolplatform {
@@ -152,14 +151,6 @@ std::string FileName(const std::string& path) {
     while (cut > 0 && !IsSeparator(path[cut - 1]) && !(cut == 2 && path[1] == ':')) --cut;
     return path.substr(cut);
 }
-
-// The library refuses the code pages its Linux build does not know; so does the check.
-int ConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
-    if (!IsSupportedCodePage(codePage)) return 0;
-    return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
-}
-
-int AnsiLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
 
 std::string UtcNow() {
     SYSTEMTIME now;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "ZLTlang.h"
+#include "platform_text.h"
 
 // ---- Thread-local slots -------------------------------------------------
 const uint32_t kNoSlot = 0xFFFFFFFFu;
@@ -38,18 +39,6 @@ int PlatformFileSeekTo(PlatformFile* file, uint32_t offset);  // from the start;
 long PlatformFilePosition(PlatformFile* file);                // -1 on failure
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
 void PlatformFileClose(PlatformFile* file);
-
-// ---- Text ------------------------------------------------------------------
-const int kSystemCodePage = 0;  // the system's ANSI code page
-// Converts zero-terminated UTF-16, terminator included, to codePage. Characters
-// the code page cannot hold become its default character. Returns the bytes
-// written (terminator included), or with capacity 0 the bytes needed; 0 when
-// the code page is unknown or the result does not fit. Never writes past
-// capacity. The code pages known are those of support/codepage_list.h, on
-// every platform.
-int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
-// 1 when byte is a double-byte lead byte in the system's ANSI code page.
-int PlatformIsLeadByte(unsigned char byte);
 
 // ---- Private-profile (INI) files ----------------------------------------
 // Copies the value of key in section of file into out (at most capacity - 1

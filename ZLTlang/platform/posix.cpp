@@ -1,6 +1,6 @@
 // Linux backend: what Windows supplies, implemented over POSIX. Settings
-// files and code pages come from the POSIX stand-ins beside it
-// (posix_profile.h, posix_codepage.h).
+// files come from the POSIX stand-ins beside it (posix_profile.h), the text
+// conversions from posix_codepage.cpp.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 
 #include "platform.h"
 #include "backend.h"
-#include "posix_codepage.h"
 #include "posix_profile.h"
 #include "support/utf.h"
 
@@ -149,13 +148,6 @@ int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
 long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
-
-// ---- Text -------------------------------------------------------------------
-int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
-    return CodePageConvert(codePage, text, into, capacity);
-}
-// The system's ANSI code page is UTF-8, which has no double-byte lead bytes.
-int PlatformIsLeadByte(unsigned char) { return 0; }
 
 // ---- Private-profile files ------------------------------------------------
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "posix_codepage.h"
+#include "platform_text.h"
 
 #include "support/codepage_list.h"
 #include "support/codepage_windows.h"
@@ -241,7 +242,10 @@ int ConvertWithTable(const uint16_t* entries, int doubleByte, const ZLTchar* tex
 
 }  // namespace
 
-int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity) {
+// Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
+// become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
+// that fit whole are left in into.
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
     if (!text || capacity < 0 || (capacity > 0 && !into)) return 0;
     if (codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
         codePage == kUtf8CodePage) {
@@ -253,6 +257,9 @@ int CodePageConvert(int codePage, const ZLTchar* text, char* into, int capacity)
     if (!entries) return 0;
     return ConvertWithTable(entries, kCodePageList[index].doubleByte, text, into, capacity);
 }
+
+// Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
+int PlatformIsLeadByte(unsigned char) { return 0; }
 
 int CodePageBaseTable(int codePage, uint16_t* entries) {
     const int index = FindCodePage(codePage);

@@ -6,7 +6,6 @@
 
 #include "platform.h"
 #include "backend.h"
-#include "support/codepage_list.h"
 #include "support/ini.h"
 
 // The library's own module; null in a program linked with the library's
@@ -99,14 +98,6 @@ long PlatformFilePosition(PlatformFile* file) {
 }
 size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
-
-// ---- Text -------------------------------------------------------------------
-// Code pages that the Linux build does not know are refused here too.
-int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
-    if (!IsSupportedCodePage(codePage)) return 0;
-    return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
-}
-int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
 
 // ---- Private-profile files ------------------------------------------------
 // Windows rewrites a profile file in place, and a process that reads it half

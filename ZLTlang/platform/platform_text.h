@@ -1,0 +1,20 @@
+// The platform layer's text conversions: the library and the tool both
+// convert through these (platform.h names the rest of the layer).
+// win32_text.cpp forwards them to Windows, posix_codepage.cpp implements them.
+#ifndef ZLTLANG_PLATFORM_TEXT_H
+#define ZLTLANG_PLATFORM_TEXT_H
+
+#include "ZLTlang.h"
+
+const int kSystemCodePage = 0;  // the system's ANSI code page
+// Converts zero-terminated UTF-16, terminator included, to codePage. Characters
+// the code page cannot hold become its default character. Returns the bytes
+// written (terminator included), or with capacity 0 the bytes needed; 0 when
+// the code page is unknown or the result does not fit. Never writes past
+// capacity. The code pages known are those of support/codepage_list.h, on
+// every platform.
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
+// 1 when byte is a double-byte lead byte in the system's ANSI code page.
+int PlatformIsLeadByte(unsigned char byte);
+
+#endif
