@@ -43,7 +43,7 @@ mkdir -p "$windemo"
 cp "$demo/texts.mlg" "$windemo/texts.mlg"
 cp examples/ZLTlang.ini "$windemo/ZLTlang.ini"
 prefix=$(cd "$win32" && pwd)/wineprefix
-sh tests/wine-boot.sh "$prefix" >/dev/null
+sh tests/wine-boot.sh "$prefix" win32 >/dev/null
 
 step "The example host as a Windows program under Wine (ZLTlang.dll)"
 sh tests/wine-run.sh "$prefix" "$win32/example_host.exe" \
