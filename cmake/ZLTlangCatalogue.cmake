@@ -2,11 +2,16 @@
 #
 # Compiles the text table TABLE (relative to the current source directory)
 # into the MLG file FILE.mlg (relative to the current binary directory) at
-# build time with zltlang compile, through the custom target NAME, which is
-# part of "all". With HEADER, zltlang header also writes FILE.h (relative to
-# the current binary directory), the C header of the table's named ids. The
-# files are made again when the table changes; a table that does not compile
-# fails the build.
+# build time with zltlang compile, which also fails on a translation whose
+# printf directives do not fit its base text. With HEADER, zltlang header
+# also writes FILE.h (relative to the current binary directory), the C
+# header of the table's named ids. The files are made again when the table
+# changes; a table that does not compile fails the build.
+#
+# NAME is an interface library: target_link_libraries(app PRIVATE NAME)
+# gives app the header's directory and has the files made before app's
+# sources compile. The files are made by the custom target NAME_files,
+# which is part of "all".
 #
 # The tool is the imported target ZLTlang::zltlang, run through
 # CMAKE_CROSSCOMPILING_EMULATOR when that is set (zltlang.exe under Wine in a
@@ -49,5 +54,12 @@ function(zltlang_add_catalogue name table)
         VERBATIM)
     list(APPEND outputs "${file}")
   endforeach()
-  add_custom_target(${name} ALL DEPENDS ${outputs})
+  add_custom_target(${name}_files ALL DEPENDS ${outputs})
+  add_library(${name} INTERFACE)
+  add_dependencies(${name} ${name}_files)
+  if(ZLT_HEADER)
+    get_filename_component(header "${ZLT_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    get_filename_component(header_directory "${header}" DIRECTORY)
+    target_include_directories(${name} INTERFACE "${header_directory}")
+  endif()
 endfunction()

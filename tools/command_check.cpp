@@ -55,6 +55,11 @@ struct CheckFindings {
 
 std::string Shown(const std::u16string& text) { return "\"" + table::Escape(text) + "\""; }
 
+table::FormatMark MarkOf(const std::map<uint16_t, table::FormatMark>& marks, uint16_t id) {
+    auto mark = marks.find(id);
+    return mark == marks.end() ? table::FormatMark::kAuto : mark->second;
+}
+
 // Translations whose printf directives differ from their base text's, placed
 // at their entries. marks: the table's format column, by id.
 std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
@@ -64,13 +69,10 @@ std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
     std::map<uint16_t, std::u16string> base;
     for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
     for (const auto& [id, text] : base) {
-        auto mark = marks.find(id);
-        const table::FormatMark m = mark == marks.end() ? table::FormatMark::kAuto : mark->second;
-        if (m == table::FormatMark::kC && !printf_format::IsFormat(text)) {
-            const printf_format::Format f = printf_format::Parse(text);
-            out.push_back(diag::Unplaced("id " + std::to_string(id) + " is marked as a format, but its base text " +
-                                         Shown(text) + " is not one" + (f.valid ? "" : ": " + f.problem)));
-        }
+        std::string problem;
+        if (printf_format::BaseFits(text, MarkOf(marks, id), problem)) continue;
+        out.push_back(diag::Unplaced("id " + std::to_string(id) + " is marked as a format, but its base text " +
+                                     Shown(text) + " is not one" + (problem.empty() ? "" : ": " + problem)));
     }
     for (size_t k = 1; k < file.present; ++k) {
         std::set<uint16_t> done;
@@ -81,12 +83,8 @@ std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
             if (!done.insert(e.id).second) continue;
             auto b = base.find(e.id);
             if (b == base.end()) continue;
-            auto mark = marks.find(e.id);
-            const table::FormatMark m = mark == marks.end() ? table::FormatMark::kAuto : mark->second;
-            if (m == table::FormatMark::kNone || !printf_format::IsFormat(b->second)) continue;
             const std::u16string translation = catalogue::Visible(e.text);
-            if (translation.empty()) continue;
-            const std::string why = printf_format::Mismatch(b->second, translation);
+            const std::string why = printf_format::Problem(b->second, translation, MarkOf(marks, e.id));
             if (why.empty()) continue;
             out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
                                                       ": " + why + ": base text " + Shown(b->second) +

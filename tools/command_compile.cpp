@@ -1,8 +1,11 @@
 // zltlang compile: a table into an MLG file.
 #include "catalogue.h"
 #include "commands.h"
+#include "diagnostic.h"
 #include "files.h"
 #include "inputs.h"
+#include "printf_format.h"
+#include "text.h"
 #include "words.h"
 
 namespace commands {
@@ -10,6 +13,37 @@ namespace commands {
 namespace {
 
 using namespace cli;
+
+// Cells whose printf directives do not fit their base text, as check finds
+// them, placed at the cells: bytes is the table as read.
+std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_view bytes) {
+    std::vector<diag::Diagnostic> out;
+    bool full = false;
+    auto place = [&](const table::Row& row, size_t k, std::string message) {
+        const size_t at = k < row.cells.size() ? row.cells[k].begin : 0;
+        const size_t newline = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1);
+        const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+        diag::Report(out, full, bytes, row.line, lineStart, at, std::move(message));
+    };
+    for (const table::Row& row : t.rows) {
+        if (row.texts.empty()) continue;
+        const std::u16string& base = row.texts[0];
+        std::string problem;
+        if (!printf_format::BaseFits(base, row.format, problem))
+            place(row, 0,
+                  "id " + std::to_string(row.id) + " is marked as a format, but its base text \"" +
+                      table::Escape(base) + "\" is not one" + (problem.empty() ? "" : ": " + problem));
+        for (size_t k = 1; k < row.texts.size(); ++k) {
+            const std::string why = printf_format::Problem(base, row.texts[k], row.format);
+            if (why.empty()) continue;
+            place(row, k,
+                  "id " + std::to_string(row.id) + ", language " + std::to_string(k) + " (" + t.labels[k] +
+                      "): " + why + ": base text \"" + table::Escape(base) + "\", translation \"" +
+                      table::Escape(row.texts[k]) + "\"");
+        }
+    }
+    return out;
+}
 
 int RunCompile(const Arguments& a) {
     if (a.positional.size() != 1) return UsageError(a.command, "compile takes one table");
@@ -20,6 +54,17 @@ int RunCompile(const Arguments& a) {
     std::string bytes;
     table::Table t;
     if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    if (!a.Flag("--no-format-check")) {
+        std::vector<diag::Diagnostic> problems = FormatProblems(t, bytes);
+        if (!problems.empty()) {
+            diag::InFile(problems, path);
+            diag::Print(stderr, problems);
+            words::Say(path + ": " + words::Count(problems.size(), "text") +
+                       " whose printf directives do not fit the base text; nothing written "
+                       "(--no-format-check compiles anyway)");
+            return kProblem;
+        }
+    }
     if (!a.Flag("--keep-empty")) {
         const std::vector<size_t> filled = catalogue::FillFromBase(t);
         for (size_t k = 1; k < filled.size(); ++k) {
@@ -42,7 +87,7 @@ int RunCompile(const Arguments& a) {
 
 extern const Command kCompile = {
     "compile",
-    "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty]",
+    "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty] [--no-format-check]",
     "Compiles a text table into an MLG file: one block per language column, maxLanguage = blocks - 1,\n"
     "bytes 2 to 5 zero, entries sorted by id. The same table always gives the same bytes.\n"
     "\n"
@@ -58,10 +103,15 @@ extern const Command kCompile = {
     "not one) may stand anywhere after id and are not languages. Lines beginning with # are comments.\n"
     "A table saved as UTF-16 with a byte-order mark is read too.\n"
     "\n"
-    "  -o FILE.mlg    the file to write (written whole or not at all; - for standard output)\n"
-    "  --keep-empty   leave empty cells empty texts\n",
+    "Every translation must convert the printf arguments of its base text, as zltlang check demands:\n"
+    "a mismatch (%d in the base text, %s in the translation; a directive added to a text without any)\n"
+    "is an error, and nothing is written.\n"
+    "\n"
+    "  -o FILE.mlg         the file to write (written whole or not at all; - for standard output)\n"
+    "  --keep-empty        leave empty cells empty texts\n"
+    "  --no-format-check   compile even when printf directives do not fit\n",
     {"-o"},
-    {"--keep-empty"},
+    {"--keep-empty", "--no-format-check"},
     RunCompile};
 
 }  // namespace commands

@@ -49,7 +49,9 @@ std::string Size(std::u16string_view text, size_t& at) {
 }
 
 // The type of the argument a conversion takes; empty for no conversion.
-std::string TypeOf(char16_t conversion, const std::string& size) {
+// Sizes that printf reads alike are given one name.
+std::string TypeOf(char16_t conversion, std::string size) {
+    if (size == "q" || size == "L") size = "ll";
     std::string base;
     switch (conversion) {
         case u'd':
@@ -65,11 +67,20 @@ std::string TypeOf(char16_t conversion, const std::string& size) {
         case u'g':
         case u'G':
         case u'a':
-        case u'A': base = "double"; break;
-        case u'c': base = "char"; break;
-        case u'C': base = "wide char"; break;
-        case u's': base = "string"; break;
-        case u'S': base = "wide string"; break;
+        case u'A':
+            if (size == "l") size.clear();
+            base = "double";
+            break;
+        case u'c':
+        case u'C':
+        case u's':
+        case u'S': {
+            const bool wide = conversion == u'C' || conversion == u'S' || size == "l";
+            if (size == "l" || conversion == u'C' || conversion == u'S') size.clear();
+            const bool character = conversion == u'c' || conversion == u'C';
+            base = std::string(wide ? "wide " : "") + (character ? "char" : "string");
+            break;
+        }
         case u'p': base = "pointer"; break;
         case u'n': base = "count pointer"; break;
         default: return "";
@@ -122,7 +133,10 @@ Format Parse(std::u16string_view text) {
     for (size_t at = 0; at < text.size(); ++at) {
         if (text[at] != u'%') continue;
         const size_t start = at++;
-        if (at < text.size() && text[at] == u'%') continue;
+        if (at < text.size() && text[at] == u'%') {
+            ++out.percents;
+            continue;
+        }
         unsigned position = 0;
         Position(text, at, position);
         while (at < text.size() && std::u16string_view(u"-+ #0'").find(text[at]) != std::u16string_view::npos) ++at;
@@ -166,7 +180,7 @@ Format Parse(std::u16string_view text) {
 
 bool IsFormat(std::u16string_view text) {
     const Format f = Parse(text);
-    return f.valid && f.directives > 0;
+    return f.valid && (f.directives > 0 || f.percents > 0);
 }
 
 std::string Mismatch(std::u16string_view base, std::u16string_view translation) {
@@ -183,6 +197,23 @@ std::string Mismatch(std::u16string_view base, std::u16string_view translation) 
                got.arguments[i].type + ") in the translation";
     }
     return "";
+}
+
+bool BaseFits(std::u16string_view base, Mark mark, std::string& problem) {
+    problem.clear();
+    if (mark != Mark::kC || IsFormat(base)) return true;
+    problem = Parse(base).problem;
+    return false;
+}
+
+std::string Problem(std::u16string_view base, std::u16string_view translation, Mark mark) {
+    if (mark == Mark::kNone || translation.empty()) return "";
+    if (IsFormat(base) || (mark == Mark::kC && Parse(base).valid)) return Mismatch(base, translation);
+    const Format got = Parse(translation);
+    if (!got.valid || got.arguments.empty()) return "";
+    return "the base text converts no argument, but the translation converts " + std::to_string(got.arguments.size()) +
+           " (" + got.arguments[0].directive + (got.arguments.size() > 1 ? ", ..." : "") +
+           "): printf would read arguments that are never passed";
 }
 
 }  // namespace printf_format

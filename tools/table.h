@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "printf_format.h"
 #include "support/mlg_format.h"
 
 namespace table {
@@ -38,7 +39,7 @@ struct Span {
     size_t end = 0;
 };
 
-enum class FormatMark { kAuto, kC, kNone };
+using FormatMark = printf_format::Mark;
 
 struct Row {
     uint16_t id = 0;

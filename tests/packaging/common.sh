@@ -31,6 +31,15 @@ named_example_table() {
     "$source/examples/texts.tsv" >"$1"
 }
 
+# A program that links the catalogue target builds on its own from a fresh
+# configuration: the header's directory comes with the target, and the
+# header is written before the program compiles.
+check_catalogue_target() {
+  consumer_configure "$work/target-only" >/dev/null || fail "the consumer does not configure"
+  cmake --build "$work/target-only" --target ids >/dev/null || fail "building only ids fails"
+  [ -f "$work/target-only/include/texts.h" ] || fail "texts.h was not written for ids"
+}
+
 # zltlang_add_catalogue in the consumer built in $work/consumer from the table
 # $work/texts.tsv: compiled again when the table changes, and a table that
 # does not compile fails the build, again at the next build. compile_table TABLE
@@ -48,6 +57,18 @@ check_catalogue_rules() {
   cmp "$work/expected.mlg" "$work/consumer/texts.mlg" || fail "the catalogue differs from the compiled table"
   grep -q '^#define TEXT_102 102 /\* Exit \*/$' "$header" || fail "texts.h was not written again"
 
+  # A translation whose directive differs from its base text's fails the build.
+  cp "$work/changed.tsv" "$work/texts.tsv"
+  awk -F'\t' 'NR == 1 { n = NF } { print } END {
+      printf "900\t%%d files\t%%s fichiers"; for (i = 4; i <= n; ++i) printf "\t"; printf "\n" }' \
+    "$work/changed.tsv" >"$work/texts.tsv"
+  if cmake --build "$work/consumer" >"$work/format-build.txt" 2>&1; then
+    fail "the build succeeds with a %d translated as %s"
+  fi
+  grep -q 'id 900, language 1 .*argument 1 is %d (int) in the base text but %s (string)' "$work/format-build.txt" ||
+    fail "the failed build does not name the directives: $(cat "$work/format-build.txt")"
+
+  cp "$work/changed.tsv" "$work/texts.tsv"
   printf 'not-an-id\tbroken\n' >>"$work/texts.tsv"
   for attempt in first second; do
     if cmake --build "$work/consumer" >/dev/null 2>&1; then

@@ -64,5 +64,6 @@ got=$("$prefix/bin/zltlang" get --ini "$work/ZLTlang.ini" --mlg "$work/consumer/
 cmp -s "$source/examples/ZLTlang.ini" "$work/ZLTlang.ini" || fail "zltlang get changed the settings file"
 # The hosts ran against the installed library, not the build tree's.
 ldd "$work/consumer/host" | grep -q "$prefix/lib/libZLTlang.so.$major" || fail "the host does not use the installed library"
+check_catalogue_target
 check_catalogue_rules
 echo "installed package: versions agree, find_package and pkg-config hosts give the expected output, the catalogue rule works"

@@ -87,5 +87,6 @@ if [ -n "$other_dll" ]; then
   grep -q "ZLTlang.dll is not built for $arch, as this zltlang.exe is" "$work/mixed.txt" ||
     fail "zltlang.exe beside the other architecture's DLL says: $(cat "$work/mixed.txt")"
 fi
+check_catalogue_target
 check_catalogue_rules
 echo "installed package: versions agree, both Windows hosts give the expected output under Wine, the catalogue rule works"

@@ -90,7 +90,7 @@ TEST(PrintfFormat, TellsFormatsFromOtherTexts) {
         bool format;
     };
     const std::vector<Case> cases = {
-        {u"plain", false},   {u"100%% sure", false}, {u"%d", true},      {u"%", false},
+        {u"plain", false},   {u"100%% sure", true}, {u"%d", true},      {u"%", false},
         {u"%y", false},      {u"%1$s %s", false},    {u"%2$s", false},   {u"%I64d and %ls", true},
         {u"%-08.3lf", true}, {u"%*.*s", true},       {u"%1$*2$d", true}, {u"%hhu%zu%jd", true},
     };
@@ -123,6 +123,20 @@ TEST_F(TranslationTest, DirectiveComparisonAgreesWithMsgfmt) {
         {"%p", "%s", false},
         {"%d%%", "%d %", false},
         {"100%% %s", "%s zu 100%%", true},
+        {"100%% done", "100%% fertig", true},
+        {"100%% done", "%d%% fertig", false},
+        // Sizes that do not change the argument, and those that do.
+        {"%f", "%lf", true},
+        {"%f", "%Lf", false},
+        {"%Lf", "%llf", true},
+        {"%lld", "%qd", true},
+        {"%lld", "%Ld", true},
+        {"%lc", "%C", true},
+        {"%ls", "%S", true},
+        {"%c", "%lc", false},
+        {"%s", "%S", false},
+        {"%d", "%hd", false},
+        {"%zd", "%zu", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.base + " / " + c.translation);
@@ -146,7 +160,7 @@ TEST_F(TranslationTest, CheckReportsDirectiveMismatchesWithIdLanguageAndBothText
           "2\t\t%d of %s\t%2$s von %1$d\n"
           "3\tno\t50% off\t50% Rabatt\n"
           "4\tc\tno directive\tkeine\n");
-    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg", "--no-format-check"}).status, 0);
     const std::string mismatch =
         "id 1, language 1: argument 1 is %d (int) in the base text but %s (string) in the translation: "
         "base text \"%d notes\", translation \"%s Notizen\"";
@@ -187,6 +201,49 @@ TEST_F(TranslationTest, CheckReportsDirectiveMismatchesWithIdLanguageAndBothText
     if (HaveProgram("msgfmt")) {
         const Said msgfmt = Shell("msgfmt --check -o /dev/null " + Quoted(File("de.po")));
         EXPECT_EQ(msgfmt.status, 0) << msgfmt.text;
+    }
+}
+
+// compile compares directives as check does: every mismatch is placed at
+// its cell, and nothing is written unless --no-format-check says so. A
+// text of only %% is a format without arguments; a translation that adds a
+// directive to a text without any is an error, also when nothing marks it.
+TEST_F(TranslationTest, CompileRefusesTranslationsWhoseDirectivesDoNotFit) {
+    struct Case {
+        std::string row;  // id, format, English, Deutsch
+        std::string said;  // in compile's errors; empty: it compiles
+    };
+    const std::vector<Case> cases = {
+        {"1\t\t%d files\t%s Dateien",
+         "t.tsv:2:13: id 1, language 1 (Deutsch): argument 1 is %d (int) in the base text but %s (string) in the "
+         "translation: base text \"%d files\", translation \"%s Dateien\""},
+        {"2\t\tDone\tFertig %s",
+         "t.tsv:2:9: id 2, language 1 (Deutsch): the base text converts no argument, but the translation "
+         "converts 1 (%s): printf would read arguments that are never passed"},
+        {"3\tc\t100%% done\t100 % erledigt", "id 3, language 1 (Deutsch): the base text converts 0 arguments"},
+        {"4\tc\tno directive\tkeine", "t.tsv:2:5: id 4 is marked as a format, but its base text"},
+        {"5\tc\t100%% done\t100%% fertig", ""},
+        {"6\tno\tDone\tFertig %s", ""},
+        {"7\t\t%f\t%lf", ""},
+        {"8\t\t%d files\t", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        Write("t.tsv", "id\tformat\tEnglish\tDeutsch\n" + c.row + "\n");
+        std::remove(File("t.mlg").c_str());
+        const Result r = Run({"compile", "t.tsv", "-o", "t.mlg"});
+        if (c.said.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            const Result check = Run({"check", "t.mlg", "--table", "t.tsv", "--strict"});
+            EXPECT_EQ(check.status, 0) << check.out;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing written (--no-format-check compiles anyway)"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(File("t.mlg")));
+        ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg", "--no-format-check"}).status, 0);
+        EXPECT_EQ(Run({"check", "t.mlg", "--table", "t.tsv"}).status, 1) << "check finds it too";
     }
 }
 
