@@ -30,18 +30,23 @@ struct Previous {
     std::string translation;
     bool fuzzy = false;
     bool plural = false;
-    std::vector<std::string> forms;  // of a plural message
+    std::vector<std::string> forms;     // of a plural message
+    std::vector<std::string> comments;  // the translator's "# ..." lines
 };
 
 bool ReadPrevious(const std::string& path, std::map<uint16_t, Previous>& previous) {
     po::Catalog catalog;
     if (!inputs::ReadPo(path, catalog)) return false;
     for (const po::Message& m : catalog.messages) {
-        uint32_t id = 0;
-        if (m.IsHeader() || !m.hasContext || !text::ParseUnsigned(m.context, 65535, id)) continue;
-        previous.emplace(static_cast<uint16_t>(id),
-                         Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy"),
-                                  m.hasPlural, m.strings});
+        uint32_t value = 0;
+        uint16_t id = 0;
+        if (m.IsHeader()) continue;
+        if (m.hasContext && text::ParseUnsigned(m.context, 65535, value))
+            id = static_cast<uint16_t>(value);
+        else if (m.hasContext || !po_export::IdFromReferences(m, id))
+            continue;
+        previous.emplace(id, Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy"),
+                                      m.hasPlural, m.strings, m.comments});
     }
     return true;
 }
@@ -67,6 +72,7 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
     if (target) translation = text::Utf16ToUtf8(*target);
     bool fuzzy = false;
     if (previous) {
+        m.comments = previous->comments;
         if (translation.empty()) translation = previous->translation;
         if (previous->id != m.id && !translation.empty()) {
             m.previousId = previous->id;
@@ -121,6 +127,7 @@ void TranslatePlural(po::Message& m, const table::Plural& p, const plural_rules:
         ++present;
     }
     bool fuzzy = false;
+    if (previous) m.comments = previous->comments;
     if (previous && previous->plural) {
         if (present == 0 && previous->forms.size() == forms.size()) {
             forms = previous->forms;

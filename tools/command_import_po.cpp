@@ -9,6 +9,7 @@
 #include "inputs.h"
 #include "plural_rules.h"
 #include "po.h"
+#include "po_export.h"
 #include "text.h"
 #include "words.h"
 
@@ -65,16 +66,19 @@ struct ImportContext {
     size_t forms = 2;  // of the language's plural rule
 };
 
-// The string id of an entry; false (a problem said) when it has none or
-// cannot be a text of the table.
+// The string id of an entry: its msgctxt, or without one (XLIFF and CSV
+// converters drop it) its "#:" reference; false (a problem said) when it has
+// none or cannot be a text of the table.
 bool EntryId(ImportContext& c, const po::Message& m, uint16_t& id) {
     uint32_t value = 0;
-    if (!m.hasContext || !text::ParseUnsigned(m.context, 65535, value)) {
+    const bool fromContext = m.hasContext && text::ParseUnsigned(m.context, 65535, value);
+    if (fromContext) id = static_cast<uint16_t>(value);
+    if (!fromContext && (m.hasContext || !po_export::IdFromReferences(m, id))) {
         Say(At(c.poPath, m.line) + (m.hasContext ? "the msgctxt \"" + m.context + "\" is not a string id"
-                                                 : std::string("an entry without msgctxt (the string id)")));
+                                                 : std::string("an entry without msgctxt or a reference naming its "
+                                                               "string id")));
         return false;
     }
-    id = static_cast<uint16_t>(value);
     auto [earlier, added] = c.seen.emplace(id, m.line);
     if (!added) {
         Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " is given a second time (first on line " +

@@ -355,13 +355,62 @@ std::string Quote(std::string_view value) {
     return out;
 }
 
+namespace {
+
+// Comment lines that gettext's tools and translate-toolkit read back as
+// they were written: a line break in text starts another line with the
+// same prefix; other control characters, NEL and the Unicode line and
+// paragraph separators, which some readers take for line breaks, are
+// written as \uXXXX; a line ending in a backslash gets a space, since the
+// readers join a backslash at the end of a line with the next line.
+std::string CommentLines(std::string_view prefix, std::string_view text) {
+    std::string out;
+    for (;;) {
+        const size_t cut = text.find('\n');
+        const std::string_view line = text.substr(0, cut);
+        std::string shown;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            unsigned escape = 0;
+            size_t length = 0;
+            if ((c < 0x20 && c != '\t') || c == 0x7F) {
+                length = 1;
+                escape = c;
+            } else if (line.substr(i, 2) == "\xC2\x85") {
+                escape = 0x85;
+                length = 2;
+            } else if (line.substr(i, 3) == "\xE2\x80\xA8" || line.substr(i, 3) == "\xE2\x80\xA9") {
+                escape = line[i + 2] == '\xA8' ? 0x2028 : 0x2029;
+                length = 3;
+            }
+            if (length == 0) {
+                shown.push_back(line[i]);
+                continue;
+            }
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04X", escape);
+            shown += hex;
+            i += length - 1;
+        }
+        if (!shown.empty() && shown.back() == '\\') shown.push_back(' ');
+        out += std::string(prefix);
+        if (!shown.empty()) out += (prefix == "#" ? " " : "") + shown;
+        out += "\n";
+        if (cut == std::string_view::npos) break;
+        text.remove_prefix(cut + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string Write(const Catalog& catalog) {
     std::string out;
     for (const Message& m : catalog.messages) {
         if (!out.empty()) out += "\n";
-        for (const std::string& c : m.comments) out += c.empty() ? "#\n" : "# " + c + "\n";
-        for (const std::string& c : m.extracted) out += "#. " + c + "\n";
-        for (const std::string& c : m.references) out += "#: " + c + "\n";
+        for (const std::string& c : m.comments) out += CommentLines("#", c);
+        for (const std::string& c : m.extracted) out += CommentLines("#. ", c);
+        for (const std::string& c : m.references) out += CommentLines("#: ", c);
         if (!m.flags.empty()) {
             out += "#,";
             for (size_t i = 0; i < m.flags.size(); ++i) out += (i ? ", " : " ") + m.flags[i];

@@ -61,6 +61,31 @@ std::string HeaderFields(const std::string& path, const std::string& language) {
            "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";
 }
 
+std::string Reference(const std::string& name, uint16_t id) {
+    return (name.empty() ? std::string("id") : name) + ":" + std::to_string(id);
+}
+
+bool IdFromReferences(const po::Message& m, uint16_t& id) {
+    for (const std::string& line : m.references) {
+        std::string_view rest = line;
+        while (!rest.empty()) {
+            const size_t space = rest.find_first_of(" \t");
+            const std::string_view token = rest.substr(0, space);
+            const size_t colon = token.rfind(':');
+            uint32_t value = 0;
+            if (colon != std::string_view::npos && colon > 0 &&
+                (token.substr(0, colon) == "id" || table::IsIdentifier(token.substr(0, colon))) &&
+                text::ParseUnsigned(std::string(token.substr(colon + 1)), 65535, value)) {
+                id = static_cast<uint16_t>(value);
+                return true;
+            }
+            if (space == std::string_view::npos) break;
+            rest.remove_prefix(space + 1);
+        }
+    }
+    return false;
+}
+
 po::Message Entry(uint16_t id, const std::u16string& base, const Sources& sources) {
     po::Message m;
     m.hasContext = true;
@@ -68,6 +93,8 @@ po::Message Entry(uint16_t id, const std::u16string& base, const Sources& source
     m.id = text::Utf16ToUtf8(base);
     table::FormatMark mark = table::FormatMark::kAuto;
     auto row = sources.rows.find(id);
+    const bool named = row != sources.rows.end() && !row->second.name.empty();
+    m.references.push_back(Reference(named ? row->second.name : std::string(), id));
     if (row != sources.rows.end()) {
         mark = row->second.format;
         std::string_view comment = row->second.comment;

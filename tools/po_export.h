@@ -1,5 +1,6 @@
 // What export-po and export-pot share: the texts of one language of an MLG
-// file as PO entries, with the table's notes and format marks.
+// file as PO entries, with the table's notes and format marks; and the
+// references that import-po reads ids from.
 #ifndef ZLTLANG_TOOLS_PO_EXPORT_H
 #define ZLTLANG_TOOLS_PO_EXPORT_H
 
@@ -39,8 +40,15 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
 // "Name: value\n" lines of a header that every export writes.
 std::string HeaderFields(const std::string& path, const std::string& language);
 
+// The "#:" reference of an id: "NAME:ID" with the table's name, else "id:ID".
+// Tools that drop msgctxt (XLIFF and CSV converters) keep references.
+std::string Reference(const std::string& name, uint16_t id);
+
+// The id of the first reference Reference could have written.
+bool IdFromReferences(const po::Message& m, uint16_t& id);
+
 // The entry of id without its translation: msgctxt the id, msgid the base
-// text, the table's comment as "#." lines, and "c-format" (or
+// text, its reference, the table's comment as "#." lines, and "c-format" (or
 // "no-c-format") as the base text and the table's format mark say.
 po::Message Entry(uint16_t id, const std::u16string& base, const Sources& sources);
 

@@ -281,8 +281,9 @@ TEST_F(TranslationTest, NamedIdsMakeADeterministicHeaderAndCommentsReachTranslat
     r = Run({"export-po", "t.mlg", "--lang", "1", "--table", "t.tsv", "-o", "de.po"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string po = ReadText(File("de.po"));
-    EXPECT_NE(po.find("#. Menu item\n#. keep it short\nmsgctxt \"1\"\n"), std::string::npos) << po;
-    EXPECT_NE(po.find("#. Closes */ the /* file\nmsgctxt \"2\"\n"), std::string::npos) << po;
+    // The names reach the PO file as references, which XLIFF and CSV keep.
+    EXPECT_NE(po.find("#. Menu item\n#. keep it short\n#: IDS_OPEN:1\nmsgctxt \"1\"\n"), std::string::npos) << po;
+    EXPECT_NE(po.find("#. Closes */ the /* file\n#: IDS_CLOSE:2\nmsgctxt \"2\"\n"), std::string::npos) << po;
 }
 
 TEST_F(TranslationTest, BadNamesAndColumnsAreRefusedWithTheirPlace) {
