@@ -5,13 +5,22 @@ if(NOT WIN32)
   add_executable(tool_test ${CMAKE_CURRENT_SOURCE_DIR}/tool/tool_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/readers_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/translation_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/inputs_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/plural_tool_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tool/po_tools_test.cpp)
+      ${CMAKE_CURRENT_SOURCE_DIR}/tool/po_tools_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/table_columns_test.cpp)
   target_link_libraries(tool_test PRIVATE zlt_test_support zlt_tool_readers ${CMAKE_DL_LIBS})
   target_include_directories(tool_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   add_dependencies(tool_test zltlang ZLTlang)
   add_test(NAME tool_test COMMAND tool_test)
   set_tests_properties(tool_test PROPERTIES TIMEOUT 600 RESOURCE_LOCK shared_settings
       ENVIRONMENT "ZLT_TOOL=$<TARGET_FILE:zltlang>;ZLT_TEST_LIBRARY=$<TARGET_FILE:ZLTlang>")
+endif()
+
+# The tool's ANSI code pages by language ID against Windows' own.
+if(WIN32)
+  add_executable(ansi_code_pages_test ${CMAKE_CURRENT_SOURCE_DIR}/tool/ansi_code_pages_test.cpp)
+  target_link_libraries(ansi_code_pages_test PRIVATE zlt_tool_readers ${ZLT_GTEST})
+  target_link_options(ansi_code_pages_test PRIVATE -static)
+  add_test(NAME ansi_code_pages_test COMMAND ansi_code_pages_test)
+  set_tests_properties(ansi_code_pages_test PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
 endif()
 
 # Both tools give the bytes the Linux tool gave on the example catalogue, on

@@ -49,15 +49,95 @@ struct CheckFindings {
     size_t baseIds = 0;
     size_t baseTexts = 0;  // that are not empty
     std::vector<catalogue::Coverage> coverage;
-    std::vector<Diagnostic> formats;  // translations whose directives differ
+    std::vector<Diagnostic> formats;  // directives, lengths and accelerators that do not fit
     std::optional<SettingsFindings> settings;
 };
 
 std::string Shown(const std::u16string& text) { return "\"" + table::Escape(text) + "\""; }
 
+// What --table tells about the texts: format marks and length limits by id,
+// and the language IDs its labels name.
+struct TableFacts {
+    std::string path;
+    std::map<uint16_t, table::FormatMark> marks;
+    std::map<uint16_t, uint16_t> limits;
+    std::vector<std::string> labels;
+    std::vector<int32_t> languageIds;
+};
+
+// The accelerators of a menu or dialog text: "&" before a character that is
+// no "&" and no space ("&&" is a literal ampersand).
+size_t Accelerators(const std::u16string& text) {
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        if (text[i + 1] != u' ' && text[i + 1] != u'\t' && text[i + 1] != u'\n') ++n;
+    }
+    return n;
+}
+
 table::FormatMark MarkOf(const std::map<uint16_t, table::FormatMark>& marks, uint16_t id) {
     auto mark = marks.find(id);
     return mark == marks.end() ? table::FormatMark::kAuto : mark->second;
+}
+
+// Calls each(k, entry, its offset) for the first entry of each id of every
+// block k.
+template <typename Each>
+void ForEachEntry(const catalogue::FileReading& file, Each each) {
+    for (size_t k = 0; k < file.present; ++k) {
+        std::set<uint16_t> done;
+        uint64_t at = file.blockAt[k] + 6ull;
+        for (const mlg::Entry& e : file.blocks[k]->entries) {
+            const uint64_t entryAt = at;
+            at += 6 + 2ull * e.text.size();
+            if (done.insert(e.id).second) each(k, e, entryAt);
+        }
+    }
+}
+
+// Texts longer than the table's limit for their id, in any language.
+std::vector<Diagnostic> CheckLengths(const catalogue::FileReading& file, const std::map<uint16_t, uint16_t>& limits) {
+    std::vector<Diagnostic> out;
+    if (limits.empty()) return out;
+    ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
+        auto limit = limits.find(e.id);
+        if (limit == limits.end()) return;
+        const std::u16string text = catalogue::Visible(e.text);
+        if (text.size() <= limit->second) return;
+        out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
+                                                  ": the text has " + std::to_string(text.size()) +
+                                                  " UTF-16 units, more than its limit of " +
+                                                  std::to_string(limit->second) + ": " + Shown(text)));
+    });
+    return out;
+}
+
+// Translations of a text with one accelerator ("&File") that have none or
+// several: warnings.
+std::vector<Diagnostic> CheckAccelerators(const catalogue::FileReading& file) {
+    std::vector<Diagnostic> out;
+    if (file.present < 2) return out;
+    std::map<uint16_t, std::u16string> base;
+    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
+        auto b = base.find(e.id);
+        if (k == 0 || b == base.end() || Accelerators(b->second) != 1) return;
+        const std::u16string translation = catalogue::Visible(e.text);
+        const size_t n = Accelerators(translation);
+        if (translation.empty() || n == 1) return;
+        out.push_back(diag::AtOffset(entryAt,
+                                     "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
+                                         ": the base text has one accelerator (&), the translation " +
+                                         (n == 0 ? std::string("none") : std::to_string(n)) + ": base text " +
+                                         Shown(b->second) + ", translation " + Shown(translation),
+                                     Severity::kWarning));
+    });
+    return out;
 }
 
 // Translations whose printf directives differ from their base text's, placed
@@ -74,23 +154,16 @@ std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
         out.push_back(diag::Unplaced("id " + std::to_string(id) + " is marked as a format, but its base text " +
                                      Shown(text) + " is not one" + (problem.empty() ? "" : ": " + problem)));
     }
-    for (size_t k = 1; k < file.present; ++k) {
-        std::set<uint16_t> done;
-        uint64_t at = file.blockAt[k] + 6ull;
-        for (const mlg::Entry& e : file.blocks[k]->entries) {
-            const uint64_t entryAt = at;
-            at += 6 + 2ull * e.text.size();
-            if (!done.insert(e.id).second) continue;
-            auto b = base.find(e.id);
-            if (b == base.end()) continue;
-            const std::u16string translation = catalogue::Visible(e.text);
-            const std::string why = printf_format::Problem(b->second, translation, MarkOf(marks, e.id));
-            if (why.empty()) continue;
-            out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
-                                                      ": " + why + ": base text " + Shown(b->second) +
-                                                      ", translation " + Shown(translation)));
-        }
-    }
+    ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
+        auto b = base.find(e.id);
+        if (k == 0 || b == base.end()) return;
+        const std::u16string translation = catalogue::Visible(e.text);
+        const std::string why = printf_format::Problem(b->second, translation, MarkOf(marks, e.id));
+        if (why.empty()) return;
+        out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) +
+                                                  ": " + why + ": base text " + Shown(b->second) +
+                                                  ", translation " + Shown(translation)));
+    });
     return out;
 }
 
@@ -143,13 +216,32 @@ CodePageFit FitOf(const settings::Language& l, const mlg::Block& block, const st
     return fit;
 }
 
-SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileReading& file, const std::string& path) {
+// Languages whose settings section has another ID than the table's label
+// names for the same index.
+std::vector<Diagnostic> CheckLanguageIds(const settings::Report& report, const TableFacts& t, const std::string& ini) {
+    std::vector<Diagnostic> out;
+    for (const settings::Language& l : report.languages) {
+        if (!l.complete || l.index >= t.languageIds.size() || t.languageIds[l.index] < 0) continue;
+        const uint32_t want = static_cast<uint32_t>(t.languageIds[l.index]);
+        if (l.id == want) continue;
+        Diagnostic d = diag::Unplaced(l.section + " (" + l.name + ") has the ID " + words::Hex4(l.id) + ", but " +
+                                      t.path + " labels language " + std::to_string(l.index) + " \"" +
+                                      t.labels[l.index] + "\" with " + words::Hex4(want));
+        d.file = ini;
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileReading& file, const std::string& path,
+                               const TableFacts& t) {
     SettingsFindings s;
     s.path = ini;
     const settings::Report report = settings::Check(ini);
     for (const settings::Language& l : report.languages)
         if (l.complete) s.languages.push_back(l);
     s.findings = report.findings;
+    for (Diagnostic& d : CheckLanguageIds(report, t, ini)) s.findings.push_back(std::move(d));
     if (!report.readable || report.numberLangs <= 0 || !file.headerRead) return s;
     s.missingBlocks = MissingBlocks(report, file, ini, path);
     const size_t languages = static_cast<size_t>(report.numberLangs);
@@ -169,7 +261,7 @@ SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileRead
 }
 
 CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes, const std::string* ini,
-                      const std::map<uint16_t, table::FormatMark>& marks) {
+                      const TableFacts& t) {
     CheckFindings c;
     c.path = path;
     c.size = bytes.size();
@@ -182,9 +274,11 @@ CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes
         c.baseIds = baseIds.size();
         c.coverage = catalogue::Cover(c.file);
     }
-    c.formats = CheckFormats(c.file, marks);
+    c.formats = CheckFormats(c.file, t.marks);
+    for (Diagnostic& d : CheckLengths(c.file, t.limits)) c.formats.push_back(std::move(d));
+    for (Diagnostic& d : CheckAccelerators(c.file)) c.formats.push_back(std::move(d));
     diag::InFile(c.formats, path);
-    if (ini) c.settings = CheckSettings(*ini, c.file, path);
+    if (ini) c.settings = CheckSettings(*ini, c.file, path, t);
     return c;
 }
 
@@ -260,22 +354,29 @@ int RunCheck(const Arguments& a) {
     std::string raw;
     if (!files::ReadBytes(path, raw)) return kProblem;
     const std::vector<uint8_t> bytes(raw.begin(), raw.end());
-    std::map<uint16_t, table::FormatMark> marks;
     std::vector<Diagnostic> plurals;
+    TableFacts facts;
     if (const std::string* tablePath = a.Value("--table")) {
         std::string tableBytes;
         table::Table t;
         if (!inputs::ReadTable(*tablePath, tableBytes, t)) return kProblem;
-        for (const table::Row& row : t.rows) marks.emplace(row.id, row.format);
+        facts.path = *tablePath;
+        for (const table::Row& row : t.rows) {
+            facts.marks.emplace(row.id, row.format);
+            if (row.maxLength) facts.limits.emplace(row.id, row.maxLength);
+        }
+        facts.labels = t.labels;
+        facts.languageIds = t.languageIds;
         // The forms of plural messages are compared with their plural
         // source, by each language's rule, instead of id by id.
         std::vector<plural_rules::LanguageRule> rules;
         for (size_t k = 0; k < t.labels.size(); ++k) rules.push_back(plural_rules::RuleOf(k, &t, a.Value("--ini")));
         plurals = plural_rules::Check(t, rules, *tablePath);
         for (const table::Plural& p : t.plurals)
-            for (size_t f = 0; f < p.forms; ++f) marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
+            for (size_t f = 0; f < p.forms; ++f)
+                facts.marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
     }
-    CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), marks);
+    CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), facts);
     findings.formats.insert(findings.formats.end(), plurals.begin(), plurals.end());
     return PrintCheck(findings, a.Flag("--strict")) ? kProblem : kOk;
 }
@@ -289,7 +390,9 @@ extern const Command kCheck = {
     "with its offset, then how well every block covers the ids of block 0: texts translated, the same\n"
     "as the base language (as compile fills empty cells), empty and missing. A translation of a text\n"
     "whose block 0 form holds printf directives must convert the same arguments (count, order, types,\n"
-    "%n$ positions); each one that does not is an error that shows both texts.\n"
+    "%n$ positions), and one of a text without directives must convert none; each one that does not is\n"
+    "an error that shows both texts. A translation of a text with one accelerator (&File; && is a\n"
+    "literal &) that has none or several is a warning.\n"
     "\n"
     "  --ini SETTINGS  also check the settings file as the library reads it: NumberLangs against the\n"
     "                  blocks, DefaultLanguage in range, each section complete, IDs unique, code pages\n"
@@ -300,7 +403,9 @@ extern const Command kCheck = {
     "                  printf formats (c) and which are not (no) where the base text alone would mislead;\n"
     "                  its plural messages are checked against each language's plural rule (from\n"
     "                  --ini, else the language ID in the column label): every form the rule needs,\n"
-    "                  and each form's directives against the base text's plural form\n"
+    "                  and each form's directives against the base text's plural form;\n"
+    "                  every text longer than its maxlen is an error; with --ini, a language whose\n"
+    "                  label ends with a language ID ([0x0407]) must have that ID in the settings file\n"
     "  --strict        warnings are errors too\n"
     "\n"
     "Exit status 1 when there is an error (or with --strict a warning); warnings alone leave it 0.\n",

@@ -14,6 +14,8 @@ extern const cli::Command kExportPo;   // command_export_po.cpp
 extern const cli::Command kExportPot;  // command_export_pot.cpp
 extern const cli::Command kImportPo;   // command_import_po.cpp
 extern const cli::Command kHeader;     // command_header.cpp
+extern const cli::Command kIni;        // command_ini.cpp
+extern const cli::Command kPseudo;     // command_pseudo.cpp
 
 }  // namespace commands
 

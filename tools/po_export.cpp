@@ -112,6 +112,9 @@ po::Message Entry(uint16_t id, const std::u16string& base, const Sources& source
         m.flags.push_back("c-format");
     else if (mark == table::FormatMark::kNone)
         m.flags.push_back("no-c-format");
+    // Weblate's flag for the longest translation.
+    if (row != sources.rows.end() && row->second.maxLength)
+        m.flags.push_back("max-length:" + std::to_string(row->second.maxLength));
     return m;
 }
 

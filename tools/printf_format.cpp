@@ -124,6 +124,47 @@ struct Builder {
 
 std::string Utf8(std::u16string_view units) { return text::Utf16ToUtf8(units); }
 
+// One directive that starts with the % at text[start].
+struct Directive {
+    size_t end = 0;          // just past it
+    bool percent = false;    // %%
+    unsigned position = 0;   // n of %n$, or 0
+    bool star[2] = {false, false};  // width, precision given by an argument
+    unsigned starPosition[2] = {0, 0};
+    std::string type;        // empty: no conversion (not a directive)
+};
+
+Directive Read(std::u16string_view text, size_t start) {
+    Directive d;
+    size_t at = start + 1;
+    if (at < text.size() && text[at] == u'%') {
+        d.percent = true;
+        d.end = at + 1;
+        return d;
+    }
+    Position(text, at, d.position);
+    while (at < text.size() && std::u16string_view(u"-+ #0'").find(text[at]) != std::u16string_view::npos) ++at;
+    // A width and a precision: digits, or * taking an int argument.
+    for (int part = 0; part < 2; ++part) {
+        if (part == 1) {
+            if (at >= text.size() || text[at] != u'.') break;
+            ++at;
+        }
+        if (at < text.size() && text[at] == u'*') {
+            ++at;
+            d.star[part] = true;
+            Position(text, at, d.starPosition[part]);
+        } else {
+            unsigned ignored = 0;
+            Number(text, at, ignored);
+        }
+    }
+    const std::string size = Size(text, at);
+    if (at < text.size()) d.type = TypeOf(text[at], size);
+    d.end = at + 1;
+    return d;
+}
+
 }  // namespace
 
 Format Parse(std::u16string_view text) {
@@ -132,43 +173,20 @@ Format Parse(std::u16string_view text) {
     Builder b{out};
     for (size_t at = 0; at < text.size(); ++at) {
         if (text[at] != u'%') continue;
-        const size_t start = at++;
-        if (at < text.size() && text[at] == u'%') {
+        const Directive d = Read(text, at);
+        const std::string shown = Utf8(text.substr(at, d.end - at));
+        if (d.percent) {
             ++out.percents;
-            continue;
-        }
-        unsigned position = 0;
-        Position(text, at, position);
-        while (at < text.size() && std::u16string_view(u"-+ #0'").find(text[at]) != std::u16string_view::npos) ++at;
-        // A width and a precision: digits, or * taking an int argument.
-        unsigned widthPosition[2] = {0, 0};
-        bool star[2] = {false, false};
-        for (int part = 0; part < 2; ++part) {
-            if (part == 1) {
-                if (at >= text.size() || text[at] != u'.') break;
-                ++at;
-            }
-            if (at < text.size() && text[at] == u'*') {
-                ++at;
-                star[part] = true;
-                Position(text, at, widthPosition[part]);
-            } else {
-                unsigned ignored = 0;
-                Number(text, at, ignored);
-            }
-        }
-        const std::string size = Size(text, at);
-        const std::string type = at < text.size() ? TypeOf(text[at], size) : std::string();
-        if (type.empty()) {
-            b.Fail("\"" + Utf8(text.substr(start, at + 1 - start)) +
-                   "\" is not a directive (write %% for a percent sign)");
+        } else if (d.type.empty()) {
+            b.Fail("\"" + shown + "\" is not a directive (write %% for a percent sign)");
             return out;
+        } else {
+            ++out.directives;
+            for (int part = 0; part < 2; ++part)
+                if (d.star[part] && !b.Use(d.starPosition[part], "int", shown)) return out;
+            if (!b.Use(d.position, d.type, shown)) return out;
         }
-        const std::string directive = Utf8(text.substr(start, at + 1 - start));
-        ++out.directives;
-        for (int part = 0; part < 2; ++part)
-            if (star[part] && !b.Use(widthPosition[part], "int", directive)) return out;
-        if (!b.Use(position, type, directive)) return out;
+        at = d.end - 1;
     }
     for (size_t i = 0; i < out.arguments.size(); ++i)
         if (out.arguments[i].type.empty()) {
@@ -176,6 +194,18 @@ Format Parse(std::u16string_view text) {
             return out;
         }
     return out;
+}
+
+std::vector<std::pair<size_t, size_t>> Directives(std::u16string_view text) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != u'%') continue;
+        const Directive d = Read(text, at);
+        if (!d.percent && d.type.empty()) continue;
+        spans.emplace_back(at, d.end);
+        at = d.end - 1;
+    }
+    return spans;
 }
 
 bool IsFormat(std::u16string_view text) {

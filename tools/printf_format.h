@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace printf_format {
@@ -37,6 +38,9 @@ struct Format {
 };
 
 Format Parse(std::u16string_view text);
+
+// Where the directives of text stand, %% included: [begin, end) each.
+std::vector<std::pair<size_t, size_t>> Directives(std::u16string_view text);
 
 // A valid format with at least one directive, %% included: "100%% done"
 // is a format without arguments.

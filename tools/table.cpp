@@ -79,7 +79,7 @@ std::string_view CellOf(std::string_view bytes, const Line& line, size_t i) {
     return bytes.substr(line.cells[i].begin, line.cells[i].end - line.cells[i].begin);
 }
 
-enum class Column { kId, kExtra, kName, kComment, kFormat, kPlural, kLanguage };
+enum class Column { kId, kExtra, kName, kComment, kFormat, kPlural, kMaxLength, kLanguage };
 
 Column KindOf(std::string_view label) {
     if (label == "plural") return Column::kPlural;
@@ -87,7 +87,25 @@ Column KindOf(std::string_view label) {
     if (label == "name") return Column::kName;
     if (label == "comment") return Column::kComment;
     if (label == "format") return Column::kFormat;
+    if (label == "maxlen") return Column::kMaxLength;
     return Column::kLanguage;
+}
+
+// The language ID at the end of a label: " [0x0407]" (or decimal); -1 when
+// the label ends with no brackets, or with brackets that hold no number
+// ("English [UK]"). False when they hold a number that is no language ID.
+bool LabelId(std::string_view label, int32_t& id, size_t& at) {
+    id = -1;
+    if (label.empty() || label.back() != ']') return true;
+    const size_t open = label.rfind('[');
+    if (open == std::string_view::npos || open + 2 >= label.size() || label[open + 1] < '0' ||
+        label[open + 1] > '9')
+        return true;
+    at = open;
+    uint32_t value = 0;
+    if (!text::ParseUnsigned(label.substr(open + 1, label.size() - open - 2), 65535, value)) return false;
+    id = static_cast<int32_t>(value);
+    return true;
 }
 
 // The header line: "id", the other columns, the language labels. False when
@@ -105,9 +123,10 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
         bool* has = kind == Column::kExtra     ? &out.hasExtra
                     : kind == Column::kName    ? &out.hasName
                     : kind == Column::kComment ? &out.hasComment
-                    : kind == Column::kFormat  ? &out.hasFormat
-                    : kind == Column::kPlural  ? &out.hasPlural
-                                               : nullptr;
+                    : kind == Column::kFormat     ? &out.hasFormat
+                    : kind == Column::kPlural     ? &out.hasPlural
+                    : kind == Column::kMaxLength  ? &out.hasMaxLength
+                                                  : nullptr;
         if (has && *has) {
             reader.Report(line.number, line.start, line.cells[i].begin,
                           "the header has a second column " + Quoted(cell(i)));
@@ -127,7 +146,16 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
             reader.Report(line.number, line.start, line.cells[i].begin + badAt, "invalid UTF-8 in a language label");
             return false;
         }
+        int32_t id = -1;
+        size_t idAt = 0;
+        if (!LabelId(cell(i), id, idAt)) {
+            reader.Report(line.number, line.start, line.cells[i].begin + idAt,
+                          "the brackets at the end of the label " + Quoted(cell(i)) +
+                              " hold no language ID from 0 to 0xFFFF");
+            return false;
+        }
         out.labels.emplace_back(cell(i));
+        out.languageIds.push_back(id);
     }
     if (out.labels.empty()) {
         reader.Report(line.number, line.start, line.end, "the header names no language column");
@@ -135,6 +163,18 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
     }
     return true;
 }
+
+}  // namespace
+
+std::string LabelName(const std::string& label) {
+    int32_t id = -1;
+    size_t at = 0;
+    if (!LabelId(label, id, at) || id < 0) return label;
+    while (at > 0 && label[at - 1] == ' ') --at;
+    return label.substr(0, at);
+}
+
+namespace {
 
 bool IsCKeyword(std::string_view word) {
     static const char* const kKeywords[] = {
@@ -222,6 +262,17 @@ bool ReadMetaCell(Reader& reader, const Line& line, size_t i, Column kind, const
             return false;
         }
         row.plural = std::string(cell);
+        return true;
+    }
+    if (kind == Column::kMaxLength) {
+        uint32_t value = 0;
+        if (cell.empty()) return true;
+        if (!text::ParseUnsigned(cell, 65535, value) || value == 0) {
+            reader.Report(line.number, line.start, begin,
+                          "the length limit " + Quoted(cell) + " is not a number from 1 to 65535 (empty for none)");
+            return false;
+        }
+        row.maxLength = static_cast<uint16_t>(value);
         return true;
     }
     if (kind == Column::kFormat) {
@@ -457,13 +508,11 @@ const Plural* Table::PluralOf(uint16_t id, size_t* form) const {
 }
 
 bool LabelLanguageId(std::string_view label, uint32_t& id) {
-    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
-    if (label.empty() || label.back() != ']') return false;
-    const size_t open = label.rfind('[');
-    if (open == std::string_view::npos) return false;
-    const std::string_view inside = label.substr(open + 1, label.size() - open - 2);
-    if (inside.size() < 3 || inside[0] != '0' || (inside[1] != 'x' && inside[1] != 'X')) return false;
-    return text::ParseUnsigned(inside, 0xFFFFFFFFu, id);
+    int32_t value = -1;
+    size_t at = 0;
+    if (!LabelId(label, value, at) || value < 0) return false;
+    id = static_cast<uint32_t>(value);
+    return true;
 }
 
 bool IsIdentifier(std::string_view name) { return !name.empty() && NameProblem(name).empty(); }
@@ -481,6 +530,7 @@ std::string Write(const Table& table) {
     if (table.hasComment) out += "\tcomment";
     if (table.hasFormat) out += "\tformat";
     if (table.hasPlural) out += "\tplural";
+    if (table.hasMaxLength) out += "\tmaxlen";
     for (const std::string& l : table.labels) out += "\t" + label(l);
     out += "\n";
     for (const Row& row : table.rows) {
@@ -495,6 +545,7 @@ std::string Write(const Table& table) {
         if (table.hasFormat)
             out += row.format == FormatMark::kC ? "\tc" : row.format == FormatMark::kNone ? "\tno" : "\t";
         if (table.hasPlural) out += "\t" + row.plural;
+        if (table.hasMaxLength) out += "\t" + (row.maxLength ? std::to_string(row.maxLength) : std::string());
         for (size_t k = 0; k < table.labels.size(); ++k) {
             out += "\t";
             if (k < row.texts.size()) out += Escape(row.texts[k]);

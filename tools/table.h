@@ -2,13 +2,16 @@
 //
 // UTF-8, one row a line (LF or CR LF), cells separated by tabs. The first
 // line is the header: "id" first, then one label per language index in
-// order; the labels "extra", "name", "comment" and "format" name columns that
-// are not languages. Each further line holds an id (0 to 65535, decimal or 0x
-// hexadecimal) and a cell for each column: the extra value (empty for 0), a C
-// identifier for the id (unique; empty for none), a note for translators, the
-// format mark (empty: decided from the base text, "c": a printf format, "no":
-// not one), the plural message a row is a form of (the name of its first
-// form's row; see Plural below), and the text in each language. In texts and notes \t, \n, \r,
+// order; the labels "extra", "name", "comment", "format", "maxlen" and
+// "plural" name columns that are not languages. Each further line holds an
+// id (0 to 65535, decimal or 0x hexadecimal) and a cell for each column: the
+// extra value (empty for 0), a C identifier for the id (unique; empty for
+// none), a note for translators, the format mark (empty: decided from the
+// base text, "c": a printf format, "no": not one), the longest text allowed
+// in UTF-16 units (empty for no limit), the plural message a row is a form
+// of (the name of its first form's row; see Plural below), and the text in
+// each language. A label may end with the language's Windows language ID in
+// brackets ("Deutsch [0x0407]"). In texts and notes \t, \n, \r,
 // \\ and \uXXXX (one UTF-16 unit, so unpaired surrogates can be written) are
 // escapes; every other character stands for itself. Empty lines and lines
 // that begin with "#" are skipped; a byte-order mark at the start is ignored.
@@ -48,6 +51,7 @@ struct Row {
     std::string comment;  // UTF-8, escapes resolved
     FormatMark format = FormatMark::kAuto;
     std::string plural;                 // the name of the plural message it is a form of, or empty
+    uint16_t maxLength = 0;             // the longest text in UTF-16 units; 0: no limit
     std::vector<std::u16string> texts;  // one per language column
     unsigned line = 0;
     std::vector<Span> cells;  // where each language cell stands in the source
@@ -70,7 +74,11 @@ struct Table {
     bool hasComment = false;
     bool hasFormat = false;
     bool hasPlural = false;
+    bool hasMaxLength = false;
     std::vector<std::string> labels;  // one per language column
+    // The Windows language ID a label ends with ("Deutsch [0x0407]"), one
+    // per language column; -1 where the label names none.
+    std::vector<int32_t> languageIds;
     std::vector<Row> rows;            // in the order read
     std::vector<Plural> plurals;      // by base id
 
@@ -94,6 +102,10 @@ bool Unescape(std::string_view cell, std::u16string& out, size_t& badAt, std::st
 // \\, \t, \n, \r; unpaired surrogates and characters that are not visible on
 // their own become \uXXXX; everything else is written as UTF-8.
 std::string Escape(std::u16string_view text);
+
+// A label without the language ID it ends with: "Deutsch" for
+// "Deutsch [0x0407]".
+std::string LabelName(const std::string& label);
 
 // A name the name column takes: a C identifier that is no C or C++ keyword.
 bool IsIdentifier(std::string_view name);

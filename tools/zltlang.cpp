@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     toolplatform::Start(argc, argv);
     const std::vector<const cli::Command*> all = {&commands::kCompile,  &commands::kDump,     &commands::kCheck,
                                                   &commands::kGet,      &commands::kExportPo, &commands::kExportPot,
-                                                  &commands::kImportPo, &commands::kHeader};
+                                                  &commands::kImportPo, &commands::kHeader,
+                                                  &commands::kIni,      &commands::kPseudo};
     if (argc < 2) {
         cli::Overview(stderr, all);
         return cli::kUsage;

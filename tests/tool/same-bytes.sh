@@ -1,8 +1,9 @@
 #!/bin/sh
 # The tool on the example catalogue gives the bytes in expected/, which the
 # Linux tool wrote: compile (also of the table with CRLF line ends), dump (to
-# a file and to standard output), check --ini, export-po, import-po and get
-# (through the library). The files sit in a directory whose name is outside
+# a file and to standard output), check --ini, export-po, import-po, pseudo
+# and ini (on the table with language IDs in its labels) and get (through the
+# library). The files sit in a directory whose name is outside
 # every ANSI code page and are named by absolute paths, on Windows with the
 # drive letter and backslashes.
 # Usage: same-bytes.sh SOURCE_DIR native TOOL
@@ -60,6 +61,14 @@ same fr.po "$work/fr.po" "export-po (but for the date)"
 sed 's/^msgstr "Quitter"$/msgstr "Sortir"/' "$dir/fr.po" >"$dir/fr édité.po"
 zltlang import-po "$(name "$dir/fr édité.po")" --lang 1 --into "$(name "$dir/texts.tsv")" >/dev/null
 same imported.tsv "$dir/texts.tsv" "import-po"
+
+sed '1s/\tEnglish\tFrançais\tРусский\t日本語$/\tEnglish [0x0409]\tFrançais [0x040C]\tРусский [0x0419]\t日本語 [0x0411]/' \
+  "$source/examples/texts.tsv" >"$dir/labelled.tsv"
+cmp -s "$source/examples/texts.tsv" "$dir/labelled.tsv" && fail "the labels were not given IDs"
+zltlang pseudo "$(name "$dir/labelled.tsv")" -o "$(name "$dir/pseudo.tsv")" 2>/dev/null
+same pseudo.tsv "$dir/pseudo.tsv" "pseudo"
+zltlang ini "$(name "$dir/pseudo.tsv")" -o "$(name "$dir/pseudo.ini")" 2>/dev/null
+same pseudo.ini "$dir/pseudo.ini" "ini"
 
 # get reads a private copy of the settings file, whatever its name.
 zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" --lang 0x040C 100 103 >"$work/get.txt"

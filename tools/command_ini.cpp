@@ -1,0 +1,93 @@
+// zltlang ini: the settings file for a table whose labels name their
+// languages' IDs.
+#include "ansi_code_pages.h"
+#include "commands.h"
+#include "files.h"
+#include "inputs.h"
+#include "tool_platform.h"
+#include "words.h"
+
+namespace commands {
+
+namespace {
+
+using namespace cli;
+
+bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The settings file; false after saying what keeps a language from it.
+bool SettingsOf(const table::Table& t, const std::string& path, std::string& out) {
+    out = "; Written by zltlang ini from " + toolplatform::FileName(path) + ".\n[main]\nNumberLangs=" +
+          std::to_string(t.labels.size()) + "\nDefaultLanguage=0\n";
+    bool good = true;
+    for (size_t k = 0; k < t.labels.size(); ++k) {
+        const std::string& label = t.labels[k];
+        const std::string where = path + ":1: language " + std::to_string(k) + " (\"" + label + "\"): ";
+        if (t.languageIds[k] < 0) {
+            words::Say(where + "the label names no language ID; end it with one in brackets, as in "
+                               "\"Deutsch [0x0407]\"");
+            good = false;
+            continue;
+        }
+        const uint16_t id = static_cast<uint16_t>(t.languageIds[k]);
+        const int32_t codePage = ansi_code_pages::Of(id);
+        if (codePage == 0) {
+            words::Say(where + "Windows has no ANSI code page for the language ID " + words::Hex4(id) +
+                       " (a language it writes only in Unicode, or an ID it does not know)");
+            good = false;
+            continue;
+        }
+        const std::string name = table::LabelName(label);
+        if (name.find("//") != std::string::npos || name.find(';') != std::string::npos) {
+            words::Say(where + "the name holds \"//\" or \";\", where the library's reader cuts a value short");
+            good = false;
+            continue;
+        }
+        if (!IsAscii(name))
+            words::Say(path + ": warning: the NAME of " + words::SectionName(k) + " (\"" + name +
+                       "\") is written in UTF-8; settings values are read in the system's ANSI code page");
+        out += "[" + words::SectionName(k) + "]\nNAME=" + name + "\nID=" + words::Hex4(id) +
+               "\nACP=" + std::to_string(codePage) + "\n";
+    }
+    return good;
+}
+
+int RunIni(const Arguments& a) {
+    if (a.positional.size() != 1) return UsageError(a.command, "ini takes one table");
+    const std::string* out = a.Value("-o");
+    if (!out) return UsageError(a.command, "ini needs -o ZLTlang.ini");
+    const std::string& path = a.positional[0];
+    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
+    std::string bytes;
+    table::Table t;
+    if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    std::string settings;
+    if (!SettingsOf(t, path, settings)) {
+        words::Say(path + ": nothing written");
+        return kProblem;
+    }
+    return files::WriteOutput(out, settings) ? kOk : kProblem;
+}
+
+}  // namespace
+
+extern const Command kIni = {
+    "ini",
+    "zltlang ini TABLE.tsv -o ZLTlang.ini",
+    "Writes the settings file for a table whose language labels end with their Windows language IDs in\n"
+    "brackets (\"Deutsch [0x0407]\"): NumberLangs, DefaultLanguage 0, and for each language column a\n"
+    "section Lang000, Lang001, ... with NAME (the label without the ID), ID and ACP, the ANSI code page\n"
+    "Windows uses for that language ID (1252 for Western European languages, 1250 Central European,\n"
+    "1251 Cyrillic, 932 Japanese, ...). A label without an ID, or an ID without an ANSI code page,\n"
+    "writes nothing. zltlang check --ini --table compares a settings file with the labels.\n"
+    "\n"
+    "  -o ZLTlang.ini   the file to write (- for standard output)\n",
+    {"-o"},
+    {},
+    RunIni};
+
+}  // namespace commands
