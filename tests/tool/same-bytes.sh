@@ -69,6 +69,14 @@ zltlang pseudo "$(name "$dir/labelled.tsv")" -o "$(name "$dir/pseudo.tsv")" 2>/d
 same pseudo.tsv "$dir/pseudo.tsv" "pseudo"
 zltlang ini "$(name "$dir/pseudo.tsv")" -o "$(name "$dir/pseudo.ini")" 2>/dev/null
 same pseudo.ini "$dir/pseudo.ini" "ini"
+zltlang compile pseudo.tsv -o pseudo.mlg >/dev/null 2>&1
+status=0
+zltlang check pseudo.mlg --table pseudo.tsv --ini pseudo.ini >"$work/check-pseudo.txt" 2>&1 || status=$?
+[ $status -eq 0 ] || fail "check of the pseudo table exits with $status"
+same check-pseudo.txt "$work/check-pseudo.txt" "check --table --ini of the pseudo table"
+zltlang export-po pseudo.mlg --lang 4 --table pseudo.tsv -o pseudo.po >/dev/null
+sed 's/^"PO-Revision-Date: .*"$/"PO-Revision-Date: (date)\\n"/' "$dir/pseudo.po" >"$work/pseudo.po"
+same pseudo.po "$work/pseudo.po" "export-po --table of the pseudo language (but for the date)"
 
 # get reads a private copy of the settings file, whatever its name.
 zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" --lang 0x040C 100 103 >"$work/get.txt"
