@@ -4,6 +4,7 @@
 #include "diagnostic.h"
 #include "files.h"
 #include "inputs.h"
+#include "plural_rules.h"
 #include "printf_format.h"
 #include "text.h"
 #include "words.h"
@@ -15,8 +16,10 @@ namespace {
 using namespace cli;
 
 // Cells whose printf directives do not fit their base text, as check finds
-// them, placed at the cells: bytes is the table as read.
-std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_view bytes) {
+// them, placed at the cells: bytes is the table as read. The forms of plural
+// messages are compared with their plural source, by each language's rule
+// from its label.
+std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_view bytes, const std::string& path) {
     std::vector<diag::Diagnostic> out;
     bool full = false;
     auto place = [&](const table::Row& row, size_t k, std::string message) {
@@ -26,7 +29,7 @@ std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_
         diag::Report(out, full, bytes, row.line, lineStart, at, std::move(message));
     };
     for (const table::Row& row : t.rows) {
-        if (row.texts.empty()) continue;
+        if (row.texts.empty() || t.PluralOf(row.id)) continue;
         const std::u16string& base = row.texts[0];
         std::string problem;
         if (!printf_format::BaseFits(base, row.format, problem))
@@ -42,6 +45,11 @@ std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_
                       table::Escape(row.texts[k]) + "\"");
         }
     }
+    if (t.plurals.empty()) return out;
+    std::vector<plural_rules::LanguageRule> rules;
+    for (size_t k = 0; k < t.labels.size(); ++k) rules.push_back(plural_rules::RuleOf(k, &t, nullptr));
+    for (diag::Diagnostic& d : plural_rules::Check(t, rules, path, true))
+        if (d.severity == diag::Severity::kError) out.push_back(std::move(d));
     return out;
 }
 
@@ -55,7 +63,7 @@ int RunCompile(const Arguments& a) {
     table::Table t;
     if (!inputs::ReadTable(path, bytes, t)) return kProblem;
     if (!a.Flag("--no-format-check")) {
-        std::vector<diag::Diagnostic> problems = FormatProblems(t, bytes);
+        std::vector<diag::Diagnostic> problems = FormatProblems(t, bytes, path);
         if (!problems.empty()) {
             diag::InFile(problems, path);
             diag::Print(stderr, problems);

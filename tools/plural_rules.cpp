@@ -59,7 +59,7 @@ std::u16string PluralSource(const table::Table& t, const table::Plural& p, size_
 }
 
 std::vector<diag::Diagnostic> Check(const table::Table& t, const std::vector<LanguageRule>& rules,
-                                    const std::string& path) {
+                                    const std::string& path, bool directivesOnly) {
     std::vector<diag::Diagnostic> found;
     auto add = [&](const table::Row& row, std::string message, diag::Severity severity) {
         diag::Diagnostic d = diag::AtLine(row.line, 0, std::move(message), severity);
@@ -82,7 +82,7 @@ std::vector<diag::Diagnostic> Check(const table::Table& t, const std::vector<Lan
                 const table::Row& row = *rows.at(static_cast<uint16_t>(p.base + f));
                 const std::u16string& text = k < row.texts.size() ? row.texts[k] : std::u16string();
                 if (f >= needed) {
-                    if (r.known && !text.empty() && k != 0)
+                    if (r.known && !text.empty() && k != 0 && !directivesOnly)
                         add(row, message + ": form " + std::to_string(f) + " is never used, as " + r.source + " (\"" +
                                      r.text + "\") has " + words::Count(needed, "form"),
                             diag::Severity::kWarning);
@@ -101,7 +101,7 @@ std::vector<diag::Diagnostic> Check(const table::Table& t, const std::vector<Lan
                              "\", form \"" + table::Escape(text) + "\"",
                     diag::Severity::kError);
             }
-            if (!r.known) continue;
+            if (!r.known || directivesOnly) continue;
             if (needed > p.forms) {
                 add(baseRow, message + " needs " + words::Count(needed, "form") + " by " + r.source + " (\"" + r.text +
                                  "\"), but the message has " + std::to_string(p.forms) + " (ids " +

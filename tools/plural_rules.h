@@ -32,9 +32,10 @@ LanguageRule RuleOf(size_t k, const table::Table* t, const std::string* ini);
 // printf directives of each form as msgfmt compares them, against the base
 // text's plural form (language 0's form 1, its form 0 when it has one form).
 // A form that the rule gives to one count only may leave its directives out,
-// as "one file" for 1 does.
+// as "one file" for 1 does. With directivesOnly, only the directives are
+// compared (what compile refuses).
 std::vector<diag::Diagnostic> Check(const table::Table& t, const std::vector<LanguageRule>& rules,
-                                    const std::string& path);
+                                    const std::string& path, bool directivesOnly = false);
 
 // The number of counts among 0 to 1000 that the rule gives form to.
 size_t CountsOfForm(const PluralRule& rule, uint32_t form);

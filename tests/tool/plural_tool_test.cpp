@@ -84,7 +84,7 @@ TEST_F(PluralToolTest, CheckComparesFormsWithEachLanguagesRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Write("t.tsv", c.table);
-        ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+        ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg", "--no-format-check"}).status, 0);
         std::vector<std::string> args = {"check", "t.mlg", "--table", "t.tsv"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const Result r = Run(args);
@@ -197,7 +197,11 @@ TEST_F(PluralToolTest, TableToPoToTableKeepsPluralMessages) {
     std::string bad = kTable;
     bad.replace(bad.find("%d plików"), std::string("%d plików").size(), "%s plików");
     Write("t.tsv", bad);
-    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    const Result refused = Run({"compile", "t.tsv", "-o", "t.mlg"});
+    EXPECT_EQ(refused.status, 1) << "compile refuses a form whose directives differ";
+    EXPECT_NE(refused.err.find("form 2: argument 1 is %d (int) in the base text but %s (string)"), std::string::npos)
+        << refused.err;
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg", "--no-format-check"}).status, 0);
     ASSERT_EQ(Run({"export-po", "t.mlg", "--lang", "3", "--table", "t.tsv", "-o", "pl.po"}).status, 0);
     const std::string pl = ReadText(File("pl.po"));
     EXPECT_NE(pl.find("#. The printf directives of form 2 differ"), std::string::npos) << pl;
