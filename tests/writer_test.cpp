@@ -409,9 +409,10 @@ TEST(Writer, KilledWritersLeaveOnlyRecognisedTemporaries) {
         EXPECT_EQ(name.rfind(".settings.ini~zlt", 0), 0u) << name;
         utimensat(AT_FDCWD, dir.File(name).c_str(), anHourAgo, 0);
     }
-    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", file.c_str()), 1);
+    // A value no writer left there, as setting the value the file holds writes nothing.
+    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "9", file.c_str()), 1);
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"}) << kills << " writers killed";
-    EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "1");
+    EXPECT_EQ(Value(file, "main", "DefaultLanguage"), "9");
 }
 
 // ---- In-place rewrites -------------------------------------------------------------
