@@ -12,7 +12,11 @@
 //   value; only the first section of a name is searched, and the first key of
 //   a name in it counts;
 // - the value, or the fallback, loses one pair of enclosing quotes (" or ') and
-//   is cut to capacity - 1 bytes; the fallback also loses trailing spaces.
+//   is cut to capacity - 1 bytes; the fallback also loses trailing spaces;
+// - in a file that starts with a UTF-8 byte-order mark, a value's sequences
+//   that are no UTF-8 read as '?', as Windows reads them after decoding the
+//   file; the rest of the value stays as it is, UTF-8 being the Linux ANSI
+//   code page.
 // Text is taken as bytes: UTF-16 is not understood.
 // No files: this part is built for every platform.
 #include <string.h>
@@ -20,6 +24,7 @@
 #include "ini.h"
 
 #include "ascii.h"
+#include "utf.h"
 
 namespace {
 
@@ -42,20 +47,55 @@ IniSpan CutAtNul(const char* text, IniSpan span) {
     return span;
 }
 
-// Copies value as Windows does: one pair of enclosing quotes goes, and when
-// capacity is exactly the length without the opening quote, the last byte
-// that fits goes as well. capacity is at least 1.
-unsigned CopyValue(const char* value, size_t length, char* out, unsigned capacity) {
-    size_t copy;
-    if (length >= 2 && (value[0] == '"' || value[0] == '\'') && value[length - 1] == value[0]) {
+// How Windows copies a value of length bytes that starts with first and ends
+// with last: one pair of enclosing quotes goes (*skip 1), and when capacity is
+// exactly the length without the opening quote, the last byte that fits goes
+// as well. capacity is at least 1. Returns the bytes to copy.
+size_t PlanCopy(size_t length, char first, char last, unsigned capacity, size_t* skip) {
+    *skip = 0;
+    if (length >= 2 && (first == '"' || first == '\'') && last == first) {
         size_t rest = length - 1;
-        copy = rest < capacity - 1 ? rest : capacity - 1;
+        size_t copy = rest < capacity - 1 ? rest : capacity - 1;
         if (capacity >= rest && copy > 0) --copy;
-        ++value;
-    } else {
-        copy = length < capacity - 1 ? length : capacity - 1;
+        *skip = 1;
+        return copy;
     }
-    memcpy(out, value, copy);
+    return length < capacity - 1 ? length : capacity - 1;
+}
+
+unsigned CopyValue(const char* value, size_t length, char* out, unsigned capacity) {
+    size_t skip;
+    size_t copy = length ? PlanCopy(length, value[0], value[length - 1], capacity, &skip) : 0;
+    if (copy) memcpy(out, value + skip, copy);
+    out[copy] = 0;
+    return unsigned(copy);
+}
+
+// The bytes of span as Windows reads them from a file marked as UTF-8, each
+// sequence it refuses becoming '?' (the ANSI code page's default character):
+// writes those from index from, at most count of them, to out and returns how
+// many there are in all. atTextEnd: span ends where the text does.
+size_t CleanUtf8(const char* text, IniSpan span, int atTextEnd, size_t from, size_t count, char* out) {
+    size_t produced = 0;
+    for (size_t at = span.begin; at < span.end;) {
+        size_t length;
+        int valid = Utf8WindowsStep(text, span.end, at, atTextEnd, &length);
+        for (size_t k = 0; k < (valid ? length : 1); ++k, ++produced)
+            if (produced >= from && produced - from < count) out[produced - from] = valid ? text[at + k] : '?';
+        at += length;
+    }
+    return produced;
+}
+
+// CopyValue for the value at span of a text marked as UTF-8.
+unsigned CopyUtf8Value(const char* text, IniSpan span, int atTextEnd, char* out, unsigned capacity) {
+    char first = 0;
+    char last = 0;
+    size_t length = CleanUtf8(text, span, atTextEnd, 0, 1, &first);
+    if (length) CleanUtf8(text, span, atTextEnd, length - 1, 1, &last);
+    size_t skip;
+    size_t copy = length ? PlanCopy(length, first, last, capacity, &skip) : 0;
+    if (copy) CleanUtf8(text, span, atTextEnd, skip, copy, out);
     out[copy] = 0;
     return unsigned(copy);
 }
@@ -176,6 +216,7 @@ unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const cha
     IniFindKeyFrom(text, size, section, key, start, &where);
     if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
     const IniSpan value = CutAtNul(text, where.key.value);
+    if (IniByteOrderMarkSize(text, size)) return CopyUtf8Value(text, value, value.end == size, out, capacity);
     return CopyValue(text + value.begin, value.end - value.begin, out, capacity);
 }
 

@@ -47,3 +47,38 @@ int EncodeUtf16(uint32_t c, uint16_t* out) {
     out[0] = static_cast<uint16_t>(c);
     return 1;
 }
+
+int Utf8WindowsStep(const char* bytes, size_t end, size_t at, int atTextEnd, size_t* length) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    *length = 1;
+    if (lead < 0x80) return 1;
+    // Continuation bytes after the lead, and the lead's value bits.
+    size_t following = lead >= 0xC2 && lead <= 0xDF   ? 1
+                       : lead >= 0xE0 && lead <= 0xEF ? 2
+                       : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                      : 0;
+    if (following == 0) return 0;
+    if (atTextEnd && at + 1 + following > end) {
+        *length = end - at;
+        return 0;
+    }
+    static const unsigned char kMask[] = {0, 0x1F, 0x0F, 0x07};
+    uint32_t value = lead & kMask[following];
+    size_t next = at + 1;
+    // Takes the next byte when it continues the sequence.
+    auto take = [&](void) {
+        if (next >= end) return 0;
+        const unsigned char c = static_cast<unsigned char>(bytes[next]) ^ 0x80;
+        if (c >= 0x40) return 0;
+        value = (value << 6) | c;
+        *length = ++next - at;
+        return 1;
+    };
+    if (following == 3 && (!take() || value < 0x10)) return 0;  // overlong four-byte form
+    if (following >= 2) {
+        if (value >= 0x110) return 0;                   // above U+10FFFF
+        if (!take() || value < 0x20) return 0;          // overlong three-byte form
+        if (value >= 0x360 && value < 0x380) return 0;  // a surrogate
+    }
+    return take() && value >= 0x80;
+}

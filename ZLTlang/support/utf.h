@@ -66,6 +66,14 @@ inline int EncodeUtf8(uint32_t c, UnpairedSurrogate policy, unsigned char* out) 
 // *at unchanged.
 int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint);
 
+// The UTF-8 sequence at bytes[at] (end bytes in all) as MultiByteToWideChar
+// with CP_UTF8 reads it: 1 when it is one character, 0 when it becomes one
+// U+FFFD; either way *length gets the bytes it takes. A refused sequence
+// takes its lead byte and the continuation bytes that still fitted; one that
+// would run past the end takes what is left when atTextEnd is 1 (end is the
+// end of everything being read), else it is judged on the bytes there are.
+int Utf8WindowsStep(const char* bytes, size_t end, size_t at, int atTextEnd, size_t* length);
+
 // codePoint as one or two UTF-16 units into out; returns how many.
 int EncodeUtf16(uint32_t codePoint, uint16_t* out);
 
