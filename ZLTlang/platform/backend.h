@@ -1,9 +1,13 @@
 // What each backend (posix.cpp, win32.cpp) provides beneath the shared
-// platform code: raw heap blocks, before any accounting.
+// platform code: raw heap blocks, before any accounting, and files, before
+// any fault a test build makes.
 #ifndef ZLTLANG_PLATFORM_BACKEND_H
 #define ZLTLANG_PLATFORM_BACKEND_H
 
 #include <stddef.h>
+#include <stdint.h>
+
+#include "ZLTlang.h"
 
 // Zero-initialised blocks; release accepts null.
 void* BackendLocalAllocate(size_t bytes);
@@ -14,5 +18,20 @@ void BackendGlobalRelease(void* block);
 // A movable block's handle (see PlatformMovableAllocate).
 void* BackendMovableAllocate(size_t bytes);
 void BackendMovableRelease(void* handle);
+
+// Read-only binary files, as platform.h's PlatformFile calls.
+struct PlatformFile;
+PlatformFile* BackendFileOpenWide(const ZLTchar* name);
+PlatformFile* BackendFileOpenAnsi(const char* name);
+int BackendFileSeekEnd(PlatformFile* file);
+int BackendFileSeekTo(PlatformFile* file, uint32_t offset);
+long BackendFilePosition(PlatformFile* file);
+size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes);
+
+#ifdef ZLTLANG_TEST_HOOKS
+// The fault an armed I/O failure (PlatformTestFailIo) gives the file
+// operation about to be made, counting it; 0 when it goes ahead.
+int BackendTestIoFault();
+#endif
 
 #endif

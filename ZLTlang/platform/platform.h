@@ -84,6 +84,18 @@ void PlatformSharedSettingsUnlock();
 
 // ---- Test builds only ---------------------------------------------------
 #ifdef ZLTLANG_TEST_HOOKS
+// I/O faults, as the allocation failures: the n-th file operation from now on
+// (1 is the next one) fails as fault says; 0 disarms. The operations are
+// those on MLG files (open, seek, position, read) and, on Linux, the settings
+// files' reads, writes, syncs, space reservations, truncations and the
+// replacing rename (Windows writes its settings files itself).
+const int kTestIoError = 1;      // fails (EIO)
+const int kTestIoNoSpace = 2;    // fails with ENOSPC (reads: EIO)
+const int kTestIoShort = 3;      // a read or write moves half the bytes; other operations go ahead
+const int kTestIoInterrupt = 4;  // a read or write fails with EINTR before moving any; others go ahead
+void PlatformTestFailIo(long n, int fault);
+// 1 while an armed I/O fault has not happened yet.
+int PlatformTestIoFailurePending();
 // The n-th allocation from now on fails (1 is the next one); 0 disarms.
 void PlatformTestFailAllocation(long n);
 // 1 while an armed failure has not happened yet.

@@ -17,6 +17,7 @@
 
 #include "platform.h"
 #include "backend.h"
+#include "posix_files.h"
 #include "posix_profile.h"
 #include "support/utf.h"
 
@@ -123,14 +124,14 @@ static int Utf16ToFileName(const ZLTchar* name, std::string& out) {
     return 1;
 }
 
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
+PlatformFile* BackendFileOpenWide(const ZLTchar* name) {
     std::string utf8;
     if (!Utf16ToFileName(name, utf8)) return nullptr;
-    return PlatformFileOpenAnsi(utf8.c_str());
+    return BackendFileOpenAnsi(utf8.c_str());
 }
 // Opened without waiting (a FIFO or a device would block fopen), and only a
 // regular file is kept.
-PlatformFile* PlatformFileOpenAnsi(const char* name) {
+PlatformFile* BackendFileOpenAnsi(const char* name) {
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
@@ -141,13 +142,51 @@ PlatformFile* PlatformFileOpenAnsi(const char* name) {
     }
     return Wrap(stream);
 }
-int PlatformFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
-int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
+int BackendFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
+int BackendFileSeekTo(PlatformFile* file, uint32_t offset) {
     return fseeko(Stream(file), static_cast<off_t>(offset), SEEK_SET) == 0;
 }
-long PlatformFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
+long BackendFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
+size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
+
+#ifdef ZLTLANG_TEST_HOOKS
+// The settings files' calls (posix_files.h) in the test build: an armed I/O
+// fault fails them, or shortens or interrupts a read or write.
+namespace {
+// -1 with errno set when fault makes the call fail; 0 when it goes ahead.
+// Only a read or write (moves) is interrupted; no read runs out of space.
+int FailCall(int fault, int moves, int reads) {
+    int error = fault == kTestIoError                ? EIO
+                : fault == kTestIoNoSpace            ? (reads ? EIO : ENOSPC)
+                : fault == kTestIoInterrupt && moves ? EINTR
+                                                     : 0;
+    if (error) errno = error;
+    return error ? -1 : 0;
+}
+// The bytes a read or write under fault moves.
+size_t Moved(int fault, size_t size) { return fault == kTestIoShort && size > 1 ? size / 2 : size; }
+}  // namespace
+
+ssize_t FileReadAt(int fd, void* into, size_t size, off_t at) {
+    int fault = BackendTestIoFault();
+    if (FailCall(fault, 1, 1)) return -1;
+    return pread(fd, into, Moved(fault, size), at);
+}
+ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at) {
+    int fault = BackendTestIoFault();
+    if (FailCall(fault, 1, 0)) return -1;
+    return pwrite(fd, data, Moved(fault, size), at);
+}
+int FileSync(int fd) { return FailCall(BackendTestIoFault(), 0, 0) ? -1 : fsync(fd); }
+int FileReserve(int fd, off_t size) {
+    return FailCall(BackendTestIoFault(), 0, 0) ? -1 : fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
+}
+int FileTruncate(int fd, off_t size) { return FailCall(BackendTestIoFault(), 0, 0) ? -1 : ftruncate(fd, size); }
+int FileRenameAt(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    return FailCall(BackendTestIoFault(), 0, 0) ? -1 : renameat(fromDirectory, from, toDirectory, to);
+}
+#endif
 
 // ---- Private-profile files ------------------------------------------------
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,

@@ -10,6 +10,17 @@
 // cannot be read).
 mode_t CurrentUmask();
 
+// The calls of the settings files that can fail on their way to the disk,
+// each made in one place, as the system makes them. The library's test build
+// defines its own, which an armed I/O fault makes fail (platform.h's
+// PlatformTestFailIo); everything else gets these.
+ssize_t FileReadAt(int fd, void* into, size_t size, off_t at);                           // pread
+ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at);                    // pwrite
+int FileSync(int fd);                                                                    // fsync
+int FileReserve(int fd, off_t size);                                                     // fallocate, keeping the size
+int FileTruncate(int fd, off_t size);                                                    // ftruncate
+int FileRenameAt(int fromDirectory, const char* from, int toDirectory, const char* to);  // renameat
+
 // Writes all size bytes of data to fd, retrying after interruptions. 1 or 0.
 int WriteAll(int fd, const char* data, size_t size);
 

@@ -75,16 +75,15 @@ int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& upda
     struct stat now;
     if (fstat(original.fd, &now) != 0 || !ProfileUnchanged(now, original.status)) {
         outcome = kRaced;  // rewritten since it was read
-    } else if (updated.size > old.size && fallocate(original.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(updated.size)) != 0 &&
-               errno != EOPNOTSUPP) {
+    } else if (updated.size > old.size && FileReserve(original.fd, off_t(updated.size)) != 0 && errno != EOPNOTSUPP) {
         outcome = kRefused;  // no room
     } else if (WritePadded(original.fd, updated, from, length) &&
-               (updated.size == length || ftruncate(original.fd, off_t(updated.size)) == 0) &&
-               fsync(original.fd) == 0) {
+               (updated.size == length || FileTruncate(original.fd, off_t(updated.size)) == 0) &&
+               FileSync(original.fd) == 0) {
         outcome = kWritten;
     } else if (WriteAllAt(original.fd, old.data + from, old.size - from, off_t(from)) &&
-               ftruncate(original.fd, off_t(old.size)) == 0) {
-        fsync(original.fd);
+               FileTruncate(original.fd, off_t(old.size)) == 0) {
+        FileSync(original.fd);
     }
     ProfileUnlock(original.fd);
     return outcome;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "posix_files.h"
 #include "posix_profile.h"
 #include "posix_profile_files.h"
 
@@ -28,7 +29,7 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
     }
     size_t done = 0;
     while (done < size) {
-        ssize_t got = pread(fd, bytes->data + done, size - done, off_t(done));
+        ssize_t got = FileReadAt(fd, bytes->data + done, size - done, off_t(done));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             free(bytes->data);

@@ -100,7 +100,7 @@ int CreateTemporary(int directory, const char* name, char* temporary, size_t cap
 void SyncDirectory(int directory) {
     int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
+    FileSync(fd);
     close(fd);
 }
 
@@ -235,7 +235,7 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
         outcome = kRefused;
     } else if (exists && (made.st_mode & 07777) != mode) {
         *inPlace = 1;  // a set-group-ID bit this user cannot give
-    } else if (WriteAllAt(fd, updated.data, updated.size, 0) && fsync(fd) == 0) {
+    } else if (WriteAllAt(fd, updated.data, updated.size, 0) && FileSync(fd) == 0) {
         struct stat named;
         int present = fstatat(file.directory, file.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
         struct stat now;
@@ -244,7 +244,7 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
                           : !present && errno == ENOENT;
         if (!same) {
             outcome = kRaced;
-        } else if (renameat(file.directory, temporary, file.directory, file.name) == 0) {
+        } else if (FileRenameAt(file.directory, temporary, file.directory, file.name) == 0) {
             outcome = kWritten;
         }
     }

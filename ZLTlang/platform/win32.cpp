@@ -74,8 +74,8 @@ static PlatformFile* KeepDiskFile(FILE* stream) {
     }
     return Wrap(stream);
 }
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name) { return KeepDiskFile(_wfopen(name, L"rb")); }
-PlatformFile* PlatformFileOpenAnsi(const char* name) { return KeepDiskFile(fopen(name, "rb")); }
+PlatformFile* BackendFileOpenWide(const ZLTchar* name) { return KeepDiskFile(_wfopen(name, L"rb")); }
+PlatformFile* BackendFileOpenAnsi(const char* name) { return KeepDiskFile(fopen(name, "rb")); }
 // 0 when file names something other than a file on a disk; a name that does
 // not open is left to the profile functions.
 static int MayBeProfileFile(const char* file) {
@@ -87,16 +87,16 @@ static int MayBeProfileFile(const char* file) {
     CloseHandle(handle);
     return disk;
 }
-int PlatformFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
-int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
+int BackendFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
+int BackendFileSeekTo(PlatformFile* file, uint32_t offset) {
     return _fseeki64(Stream(file), static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 // ftell would cut positions past 32 bits to the low bits.
-long PlatformFilePosition(PlatformFile* file) {
+long BackendFilePosition(PlatformFile* file) {
     __int64 position = _ftelli64(Stream(file));
     return position < 0 || position > LONG_MAX ? -1 : static_cast<long>(position);
 }
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
+size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
 void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
 
 // ---- Private-profile files ------------------------------------------------
