@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "context_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -32,30 +33,15 @@ std::string Edited(const Edits& edits) {
     return text;
 }
 
-class CatalogueTest : public ::testing::Test {
+class CatalogueTest : public ContextFixture {
 protected:
     void SetUp() override {
-        ResetSharedSettings();
-        blocksBefore = PlatformTestBlocksAllocated();
-        index = InitializeZLTlagTls();
-        ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        context = ContextOf(index);
-        ASSERT_NE(context, nullptr);
-        settings = NativePath(dir.File("settings.ini"));
+        ContextFixture::SetUp();
         mlgFile = dir.File("texts.mlg");
         WriteBytes(mlgFile, mlg::Build({{0, {{1, 0, u"one"}}}, {1, {{1, 0, u"eins"}}}}).bytes);
     }
-    void TearDown() override {
-        PlatformTestFailAllocation(0);
-        UnInitializeZLTlagTls(index);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore);
-        ResetSharedSettings();
-    }
 
-    int Load(const std::string& text) {
-        WriteText(dir.File("settings.ini"), text);
-        return SetInitZLTlagIniFile(index, settings.c_str());
-    }
+    int Load(const std::string& text) { return LoadSettings(text); }
 
     // A loaded catalogue with an MLG file named and its table read, so that a
     // following load has something to forget.
@@ -83,12 +69,7 @@ protected:
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 1) << "only the context record is left";
     }
 
-    TempDir dir;
-    std::string settings;
     std::string mlgFile;
-    long blocksBefore = 0;
-    uint32_t index = ZLTLANG_NO_INDEX;
-    LanguageContext* context = nullptr;
 };
 
 struct FailingLoad {

@@ -115,21 +115,8 @@ TEST_F(HostileMlg, EverySingleByteChangeOfTheSample) {
 
 // ---- Settings files ---------------------------------------------------------
 
-class HostileSettings : public ::testing::Test {
+class HostileSettings : public ContextFixture {
 protected:
-    void SetUp() override {
-        ResetSharedSettings();
-        index = InitializeZLTlagTls();
-        ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        c = ContextOf(index);
-        settings = NativePath(dir.File("settings.ini"));
-    }
-    void TearDown() override {
-        UnInitializeZLTlagTls(index);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), 0);
-        ResetSharedSettings();
-    }
-
     int LoadBytes(const std::vector<uint8_t>& bytes) {
         WriteBytes(dir.File("settings.ini"), bytes);
         int result = SetInitZLTlagIniFile(index, settings.c_str());
@@ -149,10 +136,7 @@ protected:
 
     std::string Name(int k) const { return c->languages && c->languages[k].name ? c->languages[k].name : "(none)"; }
 
-    TempDir dir;
-    std::string settings;
-    uint32_t index = ZLTLANG_NO_INDEX;
-    LanguageContext* c = nullptr;
+    LanguageContext*& c = context;
 };
 
 TEST_F(HostileSettings, ValuesLongerThan255Bytes) {

@@ -8,31 +8,22 @@
 #include <vector>
 
 #include "settings.h"
+#include "context_fixture.h"
 #include "test_support.h"
 
 namespace {
 
 const std::vector<Language> kLanguages = {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}};
 
-class LanguageTest : public ::testing::Test {
+class LanguageTest : public ContextFixture {
 protected:
     void SetUp() override {
-        ResetSharedSettings();
+        ContextFixture::SetUp();
         file = dir.File("settings.ini");
-        index = InitializeZLTlagTls();
-        ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        context = ContextOf(index);
-    }
-    void TearDown() override {
-        UnInitializeZLTlagTls(index);
-        ResetSharedSettings();
     }
 
     // Loads the context from a settings file with the given text.
-    int Load(const std::string& text) {
-        WriteText(file, text);
-        return SetInitZLTlagIniFile(index, NativePath(file).c_str());
-    }
+    int Load(const std::string& text) { return LoadSettings(text); }
 
     // Points the settings path at the file without loading anything.
     void Override() {
@@ -52,10 +43,7 @@ protected:
         return line;
     }
 
-    TempDir dir;
     std::string file;
-    uint32_t index = ZLTLANG_NO_INDEX;
-    LanguageContext* context = nullptr;
 };
 
 struct Selection {

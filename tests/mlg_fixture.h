@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "context_fixture.h"
 #include "test_support.h"
 
 // Two languages. Block 0 stores id 20 'No' (extra 7) before id 10 'Yes';
@@ -30,22 +31,8 @@ inline std::vector<Row> RowsOf(const LanguageContext* c) {
     return rows;
 }
 
-class MlgFixture : public ::testing::Test {
+class MlgFixture : public ContextFixture {
 protected:
-    void SetUp() override {
-        ResetSharedSettings();
-        index = InitializeZLTlagTls();
-        ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        c = ContextOf(index);
-        ASSERT_NE(c, nullptr);
-    }
-    void TearDown() override {
-        PlatformTestFailAllocation(0);
-        UnInitializeZLTlagTls(index);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), 0);
-        ResetSharedSettings();
-    }
-
     // name (UTF-8) inside the temporary directory, as the library takes it.
     fs::path PathOf(const std::string& name) const { return dir.path() / fs::u8path(name); }
     static WString Wide(const fs::path& path) { return W(path.u16string()); }
@@ -70,9 +57,7 @@ protected:
         return LoadStringTable(c);
     }
 
-    TempDir dir;
-    uint32_t index = ZLTLANG_NO_INDEX;
-    LanguageContext* c = nullptr;
+    LanguageContext*& c = context;  // the loader tests' short name
 };
 
 #endif

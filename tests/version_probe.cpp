@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "context_fixture.h"
 #include "test_support.h"
 
 #ifndef ZLT_EXPECT_UNICODE_PLATFORM
@@ -17,19 +18,11 @@ namespace {
 
 const int32_t kExpected = ZLT_EXPECT_UNICODE_PLATFORM;
 
-class VersionTest : public ::testing::Test {
+class VersionTest : public ContextFixture {
 protected:
     void SetUp() override {
-        ResetSharedSettings();
+        ContextFixture::SetUp();
         WriteText(dir.File("settings.ini"), SettingsText({{"English", "0x0409", "1252"}}));
-        settings = NativePath(dir.File("settings.ini"));
-        index = InitializeZLTlagTls();
-        ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        context = ContextOf(index);
-    }
-    void TearDown() override {
-        UnInitializeZLTlagTls(index);
-        ResetSharedSettings();
     }
 
     // An MLG file named name (UTF-8) in the temporary directory; its name as
@@ -41,11 +34,6 @@ protected:
         EXPECT_TRUE(out.good()) << name;
         return W(NativePath(dir.path().string()) + kDirectorySeparator + name);
     }
-
-    TempDir dir;
-    std::string settings;
-    uint32_t index = ZLTLANG_NO_INDEX;
-    LanguageContext* context = nullptr;
 };
 
 TEST_F(VersionTest, DecidedAtEveryLoad) {
