@@ -7,8 +7,6 @@
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 16, "three 32-bit fields and the plural rule");
 
-LanguageContext* FindContext(uint32_t index) { return static_cast<LanguageContext*>(PlatformSlotGet(index)); }
-
 int ClearLanguageContext(LanguageContext* context) {
     if (!context) return 0;
     if (context->languages) {

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "ZLTlang.h"
+#include "platform/platform.h"
 
 struct StringEntry;
 struct PluralRule;
@@ -32,7 +33,7 @@ struct LanguageContext {
 };
 
 // The calling thread's context for index, or null.
-LanguageContext* FindContext(uint32_t index);
+inline LanguageContext* FindContext(uint32_t index) { return static_cast<LanguageContext*>(PlatformSlotGet(index)); }
 
 // Releases what context owns and resets the owning fields; 0 when context is null.
 int ClearLanguageContext(LanguageContext* context);

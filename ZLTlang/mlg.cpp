@@ -8,22 +8,17 @@
 
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
     if (!table) return;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (table[i].text) {
-            PlatformGlobalRelease(table[i].text);
-            table[i].text = nullptr;
-        }
-    }
+    PlatformGlobalRelease(StringTableTailOf(table, count)->block);
     PlatformGlobalRelease(table);
 }
 
-static PlatformFile* OpenMlgFile(const LanguageContext* context) {
-    if (context->isUnicodePlatform == 1) return PlatformFileOpenWide(context->mlgPath);
+static PlatformFile* OpenMlgFile(const LanguageContext* context, uint64_t* size) {
+    if (context->isUnicodePlatform == 1) return PlatformFileOpenWide(context->mlgPath, size);
     // Without UTF-16 file names: the system's ANSI form, which must fit whole.
     char ansiName[kAnsiPathCapacity];
     int written = PlatformConvertToCodePage(kSystemCodePage, context->mlgPath, ansiName, sizeof ansiName);
     if (written <= 0 || ansiName[written - 1] != 0) return nullptr;
-    return PlatformFileOpenAnsi(ansiName);
+    return PlatformFileOpenAnsi(ansiName, size);
 }
 
 void ClearStringTable(LanguageContext* context) {
@@ -32,241 +27,238 @@ void ClearStringTable(LanguageContext* context) {
     context->strings = nullptr;
 }
 
-// The entries of the active language's block, read from the file. The file
-// is read only where the loader looks: the header, the language's offset,
-// the block header and the entries.
+// The active language's block as read from the file: its bytes from the block
+// header on, and what the walk over its entries found.
 struct MlgImage {
-    PlatformFile* file;
-    unsigned char* bytes;  // a global block; the entries from its start
-    uint32_t size;         // bytes of the entries
+    unsigned char* bytes;  // a global block, with two bytes to spare behind the entries
+    uint32_t size;         // bytes of the block header and the entries
     uint32_t entryCount;
-    int located;  // 0: the block is missing or damaged
+    uint64_t present[kIdBuckets];  // bit k of word w: id w * 64 + k
+    int located;                   // 0: the block is missing or damaged
 };
 
-// Reads bytes at offset of file into into: 1, or 0 when fewer arrive.
-static int ReadAt(PlatformFile* file, uint32_t offset, void* into, uint32_t bytes) {
-    return PlatformFileSeekTo(file, offset) && PlatformFileRead(file, into, bytes) == bytes;
-}
+// The file's first bytes, read at once: the header, the offsets of the first
+// languages and, in a small file, everything.
+const uint32_t kHeadBytes = 4096;
 
-// What ReadBlockHeader found.
+// What LocateBlock found.
 const int kBlockFound = 1;
 const int kBlockMissing = 0;  // missing or damaged
 const int kBlockUnread = -1;  // a read fell short
 
-// Reads what the loader examines before the entries: kBlockFound, with
-// *entriesAt set to the entries' offset and *count to entryCount, when the
-// block is there, kBlockMissing when it is not, kBlockUnread when a read
-// falls short.
-static int ReadBlockHeader(PlatformFile* file, uint32_t size, int32_t activeLanguage, uint32_t* entriesAt,
-                           uint32_t* count) {
-    unsigned char bytes[kMlgHeaderSize];
-    if (!ReadAt(file, 0, bytes, size < kMlgHeaderSize ? size : kMlgHeaderSize)) return kBlockUnread;
-    uint32_t language = static_cast<uint32_t>(activeLanguage);
+// Where the block of language starts (*blockAt) and where, as far as the
+// offsets in head tell, it ends at the latest (*blockEnd): the next offset
+// above its own, or the file's end.
+static int LocateBlock(PlatformFile* file, const unsigned char* head, uint32_t headBytes, uint32_t size,
+                       uint32_t language, uint32_t* blockAt, uint32_t* blockEnd) {
     uint64_t offsetAt = 0;
-    if (MlgCheckHeader(bytes, size) != kMlgSound || MlgCheckLanguage(bytes, size, language, &offsetAt) != kMlgSound)
+    if (MlgCheckHeader(head, size) != kMlgSound || MlgCheckLanguage(head, size, language, &offsetAt) != kMlgSound)
         return kBlockMissing;
-    if (!ReadAt(file, static_cast<uint32_t>(offsetAt), bytes, kMlgOffsetSize)) return kBlockUnread;
-    uint32_t blockAt = MlgReadU32(bytes);
-    if (MlgCheckBlockAt(blockAt, size) != kMlgSound) return kBlockMissing;
-    if (!ReadAt(file, blockAt, bytes, kMlgBlockHeaderSize)) return kBlockUnread;
-    if (MlgCheckBlockHeader(bytes, blockAt, size, language, count) != kMlgSound) return kBlockMissing;
-    *entriesAt = blockAt + kMlgBlockHeaderSize;
+    unsigned char offset[kMlgOffsetSize];
+    const unsigned char* entry = head + offsetAt;
+    if (offsetAt + kMlgOffsetSize > headBytes) {
+        if (PlatformFileReadAt(file, offsetAt, offset, sizeof offset) != sizeof offset) return kBlockUnread;
+        entry = offset;
+    }
+    const uint32_t at = MlgReadU32(entry);
+    if (MlgCheckBlockAt(at, size) != kMlgSound) return kBlockMissing;
+    uint32_t end = size;
+    const uint32_t maxLanguage = MlgReadU16(head + kMlgMaxLanguageAt);
+    for (uint32_t k = 0; k <= maxLanguage && MlgOffsetEntryAt(k) + kMlgOffsetSize <= headBytes; ++k) {
+        const uint32_t other = MlgReadU32(head + MlgOffsetEntryAt(k));
+        if (other > at && other < end) end = other;
+    }
+    *blockAt = at;
+    *blockEnd = end - at < kMlgBlockHeaderSize ? at + kMlgBlockHeaderSize : end;
     return kBlockFound;
 }
 
-// Reads the entries into image->bytes, walking them as they arrive. The
-// block starts with room for kFirstRoom bytes or the rest of the file (rest),
-// whichever is less, and is replaced by a larger one, as large as the entries
-// walked so far suggest the whole block takes, when they do not fit: a block
-// in the middle of a large file takes about its own size. Each read takes as
-// much as that estimate. 0 when a read falls short or a larger block cannot
-// be allocated (image->bytes is then the one to release); an entry that
-// reaches past the file leaves image->located 0.
-const uint32_t kFirstRoom = 0x10000;
-const uint32_t kReadAhead = 0x10000;
-static int ReadEntries(PlatformFile* file, uint32_t rest, uint32_t room, MlgImage* image) {
-    uint32_t have = 0;
-    uint32_t at = 0;
-    for (uint32_t i = 0; i < image->entryCount; ++i) {
-        // The entry's header, then its text.
-        for (int part = 0; part < 2; ++part) {
-            uint32_t need = kMlgEntryHeaderSize;
-            MlgFault fault = MlgCheckEntryHeader(rest - at);
-            if (part == 1) {
-                const unsigned char* header = image->bytes + at - kMlgEntryHeaderSize;
-                fault = MlgCheckEntryText(header, rest - at);
-                need = MlgEntryTextBytes(header);
-            }
-            if (fault != kMlgSound) return 1;
-            uint32_t end = at + need;
-            if (end <= have) {
-                at = end;
-                continue;
-            }
-            // What the rest of the block takes if its entries are like these.
-            uint64_t guess = i ? uint64_t(at) / i * (image->entryCount - i) + kReadAhead : kReadAhead;
-            uint32_t wanted = rest - at < guess ? rest : at + static_cast<uint32_t>(guess);
-            if (wanted < end) wanted = end;
-            if (end > room) {
-                unsigned char* larger = static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(wanted));
-                if (!larger) return 0;
-                memcpy(larger, image->bytes, have);
-                PlatformGlobalRelease(image->bytes);
-                image->bytes = larger;
-                room = wanted;
-            }
-            uint32_t more = (wanted < room ? wanted : room) - have;
-            if (PlatformFileRead(file, image->bytes + have, more) != more) return 0;
-            have += more;
-            at = end;
-        }
+// Replaces image->bytes, which holds the first have bytes of the block, by
+// one that holds the block up to the end of the file. 0 when the block cannot
+// be allocated or the read falls short (image->bytes is then the one to
+// release).
+static int ReadToEnd(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t have, MlgImage* image) {
+    const uint32_t whole = size - blockAt;
+    unsigned char* larger = static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(whole + 2u));
+    if (!larger) return 0;
+    memcpy(larger, image->bytes, have);
+    PlatformGlobalRelease(image->bytes);
+    image->bytes = larger;
+    return PlatformFileReadAt(file, blockAt + have, larger + have, whole - have) == whole - have;
+}
+
+// Makes sure that the block's bytes up to end, which the file holds, have
+// been read, reading the rest of the file when they reach past what was. 1
+// when they are there, 0 when the rest cannot be read.
+static int Reach(PlatformFile* file, uint32_t blockAt, uint32_t size, uint64_t end, MlgImage* image) {
+    if (end <= image->size) return 1;
+    if (!ReadToEnd(file, blockAt, size, image->size, image)) return 0;
+    image->size = size - blockAt;
+    return 1;
+}
+
+// Checks the block header and walks the entries, noting the ids present. 0
+// when the rest of the file was needed and could not be read; 1 otherwise,
+// image->located telling whether the block is whole.
+static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t language, MlgImage* image) {
+    uint32_t entryCount = 0;
+    if (MlgCheckBlockHeader(image->bytes, blockAt, size, language, &entryCount) != kMlgSound) return 1;
+    memset(image->present, 0, sizeof image->present);
+    const uint32_t rest = size - blockAt;  // the file's bytes from the block on
+    uint32_t at = kMlgBlockHeaderSize;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
+        if (!Reach(file, blockAt, size, uint64_t(at) + kMlgEntryHeaderSize, image)) return 0;
+        const unsigned char* entry = image->bytes + at;
+        if (MlgCheckEntryText(entry, rest - at - kMlgEntryHeaderSize) != kMlgSound) return 1;
+        const uint32_t id = MlgReadU16(entry + 2);
+        const uint32_t end = at + kMlgEntryHeaderSize + MlgEntryTextBytes(entry);
+        if (!Reach(file, blockAt, size, end, image)) return 0;
+        image->present[id >> kIdBucketShift] |= uint64_t(1) << (id & 63);
+        at = end;
     }
     image->size = at;
+    image->entryCount = entryCount;
     image->located = 1;
     return 1;
 }
 
-static void ReleaseImage(MlgImage* image) {
-    PlatformGlobalRelease(image->bytes);
-    PlatformFileClose(image->file);
-}
-
-// Reads the active block of the context's MLG file into a new block. 0,
-// holding nothing, when the file is not named, cannot be opened, sized or
-// read, or is too large. Otherwise 1, image->located telling whether the
-// block is there and whole; the file stays open with the image.
+// Reads the active block of the context's MLG file into a new block: the
+// file's size, its first bytes, then the block at once, as far as the next
+// block's offset suggests it reaches. 0, holding nothing, when the file is not
+// named, cannot be opened or read, or is too large. Otherwise 1,
+// image->located telling whether the block is there and whole.
 static int ReadImage(const LanguageContext* context, MlgImage* image) {
-    image->file = nullptr;
     image->bytes = nullptr;
     image->size = 0;
     image->entryCount = 0;
     image->located = 0;
     if (context->mlgPathLength <= 0) return 0;
-    PlatformFile* file = OpenMlgFile(context);
+    uint64_t fileSize = 0;
+    PlatformFile* file = OpenMlgFile(context, &fileSize);
     if (!file) return 0;
-    // A failed query (-1) is refused too, as is any size past 32 bits.
-    long position = PlatformFileSeekEnd(file) ? PlatformFilePosition(file) : -1;
-    if (position >= 0 && MlgCheckFileSize(static_cast<unsigned long>(position)) == kMlgSound) {
-        uint32_t size = static_cast<uint32_t>(position);
-        uint32_t first = 0;
-        int found = ReadBlockHeader(file, size, context->activeLanguage, &first, &image->entryCount);
-        // The block is allocated, of one byte when the header refuses the
-        // file, whenever the header could be read, so that its failure keeps
-        // the table.
-        uint32_t rest = found == kBlockFound ? size - first : 0;
-        uint32_t room = rest < kFirstRoom ? rest : kFirstRoom;
-        image->bytes = found != kBlockUnread
-                           ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(room ? room : 1))
-                           : nullptr;
+    int read = 0;
+    if (MlgCheckFileSize(fileSize) == kMlgSound) {
+        const uint32_t size = static_cast<uint32_t>(fileSize);
+        unsigned char head[kHeadBytes];
+        const uint32_t headBytes = size < kHeadBytes ? size : kHeadBytes;
+        const uint32_t language = static_cast<uint32_t>(context->activeLanguage);
+        uint32_t blockAt = 0;
+        uint32_t blockEnd = 0;
+        const int found = PlatformFileReadAt(file, 0, head, headBytes) != headBytes
+                              ? kBlockUnread
+                              : LocateBlock(file, head, headBytes, size, language, &blockAt, &blockEnd);
+        // A block is allocated whenever the header could be read, of one byte
+        // when the header refuses the file, so that the outcomes of a failed
+        // allocation are those of a whole-file read: the table stays.
+        const uint32_t bytes = found == kBlockFound ? blockEnd - blockAt : 0;
+        image->bytes = found != kBlockUnread ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(bytes + 2u)) : nullptr;
         if (image->bytes) {
-            int read =
-                found == kBlockMissing || (PlatformFileSeekTo(file, first) && ReadEntries(file, rest, room, image));
-            if (read) {
-                image->file = file;
-                return 1;
+            image->size = bytes;
+            if (found == kBlockMissing) {
+                read = 1;
+            } else if (blockEnd <= headBytes) {
+                memcpy(image->bytes, head + blockAt, bytes);
+                read = WalkBlock(file, blockAt, size, language, image);
+            } else {
+                read = PlatformFileReadAt(file, blockAt, image->bytes, bytes) == bytes &&
+                       WalkBlock(file, blockAt, size, language, image);
             }
-            PlatformGlobalRelease(image->bytes);
-            image->bytes = nullptr;
-            image->located = 0;
+            if (!read) {
+                PlatformGlobalRelease(image->bytes);
+                image->bytes = nullptr;
+                image->located = 0;
+            }
         }
     }
     PlatformFileClose(file);
-    return 0;
+    return read;
 }
 
 // Units of text before its first zero unit, at most units; the units are
 // byte pairs.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
     uint32_t u = 0;
-    // Four units a round, as the four 16-bit lanes of a 64-bit word: a lane
-    // is zero exactly when its unit is, whichever the byte order.
-    for (; units - u >= 4; u += 4) {
-        uint64_t word;
-        memcpy(&word, text + 2 * u, sizeof word);
-        if ((word - 0x0001000100010001ull) & ~word & 0x8000800080008000ull) break;
+    // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
+    // zero exactly when its unit is, whichever the byte order.
+    for (; units - u >= 8; u += 8) {
+        uint64_t word[2];
+        memcpy(word, text + 2 * u, sizeof word);
+        const uint64_t zero = ((word[0] - 0x0001000100010001ull) & ~word[0]) |
+                              ((word[1] - 0x0001000100010001ull) & ~word[1]);
+        if (zero & 0x8000800080008000ull) break;
     }
     while (u < units && (text[2 * u] | text[2 * u + 1])) ++u;
     return u;
 }
 
-// Copies units little-endian units into text and terminates it.
-static void CopyUnits(ZLTchar* text, const unsigned char* source, uint32_t units) {
+// Turns the little-endian units of the file into the host's order, in place.
+static void HostOrder(unsigned char* text, uint32_t units) {
     const uint16_t probe = 1;
-    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) {
-        memcpy(text, source, sizeof(ZLTchar) * units);  // the host is little-endian too
-    } else {
-        for (uint32_t u = 0; u < units; ++u) text[u] = static_cast<ZLTchar>(source[2 * u] | (source[2 * u + 1] << 8));
+    if (*reinterpret_cast<const unsigned char*>(&probe) == 1) return;  // the host is little-endian too
+    for (uint32_t u = 0; u < units; ++u) {
+        const uint16_t unit = static_cast<uint16_t>(text[2 * u] | (text[2 * u + 1] << 8));
+        memcpy(text + 2 * u, &unit, sizeof unit);
     }
-    text[units] = 0;
 }
 
-// Replaces the context's table with the active language's block of image,
-// in id order and indexed. 0 when the block is missing or damaged or memory
-// runs out; the context may then hold part of a table.
+// Replaces the context's table with the index of image's block, which the
+// table takes over. 0 when the block is missing or damaged or memory runs
+// out; the context is then left without a table and image->bytes is still
+// the caller's.
 //
 // A lookup finds one entry of an id, so only the first of each id in the
-// file is kept: the table holds at most 65536 entries, however many the
+// file gets a record: the table holds at most 65536, however many entries the
 // block stores. Each record's place follows from its bucket's bitmap of ids,
-// so nothing is sorted. Until its text is copied, a record's extra holds the
-// offset of its entry in the image. The texts are allocated in id order.
-const uint32_t kUnplaced = 0xFFFFFFFFu;  // no entry offset: the image is smaller
-static int BuildTable(LanguageContext* context, const MlgImage& image) {
-    if (!image.located) return 0;
-    const unsigned char* bytes = image.bytes;
-    const uint32_t entryCount = image.entryCount;
-
+// so nothing is sorted. Each text is terminated in place by a zero unit over
+// the first two bytes of the entry behind it, once they have been read, or
+// over the two bytes to spare behind the block.
+static int BuildTable(LanguageContext* context, MlgImage* image) {
     ClearStringTable(context);
-    // The ids present; the walk was checked against the image's size when it
-    // was read.
-    uint32_t present[kIdBuckets * 2] = {};  // bit k of word w: id w * 32 + k
-    for (uint32_t i = 0, at = 0; i < entryCount; ++i) {
-        uint32_t id = MlgReadU16(bytes + at + 2);
-        present[id >> 5] |= 1u << (id & 31);
-        at += kMlgEntryHeaderSize + 2 * MlgReadU16(bytes + at + 4);
-    }
+    if (!image->located) return 0;
     uint32_t distinct = 0;
-    for (uint32_t word : present) distinct += CountBits(word);
+    for (uint64_t word : image->present) distinct += CountBits(word);
 
-    // Every byte of the array and its index is written below.
+    // Every byte of the records and the buckets is written below.
     StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocateUnfilled(StringTableBytes(distinct)));
     if (!table) return 0;
+    IdBucket* buckets = StringTableBuckets(table, distinct);
+    for (uint32_t b = 0, first = 0; b < kIdBuckets; ++b) {
+        buckets[b].present = image->present[b];
+        buckets[b].first = first;
+        buckets[b].spare = 0;
+        first += CountBits(image->present[b]);
+    }
+    StringTableTailOf(table, distinct)->block = image->bytes;
+
+    // The walk checked every entry against the block's size. An id's bit in
+    // image->present is cleared once its record is placed.
+    unsigned char* bytes = image->bytes;
+    uint32_t at = kMlgBlockHeaderSize;
+    for (uint32_t i = 0; i < image->entryCount; ++i) {
+        unsigned char* entry = bytes + at;
+        const uint32_t extra = MlgReadU16(entry);
+        const uint32_t id = MlgReadU16(entry + 2);
+        const uint32_t units = MlgReadU16(entry + 4);
+        if (i > 0) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
+        uint64_t& unplaced = image->present[id >> kIdBucketShift];
+        const uint64_t bit = uint64_t(1) << (id & 63);
+        unsigned char* text = entry + kMlgEntryHeaderSize;
+        if (unplaced & bit) {
+            unplaced &= ~bit;
+            const IdBucket& bucket = buckets[id >> kIdBucketShift];
+            StringEntry& record = table[bucket.first + IdRank(bucket, id & 63)];
+            HostOrder(text, units);
+            record.text = reinterpret_cast<const ZLTchar*>(text);
+            record.length = static_cast<uint16_t>(UnitsBeforeZero(text, units));
+            record.extra = static_cast<uint16_t>(extra);
+            record.id = id;
+        }
+        at += kMlgEntryHeaderSize + 2 * units;
+    }
+    memset(bytes + at, 0, sizeof(ZLTchar));
     context->strings = table;
     context->stringCount = distinct;
-    IdBucket* buckets = StringTableBuckets(table, distinct);
-    uint16_t* lengths = StringTableLengths(table, distinct);
-    for (uint32_t b = 0, first = 0; b <= kIdBuckets; ++b) {
-        IdBucket& bucket = buckets[b];
-        bucket.first = first;
-        bucket.present[0] = b < kIdBuckets ? present[2 * b] : 0;
-        bucket.present[1] = b < kIdBuckets ? present[2 * b + 1] : 0;
-        first += CountBits(bucket.present[0]) + CountBits(bucket.present[1]);
-    }
-
-    for (uint32_t i = 0; i < distinct; ++i) {
-        table[i].text = nullptr;
-        table[i].extra = kUnplaced;
-    }
-    for (uint32_t i = 0, at = 0; i < entryCount; ++i) {
-        uint32_t id = MlgReadU16(bytes + at + 2);
-        const IdBucket& bucket = buckets[id >> kIdBucketShift];
-        StringEntry& entry = table[bucket.first + IdRank(bucket, id & 63)];
-        if (entry.extra == kUnplaced) {
-            entry.extra = at;
-            entry.id = id;
-        }
-        at += kMlgEntryHeaderSize + 2 * MlgReadU16(bytes + at + 4);
-    }
-
-    for (uint32_t i = 0; i < distinct; ++i) {
-        const unsigned char* entry = bytes + table[i].extra;
-        uint32_t units = MlgReadU16(entry + 4);
-        ZLTchar* text = static_cast<ZLTchar*>(PlatformGlobalAllocateUnfilled(sizeof(ZLTchar) * (units + 1)));
-        if (!text) return 0;
-        CopyUnits(text, entry + kMlgEntryHeaderSize, units);
-        table[i].text = text;
-        table[i].extra = MlgReadU16(entry);
-        lengths[i] = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units));
-    }
     return 1;
 }
 
@@ -275,9 +267,10 @@ int LoadStringTable(LanguageContext* context) {
     MlgImage image;
     if (!ReadImage(context, &image)) return 0;
     // Once it is read, a failure leaves the context without a table.
-    int built = BuildTable(context, image);
-    if (!built) ClearStringTable(context);
-    ReleaseImage(&image);
-    if (built) context->reloadPending = 0;
-    return built;
+    if (!BuildTable(context, &image)) {
+        PlatformGlobalRelease(image.bytes);
+        return 0;
+    }
+    context->reloadPending = 0;
+    return 1;
 }

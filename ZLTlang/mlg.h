@@ -3,6 +3,7 @@
 #ifndef ZLTLANG_MLG_H
 #define ZLTLANG_MLG_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ZLTlang.h"
@@ -10,44 +11,69 @@
 struct LanguageContext;
 
 struct StringEntry {
-    ZLTchar* text;   // own zero-terminated copy
-    uint32_t extra;  // stored with the entry, not interpreted
-    uint32_t id;     // search key
+    const ZLTchar* text;  // length units and a zero unit, in the table's block
+    uint16_t length;      // units before the entry's first zero unit
+    uint16_t extra;       // stored with the entry, not interpreted
+    uint32_t id;          // ascending through the table
 };
 
-// The array block of a loaded table holds, behind its count records (one
-// per id), an index for the lookup: kIdBuckets + 1 IdBucket records, bucket b
-// for the ids b * 64 to b * 64 + 63 (the last one only marks the end), then
-// for each record in table order the units of its text before the first zero
-// unit, so that a copy is one memcpy. An id's record is the bucket's first
-// one plus the number of present ids below it in the bucket.
+// A loaded table is two blocks. One holds the bytes of the language's block
+// as read from the file, with the texts in place (each followed by a zero
+// unit written over the next entry's first two bytes); the records point into
+// it. The other, the one context->strings points to, holds the count records
+// (one per id, in id order), then kIdBuckets IdBucket records, bucket b for
+// the ids b * 64 to b * 64 + 63, then a StringTableTail. An id's record is its
+// bucket's first one plus the number of present ids below it in the bucket.
 const uint32_t kIdBuckets = 1024;
 const uint32_t kIdBucketShift = 6;
 struct IdBucket {
-    uint32_t first;       // table position of the bucket's first record
-    uint32_t present[2];  // bit k: id b * 64 + k, ids 0-31 and 32-63
+    uint64_t present;  // bit k: id b * 64 + k is in the table
+    uint32_t first;    // table position of the bucket's first record
+    uint32_t spare;
 };
-// The number of set bits of word.
-inline uint32_t CountBits(uint32_t word) {
-    word = word - ((word >> 1) & 0x55555555u);
-    word = (word & 0x33333333u) + ((word >> 2) & 0x33333333u);
-    return (((word + (word >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+struct StringTableTail {
+    unsigned char* block;  // the file's bytes the texts lie in
+};
+
+// The number of set bits of word, without branches.
+inline uint32_t CountBits(uint64_t word) {
+#if defined(__POPCNT__)
+    return static_cast<uint32_t>(__builtin_popcountll(word));
+#else
+    word = word - ((word >> 1) & 0x5555555555555555ull);
+    word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((word * 0x0101010101010101ull) >> 56);
+#endif
 }
-// The position within its bucket of the record of id bucket * 64 + bit: the
-// present ids below it.
+// The position within its bucket of the record of id bucket * 64 + bit (0 to
+// 63): the present ids below it.
 inline uint32_t IdRank(const IdBucket& bucket, uint32_t bit) {
-    uint32_t below = bit & 31;
-    uint32_t word = below ? (bucket.present[bit >> 5] & ((1u << below) - 1)) : 0;
-    return CountBits(word) + (bit >= 32 ? CountBits(bucket.present[0]) : 0);
+    return CountBits(bucket.present & ((uint64_t(1) << bit) - 1));
+}
+// The records' bytes, rounded up so that the buckets behind them are aligned.
+inline size_t StringRecordsBytes(uint32_t count) {
+    return (sizeof(StringEntry) * static_cast<size_t>(count) + 7) & ~size_t(7);
 }
 inline size_t StringTableBytes(uint32_t count) {
-    return (sizeof(StringEntry) + sizeof(uint16_t)) * static_cast<size_t>(count) + sizeof(IdBucket) * (kIdBuckets + 1);
+    return StringRecordsBytes(count) + sizeof(IdBucket) * kIdBuckets + sizeof(StringTableTail);
 }
 inline IdBucket* StringTableBuckets(StringEntry* table, uint32_t count) {
-    return reinterpret_cast<IdBucket*>(table + count);
+    return reinterpret_cast<IdBucket*>(reinterpret_cast<unsigned char*>(table) + StringRecordsBytes(count));
 }
-inline uint16_t* StringTableLengths(StringEntry* table, uint32_t count) {
-    return reinterpret_cast<uint16_t*>(StringTableBuckets(table, count) + kIdBuckets + 1);
+inline const IdBucket* StringTableBuckets(const StringEntry* table, uint32_t count) {
+    return reinterpret_cast<const IdBucket*>(reinterpret_cast<const unsigned char*>(table) + StringRecordsBytes(count));
+}
+inline StringTableTail* StringTableTailOf(StringEntry* table, uint32_t count) {
+    return reinterpret_cast<StringTableTail*>(StringTableBuckets(table, count) + kIdBuckets);
+}
+// The record of id in table, or null when the table has none.
+inline const StringEntry* FindStringEntry(const StringEntry* table, uint32_t count, uint32_t id) {
+    if (!table || id > 0xFFFF) return nullptr;
+    const IdBucket& bucket = StringTableBuckets(table, count)[id >> kIdBucketShift];
+    const uint32_t bit = id & 63;
+    if (!((bucket.present >> bit) & 1)) return nullptr;
+    return table + bucket.first + IdRank(bucket, bit);
 }
 
 // Capacity for an MLG file name converted to the system's ANSI code page.
@@ -55,7 +81,8 @@ const int kAnsiPathCapacity = 2048;
 
 // Loads the block of activeLanguage from the context's MLG file. 1 or 0.
 int LoadStringTable(LanguageContext* context);
-// Releases every text of the first count entries, then the array; accepts null.
+// Releases a table's blocks (its count records' texts, then the records);
+// accepts null.
 void ReleaseStringTable(StringEntry* table, uint32_t count);
 // Releases the context's table and leaves it without one (strings null,
 // stringCount 0).

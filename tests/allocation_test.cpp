@@ -54,10 +54,7 @@ long OwnedBlocks(const LanguageContext* c) {
             blocks += (c->languages[k].name ? 1 : 0) + (c->languages[k].plural ? 1 : 0);
     }
     if (c->mlgPath) ++blocks;
-    if (c->strings) {
-        ++blocks;
-        for (uint32_t i = 0; i < c->stringCount; ++i) blocks += c->strings[i].text ? 1 : 0;
-    }
+    if (c->strings) blocks += 2;  // the index and the block's bytes
     return blocks;
 }
 
@@ -348,9 +345,8 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         EXPECT_EQ(c->stringCount, 1000u);
         return failed;
     });
-    // The file image (the old table stays), the array, then each text (the
-    // table goes).
-    std::map<std::string, int> expected = {{"unchanged", 1}, {"empty", 1 + 1000}, {"no failure, loaded", 1}};
+    // The block's bytes (the old table stays), then the index (the table goes).
+    std::map<std::string, int> expected = {{"unchanged", 1}, {"empty", 1}, {"no failure, loaded", 1}};
     EXPECT_EQ(outcomes, expected);
 }
 
@@ -367,9 +363,9 @@ TEST_F(AllocationTest, GetLanguageStringA) {
     struct Row {
         const char* name;
         bool pendingLoad;
-        int failures;  // the temporary block, and with a pending load its blocks
+        int failures;  // with a pending load, its blocks: A allocates nothing of its own
     };
-    for (Row row : {Row{"table loaded", false, 1}, Row{"load pending", true, 1 + 2 + 3}}) {
+    for (Row row : {Row{"table loaded", false, 0}, Row{"load pending", true, 2}}) {
         SCOPED_TRACE(row.name);
         int failures = 0;
         Sweep(20, [&](long n) {

@@ -38,8 +38,8 @@ long Sweep(const Fault& fault, Call call, Check check) {
     return met;
 }
 
-// A table larger than the loader's first read, so that the entries take
-// several reads and a larger block.
+// A table larger than the loader's first read of the file's head, so that
+// the block takes a read of its own.
 mlg::Image LargeImage() {
     mlg::Block block{0, {}};
     for (uint16_t id = 0; id < 3000; ++id)
@@ -80,7 +80,7 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
                 }
                 ASSERT_EQ(Load(first, 0), 1);
             });
-        EXPECT_GE(met, 6);  // open, size, three header reads, the entries
+        EXPECT_EQ(met, 3);  // the open with the size, the file's head, the block
         EXPECT_EQ(Load(second, 0), 1);
         EXPECT_EQ(RowsOf(c), secondRows);
     }

@@ -210,14 +210,18 @@ TEST_F(Lookup, AnsiWithAnUnknownCodePageGivesAnEmptyText) {
     EXPECT_EQ(Wide(2), "<absent>");
 }
 
-TEST_F(Lookup, AnsiWithoutItsTemporaryBlockFindsNothing) {
+// The text is converted from the table: no allocation can fail.
+TEST_F(Lookup, AnsiAllocatesNothing) {
     ASSERT_EQ(Wide(1), "Hello");
-    char buffer[8];
-    std::memset(buffer, kByteUntouched, sizeof buffer);
-    PlatformTestFailAllocation(1);
-    EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
-    EXPECT_FALSE(PlatformTestFailurePending());
-    for (char byte : buffer) EXPECT_EQ(static_cast<unsigned char>(byte), kByteUntouched);
+    for (int size : {8, 5, 3}) {
+        SCOPED_TRACE(size);
+        char buffer[8];
+        PlatformTestFailAllocation(1);
+        EXPECT_EQ(GetLanguageStringA(index, 1, buffer, size), 1);
+        EXPECT_TRUE(PlatformTestFailurePending());
+        PlatformTestFailAllocation(0);
+        EXPECT_EQ(std::string(buffer), std::string("Hello").substr(0, size - 1));
+    }
 }
 
 TEST_F(Lookup, AnsiNeedsAnActiveLanguageFromTheCatalogue) {

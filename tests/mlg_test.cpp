@@ -153,9 +153,7 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
         {"index above maxLanguage", [&] { c->activeLanguage = 2; }, 0, false},
         {"index -1", [&] { c->activeLanguage = -1; }, 0, false},
         {"blockLanguage differs", [&] { Name(wrongBlock); }, 0, false},
-        {"array allocation fails", [] {}, 2, false},
-        {"first text allocation fails", [] {}, 3, false},
-        {"second text allocation fails", [] {}, 4, false},
+        {"index allocation fails", [] {}, 2, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -176,8 +174,8 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
         } else {
             EXPECT_EQ(c->strings, nullptr);
             EXPECT_EQ(c->stringCount, 0u);
-            // The array and its two texts went.
-            EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 3);
+            // The index and the block's bytes went.
+            EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 2);
         }
     }
 }
@@ -276,11 +274,26 @@ TEST_F(Loader, LargeBlocksAreReadWhole) {
     };
     std::vector<uint8_t> cut = mlg::Build({other, growing}).bytes;
     cut.pop_back();  // the last text misses its last byte
+    // Language 2's offset points into block 1, which the loader takes for
+    // where block 1 ends at the latest: the rest is read when the entries
+    // reach past it.
+    auto offsetOf1 = [](const std::vector<uint8_t>& b) {
+        return uint32_t(b[12]) << 24 | uint32_t(b[13]) << 16 | uint32_t(b[14]) << 8 | b[15];
+    };
+    std::vector<uint8_t> inside = mlg::Build({other, even, other}).bytes;
+    inside = With32(inside, 16, offsetOf1(inside) + 100);
+    // Block 1 one byte further on, at an odd offset.
+    std::vector<uint8_t> odd = mlg::Build({other, even}).bytes;
+    const uint32_t block1 = offsetOf1(odd);
+    odd.insert(odd.begin() + block1, 0xEE);
+    odd = With32(odd, 12, block1 + 1);
     const Case cases[] = {
         {"block 1 of 3", mlg::Build({other, even, block(2, 8000, [](uint32_t) { return 40; })}).bytes, &even},
         {"block 1, last in the file", mlg::Build({other, even}).bytes, &even},
         {"texts growing", mlg::Build({other, growing, other}).bytes, &growing},
         {"texts growing, last entry cut by the end", cut, nullptr},
+        {"another language's offset inside the block", inside, &even},
+        {"block at an odd offset", odd, &even},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -290,6 +303,9 @@ TEST_F(Loader, LargeBlocksAreReadWhole) {
             for (const mlg::Entry& e : k.expected->entries) expected.emplace_back(e.id, e.extra, e.text);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(RowsOf(c), expected);
+        // The texts lie where UTF-16 reads them.
+        for (uint32_t i = 0; i < c->stringCount; ++i)
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(c->strings[i].text) % alignof(ZLTchar), 0u) << i;
     }
 }
 
@@ -298,23 +314,22 @@ TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
         const char* name;
         std::vector<uint8_t> bytes;
         int32_t language;
-        bool arrayAllocated;  // the refusal comes while the entries are read
     };
     const Case cases[] = {
-        {"blockOffset at the end", With32(kSample, 8, 62), 0, false},
-        {"block header cut by the end", With32(kSample, 8, 57), 0, false},
-        {"blockOffset 0xFFFFFFFF", With32(kSample, 8, 0xFFFFFFFF), 0, false},
-        {"blockOffset 0xFFFFFFFC", With32(kSample, 8, 0xFFFFFFFC), 0, false},
-        {"entryCount 0xFFFFFFFF", With32(kSample, 18, 0xFFFFFFFF), 0, false},
-        {"entryCount 0x80000000", With32(kSample, 18, 0x80000000), 0, false},
-        {"entryCount 0x2AAAAAAB", With32(kSample, 18, 0x2AAAAAAB), 0, false},
-        {"entryCount one more than six-byte entries fit", With32(kSample, 46, 3), 1, false},
-        {"entryCount runs past the last entry", With32(kSample, 46, 2), 1, true},
-        {"unitCount past the end by one unit", With16(kSample, 54, 4), 1, true},
-        {"unitCount 0xFFFF", With16(kSample, 54, 0xFFFF), 1, true},
-        {"unitCount of block 0 past the end", With16(kSample, 36, 0x8000), 0, true},
-        {"table entry of maxLanguage past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 4).bytes, 4, false},
-        {"table entry of index 65535 past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 0xFFFF).bytes, 0xFFFF, false},
+        {"blockOffset at the end", With32(kSample, 8, 62), 0},
+        {"block header cut by the end", With32(kSample, 8, 57), 0},
+        {"blockOffset 0xFFFFFFFF", With32(kSample, 8, 0xFFFFFFFF), 0},
+        {"blockOffset 0xFFFFFFFC", With32(kSample, 8, 0xFFFFFFFC), 0},
+        {"entryCount 0xFFFFFFFF", With32(kSample, 18, 0xFFFFFFFF), 0},
+        {"entryCount 0x80000000", With32(kSample, 18, 0x80000000), 0},
+        {"entryCount 0x2AAAAAAB", With32(kSample, 18, 0x2AAAAAAB), 0},
+        {"entryCount one more than six-byte entries fit", With32(kSample, 46, 3), 1},
+        {"entryCount runs past the last entry", With32(kSample, 46, 2), 1},
+        {"unitCount past the end by one unit", With16(kSample, 54, 4), 1},
+        {"unitCount 0xFFFF", With16(kSample, 54, 0xFFFF), 1},
+        {"unitCount of block 0 past the end", With16(kSample, 36, 0x8000), 0},
+        {"table entry of maxLanguage past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 4).bytes, 4},
+        {"table entry of index 65535 past the end", mlg::Build({{0, {{1, 0, u"a"}}}}, 0xFFFF).bytes, 0xFFFF},
     };
     const WString good = Put("good.mlg", kSample);
     for (const Case& k : cases) {
@@ -323,17 +338,16 @@ TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
         Name(Put(std::string(k.name) + ".mlg", k.bytes));
         c->activeLanguage = k.language;
         const long blocks = PlatformTestBlocksAllocated();
-        // The image is the first allocation; the array would be the second.
-        if (!k.arrayAllocated) PlatformTestFailAllocation(2);
+        // The block's bytes are the first allocation; the index would be the
+        // second, and every refusal comes before it.
+        PlatformTestFailAllocation(2);
         EXPECT_EQ(LoadStringTable(c), 0);
-        if (!k.arrayAllocated) {
-            EXPECT_TRUE(PlatformTestFailurePending()) << "an array was allocated";
-        }
+        EXPECT_TRUE(PlatformTestFailurePending()) << "an index was allocated";
         PlatformTestFailAllocation(0);
         EXPECT_EQ(c->reloadPending, 1);
         EXPECT_EQ(c->strings, nullptr);
         EXPECT_EQ(c->stringCount, 0u);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 3);
+        EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 2);
     }
 }
 

@@ -21,12 +21,9 @@ void BackendMovableRelease(void* handle);
 
 // Read-only binary files, as platform.h's PlatformFile calls.
 struct PlatformFile;
-PlatformFile* BackendFileOpenWide(const ZLTchar* name);
-PlatformFile* BackendFileOpenAnsi(const char* name);
-int BackendFileSeekEnd(PlatformFile* file);
-int BackendFileSeekTo(PlatformFile* file, uint32_t offset);
-long BackendFilePosition(PlatformFile* file);
-size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes);
+PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size);
+PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size);
+size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes);
 
 #ifdef ZLTLANG_TEST_HOOKS
 // The fault an armed I/O failure (PlatformTestFailIo) gives the file

@@ -44,19 +44,14 @@ inline int Fails(int) { return 0; }
 }  // namespace
 #endif
 
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name) {
-    return Fails(BackendTestIoFault()) ? nullptr : BackendFileOpenWide(name);
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name, uint64_t* size) {
+    return Fails(BackendTestIoFault()) ? nullptr : BackendFileOpenWide(name, size);
 }
-PlatformFile* PlatformFileOpenAnsi(const char* name) {
-    return Fails(BackendTestIoFault()) ? nullptr : BackendFileOpenAnsi(name);
+PlatformFile* PlatformFileOpenAnsi(const char* name, uint64_t* size) {
+    return Fails(BackendTestIoFault()) ? nullptr : BackendFileOpenAnsi(name, size);
 }
-int PlatformFileSeekEnd(PlatformFile* file) { return Fails(BackendTestIoFault()) ? 0 : BackendFileSeekEnd(file); }
-int PlatformFileSeekTo(PlatformFile* file, uint32_t offset) {
-    return Fails(BackendTestIoFault()) ? 0 : BackendFileSeekTo(file, offset);
-}
-long PlatformFilePosition(PlatformFile* file) { return Fails(BackendTestIoFault()) ? -1 : BackendFilePosition(file); }
-// An interrupted read, as fread reports it, moves nothing.
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes) {
+// An interrupted read moves nothing.
+size_t PlatformFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
     size_t allowed = Readable(BackendTestIoFault(), bytes);
-    return allowed ? BackendFileRead(file, into, allowed) : 0;
+    return allowed ? BackendFileReadAt(file, offset, into, allowed) : 0;
 }

@@ -31,13 +31,14 @@ void PlatformMovableUnlock(void* handle);
 void PlatformMovableRelease(void* handle);
 
 // ---- Read-only binary files ---------------------------------------------
+// Only a file on a disk is opened (no directory, pipe or device); *size
+// receives its size in bytes. null when it cannot be opened.
 struct PlatformFile;
-PlatformFile* PlatformFileOpenWide(const ZLTchar* name);  // null when it cannot be opened
-PlatformFile* PlatformFileOpenAnsi(const char* name);
-int PlatformFileSeekEnd(PlatformFile* file);                  // 1 or 0
-int PlatformFileSeekTo(PlatformFile* file, uint32_t offset);  // from the start; 1 or 0
-long PlatformFilePosition(PlatformFile* file);                // -1 on failure
-size_t PlatformFileRead(PlatformFile* file, void* into, size_t bytes);
+PlatformFile* PlatformFileOpenWide(const ZLTchar* name, uint64_t* size);
+PlatformFile* PlatformFileOpenAnsi(const char* name, uint64_t* size);
+// Reads up to bytes bytes from offset on; the number read, fewer only at the
+// end of the file or on a failure.
+size_t PlatformFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes);
 void PlatformFileClose(PlatformFile* file);
 
 // ---- Private-profile (INI) files ----------------------------------------

@@ -14,6 +14,10 @@ const int kSystemCodePage = 0;  // the system's ANSI code page
 // capacity. The code pages known are those of support/codepage_list.h, on
 // every platform.
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity);
+// The same for the first units units of text (1 or more), which need not be
+// terminated and are converted without a terminator. 0 also when units is 0
+// or less.
+int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity);
 // 1 when byte is a double-byte lead byte in the system's ANSI code page.
 int PlatformIsLeadByte(unsigned char byte);
 

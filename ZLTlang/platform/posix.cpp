@@ -102,11 +102,9 @@ void* PlatformMovableLock(void* handle) { return handle; }
 void PlatformMovableUnlock(void*) {}
 
 // ---- Files ------------------------------------------------------------------
-struct PlatformFile {
-    FILE* stream;
-};
-static PlatformFile* Wrap(FILE* stream) { return reinterpret_cast<PlatformFile*>(stream); }
-static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); }
+// A PlatformFile is the descriptor plus one, so that no descriptor is null.
+static PlatformFile* Wrap(int fd) { return reinterpret_cast<PlatformFile*>(static_cast<intptr_t>(fd) + 1); }
+static int Descriptor(PlatformFile* file) { return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1); }
 
 // UTF-16 to UTF-8, the file-system encoding. An unpaired surrogate has no
 // UTF-8 form, so such a name names no file.
@@ -124,31 +122,36 @@ static int Utf16ToFileName(const ZLTchar* name, std::string& out) {
     return 1;
 }
 
-PlatformFile* BackendFileOpenWide(const ZLTchar* name) {
+PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size) {
     std::string utf8;
     if (!Utf16ToFileName(name, utf8)) return nullptr;
-    return BackendFileOpenAnsi(utf8.c_str());
+    return BackendFileOpenAnsi(utf8.c_str(), size);
 }
-// Opened without waiting (a FIFO or a device would block fopen), and only a
+// Opened without waiting (a FIFO or a device would block), and only a
 // regular file is kept.
-PlatformFile* BackendFileOpenAnsi(const char* name) {
+PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size) {
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat info;
-    FILE* stream = nullptr;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !(stream = fdopen(fd, "rb"))) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
         close(fd);
         return nullptr;
     }
-    return Wrap(stream);
+    *size = static_cast<uint64_t>(info.st_size);
+    return Wrap(fd);
 }
-int BackendFileSeekEnd(PlatformFile* file) { return fseek(Stream(file), 0, SEEK_END) == 0; }
-int BackendFileSeekTo(PlatformFile* file, uint32_t offset) {
-    return fseeko(Stream(file), static_cast<off_t>(offset), SEEK_SET) == 0;
+size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        ssize_t got = pread(Descriptor(file), static_cast<char*>(into) + done, bytes - done,
+                            static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
 }
-long BackendFilePosition(PlatformFile* file) { return ftell(Stream(file)); }
-size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
-void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
+void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
 #ifdef ZLTLANG_TEST_HOOKS
 // The settings files' calls (posix_files.h) in the test build: an armed I/O

@@ -43,6 +43,9 @@ ReverseTable g_tables[kCodePageCount];
 // is unloaded instead of staying behind on the heap; untouched pages of it are
 // never backed by memory.
 uint16_t g_tableStorage[kCodePageCount][kUnitCount];
+// For a single-byte code page, the byte of every unit with the default
+// character applied (unit 0 gives 0), built with its table.
+unsigned char g_byteStorage[kCodePageCount][kUnitCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -159,6 +162,12 @@ const uint16_t* TableFor(int index) {
     uint16_t* built = g_tableStorage[index];
     Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, built);
     ApplyWindowsRuns(kCodePageList[index].codePage, built);
+    if (!kCodePageList[index].doubleByte) {
+        unsigned char* bytes = g_byteStorage[index];
+        bytes[0] = 0;
+        for (size_t unit = 1; unit < kUnitCount; ++unit)
+            bytes[unit] = built[unit] != 0 ? static_cast<unsigned char>(built[unit]) : kDefaultChar;
+    }
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
     return built;
@@ -177,54 +186,42 @@ int Emit(const unsigned char* bytes, int length, char* into, int capacity, long 
     return 1;
 }
 
-int ConvertUtf8(const ZLTchar* text, char* into, int capacity) {
+int ConvertUtf8(const ZLTchar* text, size_t units, char* into, int capacity) {
     long long used = 0;
-    for (size_t i = 0;; ++i) {
+    for (size_t i = 0; i < units; ++i) {
         const uint16_t unit = static_cast<uint16_t>(text[i]);
-        unsigned units;
-        const uint32_t codePoint =
-            Utf16Character(unit, IsHighSurrogate(unit) ? static_cast<uint16_t>(text[i + 1]) : 0, &units);
-        i += units - 1;
+        unsigned length;
+        const uint32_t codePoint = Utf16Character(
+            unit, IsHighSurrogate(unit) && i + 1 < units ? static_cast<uint16_t>(text[i + 1]) : 0, &length);
+        i += length - 1;
         unsigned char bytes[kUtf8MaxBytes];
-        const int length = EncodeUtf8(codePoint, kUnpairedReplace, bytes);
-        if (!Emit(bytes, length, into, capacity, &used)) return 0;
-        if (codePoint == 0) return static_cast<int>(used);
+        const int count = EncodeUtf8(codePoint, kUnpairedReplace, bytes);
+        if (!Emit(bytes, count, into, capacity, &used)) return 0;
     }
+    return static_cast<int>(used);
 }
 
 // Surrogates are looked up one unit at a time like any other unit, and no
 // table holds them, so each becomes the default character.
-int ConvertWithTable(const uint16_t* entries, int doubleByte, const ZLTchar* text, char* into, int capacity) {
-    if (capacity > 0 && !doubleByte) {
-        // Every entry a single byte: one byte per unit.
-        for (int used = 0;; ++used) {
-            const uint16_t unit = static_cast<uint16_t>(text[used]);
-            if (used == capacity) return 0;
-            into[used] = static_cast<char>(unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar);
-            if (unit == 0) return used + 1;
-        }
-    }
-    if (capacity > 0) {
-        // Writing straight into the destination: the common case.
-        int used = 0;
-        for (size_t i = 0;; ++i) {
-            const uint16_t unit = static_cast<uint16_t>(text[i]);
-            const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
-            if (mapped <= 0xFF) {
-                if (used == capacity) return 0;
-                into[used++] = static_cast<char>(mapped);
-            } else {
-                if (capacity - used < 2) return 0;
-                into[used++] = static_cast<char>(mapped >> 8);
-                into[used++] = static_cast<char>(mapped & 0xFF);
-            }
-            if (unit == 0) return used;
-        }
+int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, const ZLTchar* text, size_t units,
+                     char* into, int capacity) {
+    if (singleBytes) {
+        // One byte per unit.
+        if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
+        const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
+        for (size_t i = 0; i < fits; ++i) into[i] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[i])]);
+        return fits == units ? static_cast<int>(units) : 0;
     }
     long long used = 0;
-    for (size_t i = 0;; ++i) {
+    for (size_t i = 0; i < units; ++i) {
         const uint16_t unit = static_cast<uint16_t>(text[i]);
         const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
+        if (capacity > 0 && mapped <= 0xFF) {
+            // Writing straight into the destination: the common case.
+            if (used == capacity) return 0;
+            into[used++] = static_cast<char>(mapped);
+            continue;
+        }
         unsigned char bytes[2];
         int length;
         if (mapped > 0xFF) {
@@ -236,8 +233,8 @@ int ConvertWithTable(const uint16_t* entries, int doubleByte, const ZLTchar* tex
             length = 1;
         }
         if (!Emit(bytes, length, into, capacity, &used)) return 0;
-        if (unit == 0) return static_cast<int>(used);
     }
+    return static_cast<int>(used);
 }
 
 }  // namespace
@@ -245,17 +242,28 @@ int ConvertWithTable(const uint16_t* entries, int doubleByte, const ZLTchar* tex
 // Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
 // become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
 // that fit whole are left in into.
-int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
-    if (!text || capacity < 0 || (capacity > 0 && !into)) return 0;
+int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
+    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
+    const size_t count = static_cast<size_t>(units);
     if (codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
         codePage == kUtf8CodePage) {
-        return ConvertUtf8(text, into, capacity);
+        return ConvertUtf8(text, count, into, capacity);
     }
     const int index = FindCodePage(codePage);
     if (index < 0) return 0;
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
-    return ConvertWithTable(entries, kCodePageList[index].doubleByte, text, into, capacity);
+    const unsigned char* singleBytes = kCodePageList[index].doubleByte ? nullptr : g_byteStorage[index];
+    return ConvertWithTable(entries, singleBytes, text, count, into, capacity);
+}
+
+int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
+    if (!text) return 0;
+    size_t units = 0;
+    while (text[units]) ++units;
+    // The terminator is converted with the text.
+    if (units >= INT_MAX) return 0;
+    return PlatformConvertUnitsToCodePage(codePage, text, static_cast<int>(units + 1), into, capacity);
 }
 
 // Linux's ANSI code page, UTF-8, has no double-byte lead bytes.

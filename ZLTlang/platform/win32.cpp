@@ -50,32 +50,50 @@ void* PlatformMovableLock(void* handle) { return GlobalLock(handle); }
 void PlatformMovableUnlock(void* handle) { GlobalUnlock(handle); }
 
 // ---- Files ------------------------------------------------------------------
-struct PlatformFile {
-    FILE* stream;
-};
-static PlatformFile* Wrap(FILE* stream) { return reinterpret_cast<PlatformFile*>(stream); }
-static FILE* Stream(PlatformFile* file) { return reinterpret_cast<FILE*>(file); }
+// A PlatformFile is the file's handle.
+static PlatformFile* Wrap(HANDLE handle) { return reinterpret_cast<PlatformFile*>(handle); }
+static HANDLE Handle(PlatformFile* file) { return reinterpret_cast<HANDLE>(file); }
 
 // Only files on a disk are read: a pipe, a console or another device (NUL,
 // COM1, \\.\pipe\...) is refused, so that no read waits for another party.
-static int IsDiskFile(HANDLE handle) {
+// *size receives the size of a disk file.
+static int IsDiskFile(HANDLE handle, uint64_t* size) {
     BY_HANDLE_FILE_INFORMATION information;
-    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information) &&
-           !(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    return 1;
 }
-// The C library opens the names (long ANSI names included) as it always
-// did; opening a pipe or device does not wait, reading it would.
-static PlatformFile* KeepDiskFile(FILE* stream) {
-    if (!stream) return nullptr;
-    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    if (handle == INVALID_HANDLE_VALUE || !IsDiskFile(handle)) {
-        fclose(stream);
+// Opening a pipe or device does not wait, reading it would.
+static PlatformFile* KeepDiskFile(HANDLE handle, uint64_t* size) {
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (!IsDiskFile(handle, size)) {
+        CloseHandle(handle);
         return nullptr;
     }
-    return Wrap(stream);
+    return Wrap(handle);
 }
-PlatformFile* BackendFileOpenWide(const ZLTchar* name) { return KeepDiskFile(_wfopen(name, L"rb")); }
-PlatformFile* BackendFileOpenAnsi(const char* name) { return KeepDiskFile(fopen(name, "rb")); }
+// Shared as the C library's fopen shares a file it reads.
+const DWORD kReadSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size) {
+    return KeepDiskFile(
+        CreateFileW(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), size);
+}
+// CreateFileA refuses names of MAX_PATH bytes or more, so the name goes to
+// CreateFileW in the form CreateFileA would give it (the system's ANSI code
+// page), and to CreateFileA itself where the system lacks CreateFileW.
+const int kAnsiNameUnits = 2048;
+PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size) {
+    wchar_t wide[kAnsiNameUnits];
+    int units = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kAnsiNameUnits);
+    HANDLE handle = units > 0 ? CreateFileW(wide, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr)
+                              : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE && (units <= 0 || GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
+        handle = CreateFileA(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return KeepDiskFile(handle, size);
+}
 // 0 when file names something other than a file on a disk; a name that does
 // not open is left to the profile functions.
 static int MayBeProfileFile(const char* file) {
@@ -83,21 +101,29 @@ static int MayBeProfileFile(const char* file) {
     HANDLE handle = CreateFileA(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return 1;
-    int disk = IsDiskFile(handle);
+    uint64_t size;
+    int disk = IsDiskFile(handle, &size);
     CloseHandle(handle);
     return disk;
 }
-int BackendFileSeekEnd(PlatformFile* file) { return _fseeki64(Stream(file), 0, SEEK_END) == 0; }
-int BackendFileSeekTo(PlatformFile* file, uint32_t offset) {
-    return _fseeki64(Stream(file), static_cast<__int64>(offset), SEEK_SET) == 0;
+// Each ReadFile reads at the offset its OVERLAPPED record names.
+size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const size_t rest = bytes - done;
+        DWORD got = 0;
+        if (!ReadFile(Handle(file), static_cast<char*>(into) + done, rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest),
+                      &got, &at) ||
+            got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
-// ftell would cut positions past 32 bits to the low bits.
-long BackendFilePosition(PlatformFile* file) {
-    __int64 position = _ftelli64(Stream(file));
-    return position < 0 || position > LONG_MAX ? -1 : static_cast<long>(position);
-}
-size_t BackendFileRead(PlatformFile* file, void* into, size_t bytes) { return fread(into, 1, bytes, Stream(file)); }
-void PlatformFileClose(PlatformFile* file) { fclose(Stream(file)); }
+void PlatformFileClose(PlatformFile* file) { CloseHandle(Handle(file)); }
 
 // ---- Private-profile files ------------------------------------------------
 // Windows rewrites a profile file in place, and a process that reads it half

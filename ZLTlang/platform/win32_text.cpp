@@ -10,5 +10,9 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
     if (!IsSupportedCodePage(codePage)) return 0;
     return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, -1, into, capacity, nullptr, nullptr);
 }
+int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
+    if (!IsSupportedCodePage(codePage) || units <= 0) return 0;
+    return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, units, into, capacity, nullptr, nullptr);
+}
 
 int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
