@@ -36,7 +36,8 @@ COLD = [
 LOADS = [
     ("BM_Load", "ZLTlang, 2-language file"),
     ("BM_Load8", "ZLTlang, 8-language file"),
-    ("BM_LoadFloor", "floor: active block, radix sort"),
+    ("BM_LoadFloor", "floor: one read of the block, 65536-slot array"),
+    ("BM_Switch", "ZLTlang: SetActiveLanguage to the other language + first text"),
     ("BM_LoadDgettext", "gettext: bind + first lookup (lazy)"),
     ("BM_LoadIcu", "ICU: open + first lookup (lazy)"),
     ("BM_LoadQt", "Qt: load + first lookup (lazy)"),
@@ -48,13 +49,20 @@ TARGETS = [
     ("BM_Dgettext / BM_LookupW", ("BM_Dgettext", 10000), ("BM_LookupW", 10000), ">=", 5),
     ("BM_IcuByKey / BM_LookupW", ("BM_IcuByKey", 10000), ("BM_LookupW", 10000), ">=", 3),
     ("BM_QtTranslate / BM_LookupW", ("BM_QtTranslate", 10000), ("BM_LookupW", 10000), ">=", 3),
-    ("BM_IcuByIndex / BM_LookupW", ("BM_IcuByIndex", 10000), ("BM_LookupW", 10000), ">=", 1),
-    ("BM_LookupW / BM_FloorDirect at 65535", ("BM_LookupW", 65535), ("BM_FloorDirect", 65535), "<=", 3),
-    ("BM_Dgettext / BM_LookupA (1252)", ("BM_Dgettext", 10000), ("BM_LookupA/1252", 10000), ">=", 2),
-    ("BM_Dgettext / BM_LookupA (1251)", ("BM_Dgettext", 10000), ("BM_LookupA/1251", 10000), ">=", 2),
+    ("BM_IcuByIndex / BM_LookupW", ("BM_IcuByIndex", 10000), ("BM_LookupW", 10000), ">=", 1.5),
+    ("BM_LookupW / BM_FloorDirect", ("BM_LookupW", 10000), ("BM_FloorDirect", 10000), "<=", 1.5),
+    ("BM_LookupW / BM_FloorDirect at 65535", ("BM_LookupW", 65535), ("BM_FloorDirect", 65535), "<=", 1.5),
+    ("BM_LookupA/1252 / BM_LookupW", ("BM_LookupA/1252", 10000), ("BM_LookupW", 10000), "<=", 1.8),
+    ("BM_LookupA/1252 / BM_LookupW at 65535", ("BM_LookupA/1252", 65535), ("BM_LookupW", 65535), "<=", 1.8),
+    ("BM_LookupABuffer 64 KiB / 256 bytes", ("BM_LookupABuffer/65536", 10000), ("BM_LookupABuffer/256", 10000),
+     "<=", 1.5),
+    ("BM_Dgettext / BM_LookupA (1251, both Russian)", ("BM_Dgettext", 10000), ("BM_LookupA/1251", 10000), ">=", 2),
     ("BM_IcuByKeyCold / BM_LookupWCold at 65535", ("BM_IcuByKeyCold", 65535), ("BM_LookupWCold", 65535), ">=", 1.5),
+    ("BM_Load / BM_LoadFloor", ("BM_Load", 10000), ("BM_LoadFloor", 10000), "<=", 1.3),
     ("BM_Load / BM_LoadFloor at 65535", ("BM_Load", 65535), ("BM_LoadFloor", 65535), "<=", 1.3),
-    ("BM_Load8 / BM_Load at 65535", ("BM_Load8", 65535), ("BM_Load", 65535), "<=", 1.3),
+    ("BM_Load8 / BM_Load", ("BM_Load8", 10000), ("BM_Load", 10000), "<=", 1.1),
+    ("BM_Load8 / BM_Load at 65535", ("BM_Load8", 65535), ("BM_Load", 65535), "<=", 1.1),
+    ("BM_SwitchSame / BM_Load at 65535", ("BM_SwitchSame", 65535), ("BM_Load", 65535), "<=", 0.05),
 ]
 
 
@@ -127,8 +135,8 @@ def print_summary(times, counters):
     b = counters.get("BM_MemoryLoad")
     if b and b.get("heap_after"):
         r = b["heap_peak"] / b["heap_after"]
-        print("  %-44s %6.2f  (<= 1.5) %s" % ("peak heap during a 65535 load / table", r,
-                                              "met" if r <= 1.5 else "MISSED"))
+        print("  %-44s %6.2f  (<= 1.2) %s" % ("peak heap during a 65535 load / table", r,
+                                              "met" if r <= 1.2 else "MISSED"))
 
 
 def write_series(directory, times, series, scale, tag):

@@ -1,6 +1,8 @@
 // The Windows peer, run under Wine: GetLanguageStringW of ZLTlang.dll against
 // LoadStringW on a resource-only DLL whose STRINGTABLE holds the same texts
-// (zltbench_strings<N>.dll, beside this program). Timed with
+// (zltbench_strings<N>.dll, beside this program), and the DLL's load of the
+// MLG file against LoadLibraryEx of the string-table DLL as data, the first
+// LoadStringW and FreeLibrary. Timed with
 // QueryPerformanceCounter; every figure is the median of five runs. The
 // library is loaded as a host without an import library loads it.
 #include <windows.h>
@@ -117,8 +119,8 @@ int main() {
         return 1;
     }
 
-    printf("%8s %22s %14s %8s %22s %12s\n", "entries", "GetLanguageStringW ns", "LoadStringW ns", "ratio",
-           "GetLanguageStringA ns", "load us");
+    printf("%8s %22s %14s %8s %22s %12s %16s %8s\n", "entries", "GetLanguageStringW ns", "LoadStringW ns", "ratio",
+           "GetLanguageStringA ns", "load us", "LoadLibraryEx us", "ratio");
     for (uint32_t n : kSizes) {
         mlg::Block block;
         for (uint32_t k = 0; k < n; ++k) block.entries.push_back({bench::IdAt(k), 0, bench::TextOf(bench::IdAt(k))});
@@ -166,12 +168,28 @@ int main() {
         double lookupA = NsPerOp([&](long long i) {
             g_sink = pGetLanguageStringA(index, order[i & (kOrderLength - 1)], ansi, sizeof ansi);
         });
-        double load = NsPerOp([&](long long i) {
-            pSetMLGFile(loader, mlgName[i & 1].c_str());
-            g_sink = pGetLanguageStringW(loader, order[0], wide, 255);
-        });
-        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f\n", n, lookupW, resource, resource / lookupW, lookupA,
-               load / 1000);
+        // The two loads in turn, five rounds each, so that both see the same
+        // machine: the DLL's load of the MLG file and a Windows program's
+        // first text of a string-table DLL (mapped as data, one LoadStringW,
+        // released again).
+        std::vector<double> loads, resourceLoads;
+        for (int round = 0; round < 5; ++round) {
+            loads.push_back(NsPerOp([&](long long i) {
+                pSetMLGFile(loader, mlgName[i & 1].c_str());
+                g_sink = pGetLanguageStringW(loader, order[0], wide, 255);
+            }));
+            resourceLoads.push_back(NsPerOp([&](long long) {
+                HMODULE data = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+                g_sink = data ? LoadStringW(data, order[0], wide, 256) : 0;
+                if (data) FreeLibrary(data);
+            }));
+        }
+        std::sort(loads.begin(), loads.end());
+        std::sort(resourceLoads.begin(), resourceLoads.end());
+        double load = loads[2];
+        double resourceLoad = resourceLoads[2];
+        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f\n", n, lookupW, resource, resource / lookupW, lookupA,
+               load / 1000, resourceLoad / 1000, load / resourceLoad);
         fflush(stdout);
         pUnInitializeZLTlagTls(index);
         pUnInitializeZLTlagTls(loader);

@@ -187,6 +187,8 @@ struct Catalogue {
     uint32_t french = ZLTLANG_NO_INDEX;
     uint32_t loader2 = ZLTLANG_NO_INDEX;  // contexts that reload on every iteration
     uint32_t loader8 = ZLTLANG_NO_INDEX;
+    uint32_t switcher = ZLTLANG_NO_INDEX;  // switches between French and Russian
+    std::string switchSettings;            // its own settings file, which the switches write
     std::string domain;        // gettext domain for lookups; empty when gettext cannot translate
     fs::path icuBundle;        // directory of genrb's root.res
     FreshNames dgettextLoads;  // domains, each a link to the catalogue's .mo
@@ -559,6 +561,11 @@ void Setup() {
         c.french = NewContext(corpus::kFrench, contexts);
         c.loader2 = NewContext(corpus::kRussian, contexts);
         c.loader8 = NewContext(corpus::kRussian, contexts);
+        fs::path switchSettings = g_workspace / ("switch" + suffix + ".ini");
+        WriteFile(switchSettings, SettingsText(corpus::kRussian));
+        c.switchSettings = switchSettings.string();
+        c.switcher = InitializeZLTlagTls();
+        contexts &= c.switcher != ZLTLANG_NO_INDEX;
     }
     WithdrawOverride();
     if (!contexts) {
@@ -588,7 +595,7 @@ void Setup() {
 
 void Teardown() {
     for (auto& [n, c] : g_catalogues) {
-        for (uint32_t index : {c.russian, c.french, c.loader2, c.loader8}) UnInitializeZLTlagTls(index);
+        for (uint32_t index : {c.russian, c.french, c.loader2, c.loader8, c.switcher}) UnInitializeZLTlagTls(index);
 #ifdef ZLT_BENCH_ICU
         if (c.icu) ures_close(c.icu);
 #endif
@@ -758,17 +765,22 @@ void BM_QtTranslateCold(benchmark::State& state) {
 }
 #endif
 
+// The C library's memcpy, called as the library calls it: through a pointer
+// the compiler cannot see through, so that it inlines no copy of its own.
+void* (*volatile g_memcpy)(void*, const void*, size_t) = memcpy;
+
 // The least a lookup by id can do: one slot of a 65536-slot array of text and
-// length, then one memcpy.
+// length, then one call of the C library's memcpy.
 void BM_FloorDirect(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
     const Catalogue::Slot* table = c.direct.data();
     char16_t buffer[kTextCapacity];
+    void* (*copy)(void*, const void*, size_t) = g_memcpy;
     Lookups(state, [&](size_t k) {
         const Catalogue::Slot& direct = table[c.order[k]];
         if (!direct.text) return 0;
         uint32_t units = std::min<uint32_t>(direct.units, kTextCapacity - 1);
-        memcpy(buffer, direct.text, sizeof(char16_t) * units);
+        copy(buffer, direct.text, sizeof(char16_t) * units);
         buffer[units] = 0;
         return 1;
     });
@@ -802,45 +814,35 @@ void BM_Load8(benchmark::State& state) {
     Reloads(state, c, c.loader8, c.mlg8Name);
 }
 
-// The least the library's design allows for a load: only the active block's
-// bytes read (language 1, the last block of the 2-language file), one
-// allocation and copy per text, a radix sort of the ids, and the release of
-// the table it replaces.
-struct FloorEntry {
-    char16_t* text;
+// The least a load can do: the active block (language 1, the last block of
+// the 2-language file) read with one pread into a fresh allocation, the texts
+// left in place, and one pass over its entries filling a calloc'd 65536-slot
+// array of text pointer and length; the table it replaces is released.
+struct FloorSlot {
+    const char16_t* text;
     uint32_t units;
-    uint32_t id;
+};
+struct FloorTable {
+    unsigned char* block = nullptr;
+    FloorSlot* slots = nullptr;
 };
 
-void ReleaseFloorTable(FloorEntry* table, uint32_t count) {
-    if (!table) return;
-    for (uint32_t i = 0; i < count; ++i) free(table[i].text);
-    free(table);
+void ReleaseFloorTable(FloorTable& table) {
+    free(table.block);
+    free(table.slots);
+    table = FloorTable{};
 }
 
 uint32_t Be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t Be32(const unsigned char* p) { return (Be16(p) << 16) | Be16(p + 2); }
 
-// Two passes of eight bits, through scratch.
-void RadixSortById(FloorEntry* table, FloorEntry* scratch, uint32_t count) {
-    for (int shift = 0; shift < 16; shift += 8) {
-        uint32_t start[257] = {};
-        for (uint32_t i = 0; i < count; ++i) ++start[((table[i].id >> shift) & 0xFF) + 1];
-        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-        for (uint32_t i = 0; i < count; ++i) scratch[start[(table[i].id >> shift) & 0xFF]++] = table[i];
-        std::swap(table, scratch);
-    }
-}
-
-bool FloorLoad(const fs::path& file, FloorEntry*& table, uint32_t& count) {
+bool FloorLoad(const fs::path& file, FloorTable& table) {
     int fd = open(file.c_str(), O_RDONLY);
     if (fd < 0) return false;
     struct stat info;
     unsigned char head[8 + 4 * 2];
-    unsigned char blockHead[6];
-    bool ok = fstat(fd, &info) == 0 && pread(fd, head, sizeof head, 0) == sizeof head &&
-              pread(fd, blockHead, sizeof blockHead, Be32(head + 12)) == sizeof blockHead;
-    uint32_t first = Be32(head + 12) + 6;
+    bool ok = fstat(fd, &info) == 0 && pread(fd, head, sizeof head, 0) == sizeof head;
+    uint32_t first = Be32(head + 12);
     size_t bytes = ok ? static_cast<size_t>(info.st_size) - first : 0;
     unsigned char* block = static_cast<unsigned char*>(malloc(bytes ? bytes : 1));
     ok = ok && pread(fd, block, bytes, first) == static_cast<ssize_t>(bytes);
@@ -849,39 +851,77 @@ bool FloorLoad(const fs::path& file, FloorEntry*& table, uint32_t& count) {
         free(block);
         return false;
     }
-    ReleaseFloorTable(table, count);
-    count = Be32(blockHead + 2);
-    table = static_cast<FloorEntry*>(malloc(sizeof(FloorEntry) * count));
-    const unsigned char* at = block;
+    ReleaseFloorTable(table);
+    table.block = block;
+    table.slots = static_cast<FloorSlot*>(calloc(65536, sizeof(FloorSlot)));
+    uint32_t count = Be32(block + 2);
+    const unsigned char* at = block + 6;
     for (uint32_t i = 0; i < count; ++i) {
-        table[i].id = Be16(at + 2);
-        table[i].units = Be16(at + 4);
-        table[i].text = static_cast<char16_t*>(malloc(sizeof(char16_t) * (table[i].units + 1)));
-        memcpy(table[i].text, at + 6, sizeof(char16_t) * table[i].units);  // little-endian units, as on this host
-        table[i].text[table[i].units] = 0;
-        at += 6 + 2 * table[i].units;
+        uint32_t units = Be16(at + 4);
+        table.slots[Be16(at + 2)] = {reinterpret_cast<const char16_t*>(at + 6), units};  // little-endian, as here
+        at += 6 + 2 * units;
     }
-    FloorEntry* scratch = static_cast<FloorEntry*>(malloc(sizeof(FloorEntry) * count));
-    RadixSortById(table, scratch, count);  // an even number of passes: the result is back in table
-    free(scratch);
-    free(block);
     return true;
 }
 
 void BM_LoadFloor(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
-    FloorEntry* table = nullptr;
-    uint32_t count = 0;
+    FloorTable table;
     int copy = 0;
     bool ok = true;
     for (auto _ : state) {
         copy ^= 1;
-        ok &= FloorLoad(c.mlg2[copy], table, count);
-        benchmark::DoNotOptimize(table);
+        ok &= FloorLoad(c.mlg2[copy], table);
+        benchmark::DoNotOptimize(table.slots);
     }
-    if (!ok || count != c.n || table[0].id != c.ids[0] || !SameText(table[0].text, corpus::kRussian, c.ids[0]))
+    const FloorSlot& slot = table.slots ? table.slots[c.ids[0]] : FloorSlot{};
+    if (!ok || !slot.text ||
+        std::u16string(slot.text, slot.units) != corpus::Text(corpus::kRussian, c.ids[0]))
         state.SkipWithError("the floor load did not build the table");
-    ReleaseFloorTable(table, count);
+    ReleaseFloorTable(table);
+    state.counters["entries"] = c.n;
+}
+
+// A language switch from the language menu: SetActiveLanguage to the other
+// language, which writes the settings file, then the first text, which loads
+// the new language's block. Back and forth between French and Russian.
+void BM_Switch(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    uint32_t index = c.switcher;
+    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.mlg2Name[0].c_str()) != 1)
+        return state.SkipWithError("the switching context could not be set up");
+    const uint32_t ids[2] = {corpus::kLanguages[corpus::kFrench].languageId,
+                             corpus::kLanguages[corpus::kRussian].languageId};
+    ZLTchar buffer[kTextCapacity];
+    int next = 0;
+    long long failures = 0;
+    for (auto _ : state) {
+        next ^= 1;
+        failures += SetActiveLanguage(index, ids[next]) != 1;
+        failures += !GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1);
+    }
+    WithdrawOverride();
+    if (failures) state.SkipWithError("a switch did not deliver the language's text");
+    state.counters["entries"] = c.n;
+}
+
+// SetActiveLanguage to the language already active and stored, then a text:
+// what a host pays that sets the language before every batch of lookups.
+void BM_SwitchSame(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    uint32_t index = c.switcher;
+    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.mlg2Name[0].c_str()) != 1)
+        return state.SkipWithError("the switching context could not be set up");
+    const uint32_t russian = corpus::kLanguages[corpus::kRussian].languageId;
+    ZLTchar buffer[kTextCapacity];
+    long long failures = SetActiveLanguage(index, russian) != 1;
+    for (auto _ : state) {
+        failures += SetActiveLanguage(index, russian) != 1;
+        failures += !GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1);
+    }
+    WithdrawOverride();
+    if (failures || !SameText(buffer, corpus::kRussian, c.order[0]))
+        state.SkipWithError("SetActiveLanguage did not keep the language's text");
     state.counters["entries"] = c.n;
 }
 
@@ -1135,6 +1175,8 @@ BENCHMARK(BM_QtTranslateCold)->Apply(ColdSizes);
 BENCHMARK(BM_Load)->Apply(LoadSizes);
 BENCHMARK(BM_Load8)->Apply(LoadSizes);
 BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
+BENCHMARK(BM_Switch)->Apply(LoadSizes);
+BENCHMARK(BM_SwitchSame)->Apply(LoadSizes);
 BENCHMARK(BM_LoadDgettext)->Apply(ProbeLoadSizes);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_LoadIcu)->Apply(FreshLoadSizes);
