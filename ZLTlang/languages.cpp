@@ -85,7 +85,7 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     return LoadPluralRule(path, section, entry);
 }
 
-static int LoadLanguages(LanguageContext* context) {
+static int LoadLanguages(LanguageContext* context, const char* path) {
     ClearLanguageContext(context);
     context->isUnicodePlatform = 0;
     context->languageCount = 0;
@@ -98,16 +98,14 @@ static int LoadLanguages(LanguageContext* context) {
     context->strings = nullptr;
     DetectUnicodePlatform(context);
 
-    char path[kPathCapacity];
     char value[kValueCapacity];
-    ResolveSettingsPath(path);
     if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value)) return FailLoad(context);
     int32_t count = static_cast<int32_t>(ParseNumber(value));
     if (count <= 0) return FailLoad(context);
     context->languageCount = count;
 
     int32_t defaultLanguage = 0;
-    if (!ReadDefaultLanguage(&defaultLanguage)) return FailLoad(context);
+    if (!ReadDefaultLanguageFrom(path, &defaultLanguage)) return FailLoad(context);
     context->activeLanguage = defaultLanguage;
     context->previousLanguage = defaultLanguage;
 
@@ -128,9 +126,15 @@ static int LoadLanguages(LanguageContext* context) {
 }
 
 // The settings file is parsed once for all the reads of a load.
-int LoadLanguageCatalogue(LanguageContext* context) {
+int LoadLanguageCatalogueFrom(LanguageContext* context, const char* path) {
     PlatformProfileSessionBegin();
-    int loaded = LoadLanguages(context);
+    int loaded = LoadLanguages(context, path);
     PlatformProfileSessionEnd();
     return loaded;
+}
+
+int LoadLanguageCatalogue(LanguageContext* context) {
+    char path[kPathCapacity];
+    ResolveSettingsPath(path);
+    return LoadLanguageCatalogueFrom(context, path);
 }

@@ -6,8 +6,11 @@
 struct LanguageContext;
 
 // Loads the languages of the settings file in force into context, replacing
-// what it held; a failed load leaves it cleared. 1 or 0.
+// what it held; a failed load leaves it cleared. 1 or 0. The path is resolved
+// once: every key of one load comes from the same file.
 int LoadLanguageCatalogue(LanguageContext* context);
+// The same from the settings file at path (kPathCapacity bytes at most).
+int LoadLanguageCatalogueFrom(LanguageContext* context, const char* path);
 // Sets isUnicodePlatform when MLG files are opened by their UTF-16 names.
 void DetectUnicodePlatform(LanguageContext* context);
 

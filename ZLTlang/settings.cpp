@@ -69,13 +69,17 @@ int ReadSettingsValue(const char* path, const char* section, const char* key, ch
 
 // ---- Default language -------------------------------------------------------------
 
-int ReadDefaultLanguage(int32_t* languageIndexOut) {
-    char path[kPathCapacity];
+int ReadDefaultLanguageFrom(const char* path, int32_t* languageIndexOut) {
     char value[kValueCapacity];
-    ResolveSettingsPath(path);
     if (!ReadSettingsValue(path, kMainSection, kDefaultLanguageKey, value)) return 0;
     *languageIndexOut = static_cast<int32_t>(ParseNumber(value));
     return 1;
+}
+
+int ReadDefaultLanguage(int32_t* languageIndexOut) {
+    char path[kPathCapacity];
+    ResolveSettingsPath(path);
+    return ReadDefaultLanguageFrom(path, languageIndexOut);
 }
 
 int WriteDefaultLanguage(int32_t languageIndex) {
@@ -88,8 +92,8 @@ int WriteDefaultLanguage(int32_t languageIndex) {
     return PlatformProfileWrite(kMainSection, kDefaultLanguageKey, value, path) == 1;
 }
 
-// Writes the override: the flag is cleared first, path (when given) copied,
-// then the flag set to overrideSet.
+// Writes the override in one step for every reader: the flag is cleared
+// first, path (when given) copied, then the flag set to overrideSet.
 static void WriteOverride(const char* path, int32_t overrideSet) {
     SharedSettings* shared = PlatformSharedSettings();
     PlatformSharedSettingsLock();
@@ -104,15 +108,20 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const 
     LanguageContext* context = FindContext(index);
     if (!context) return 0;
     // A path that does not fit the shared area is refused before anything changes.
-    if (strnlen(path, kOverridePathSize) >= kOverridePathSize) return 0;
+    size_t length = strnlen(path, kOverridePathSize);
+    if (length >= kOverridePathSize) return 0;
+    char own[kOverridePathSize];
+    memcpy(own, path, length + 1);
 
-    WriteOverride(nullptr, 0);
     if (context->catalogueLoaded == 1) {
         ClearLanguageContext(context);
         context->catalogueLoaded = 0;
     }
-    WriteOverride(path, 1);
-    if (!LoadLanguageCatalogue(context)) {
+    // No reader finds the override withdrawn in between, and the catalogue
+    // comes from the file this call named even when another process names
+    // another one meanwhile.
+    WriteOverride(own, 1);
+    if (!LoadLanguageCatalogueFrom(context, own)) {
         WriteOverride(nullptr, 0);
         return 0;
     }

@@ -20,6 +20,8 @@ int BuildModulePath(char* out, const char* name);
 int ReadSettingsValue(const char* path, const char* section, const char* key, char* value);
 
 int ReadDefaultLanguage(int32_t* languageIndexOut);
+// ReadDefaultLanguage from the settings file at path.
+int ReadDefaultLanguageFrom(const char* path, int32_t* languageIndexOut);
 int WriteDefaultLanguage(int32_t languageIndex);
 
 #endif

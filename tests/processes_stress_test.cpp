@@ -221,6 +221,59 @@ int Override(char** argv) {
     return 0;
 }
 
+// Arguments: library, directory, number, settings file, the ID of its first
+// language. Sets the override to that file again and again; "foreign" counts
+// the calls that returned 1 with another file's languages.
+int Reset(char** argv) {
+    ShippedLibrary zlt(argv[0]);
+    if (!zlt.Complete()) return 2;
+    const std::string dir = argv[1];
+    const std::string number = argv[2];
+    const uint32_t expected = static_cast<uint32_t>(std::stoul(argv[4], nullptr, 0));
+    // In force before the creator begins.
+    uint32_t index = zlt.InitializeZLTlagTls();
+    if (index == ZLTLANG_NO_INDEX || zlt.SetInitZLTlagIniFile(index, argv[3]) != 1) return 2;
+    std::ofstream(dir + "ready" + number, std::ios::binary) << "ready";
+    WaitFor(dir + "go");
+    Counts counts = {{"set", 0}, {"set failed", 0}, {"foreign", 0}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (zlt.SetInitZLTlagIniFile(index, argv[3]) != 1) {
+            ++counts["set failed"];
+            continue;
+        }
+        ++counts["set"];
+        uint32_t id = 0;
+        if (zlt.GetActiveLanguage(index, &id) != 1 || id != expected) ++counts["foreign"];
+    }
+    zlt.UnInitializeZLTlagTls(index);
+    WriteReport(dir + "report" + number, counts, {});
+    return 0;
+}
+
+// Arguments: library, directory, number. Creates contexts until the deadline;
+// "empty" counts those that got no languages.
+int Create(char** argv) {
+    ShippedLibrary zlt(argv[0]);
+    if (!zlt.Complete()) return 2;
+    const std::string dir = argv[1];
+    const std::string number = argv[2];
+    std::ofstream(dir + "ready" + number, std::ios::binary) << "ready";
+    WaitFor(dir + "go");
+    Counts counts = {{"contexts", 0}, {"empty", 0}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (index == ZLTLANG_NO_INDEX) return 2;
+        uint32_t id = 0xDEAD;
+        zlt.GetActiveLanguage(index, &id);
+        ++counts[id == 0xDEAD ? "empty" : "contexts"];
+        zlt.UnInitializeZLTlagTls(index);
+    }
+    WriteReport(dir + "report" + number, counts, {});
+    return 0;
+}
+
 // ---- Starting processes ---------------------------------------------------------
 #ifdef _WIN32
 using Process = HANDLE;
@@ -364,9 +417,50 @@ TEST(ProcessesStressTest, SwitchingWhileTheOverrideComesAndGoes) {
     ResetSharedSettings();
 }
 
+// Two processes set the override again and again, each to a file of its own,
+// while a third creates contexts. Nothing lies beside the library, so a context
+// loaded while no override is in force gets no languages.
+TEST(ProcessesStressTest, TheOverrideNeverBlinks) {
+    ResetSharedSettings();
+    TempDir dir;
+    std::string shipped = ShippedLibraryPath();
+    ASSERT_FALSE(shipped.empty()) << "ZLT_TEST_LIBRARY is not set";
+    std::string leaf = Leaf(shipped);
+    const std::string home = NativePath(dir.path().string()) + kSeparator;
+    ASSERT_TRUE(fs::copy_file(shipped, dir.path() / leaf));
+    WriteText(dir.File("a.ini"), SettingsText({kLanguages[0], kLanguages[1]}));
+    WriteText(dir.File("b.ini"), SettingsText({kLanguages[2], kLanguages[3]}));
+
+    std::vector<Process> processes = {
+        Start({"--reset", home + leaf, home, "0", home + "a.ini", std::to_string(kIds[0])}),
+        Start({"--reset", home + leaf, home, "1", home + "b.ini", std::to_string(kIds[2])}),
+        Start({"--create", home + leaf, home, "2"}),
+    };
+    for (int k = 0; k < 3; ++k) WaitFor(dir.File("ready" + std::to_string(k)));
+    WriteText(dir.File("go"), "go");  // an override is in force from now on
+    for (size_t k = 0; k < processes.size(); ++k) EXPECT_EQ(Wait(processes[k]), 0) << "process " << k;
+
+    std::vector<std::string> ignored;
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE("setter " + std::to_string(k));
+        Counts counts = ReadReport(dir.File("report" + std::to_string(k)), ignored);
+        EXPECT_GT(counts["set"], 0);
+        EXPECT_EQ(counts["set failed"], 0);
+        EXPECT_EQ(counts["foreign"], 0) << "loaded from the other setter's file";
+        std::cout << "setter " << k << ": " << counts["set"] << " set, " << counts["foreign"] << " foreign\n";
+    }
+    Counts created = ReadReport(dir.File("report2"), ignored);
+    EXPECT_GT(created["contexts"], 0);
+    EXPECT_EQ(created["empty"], 0) << "contexts loaded while the override was withdrawn";
+    std::cout << "creator: " << created["contexts"] << " contexts, " << created["empty"] << " without languages\n";
+    ResetSharedSettings();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--reset") return Reset(argv + 2);
+    if (argc >= 2 && std::string(argv[1]) == "--create") return Create(argv + 2);
     if (argc >= 2 && std::string(argv[1]) == "--switch") return Switch(argv + 2);
     if (argc >= 2 && std::string(argv[1]) == "--override") return Override(argv + 2);
     ::testing::InitGoogleTest(&argc, argv);
