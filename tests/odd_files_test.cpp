@@ -140,4 +140,62 @@ TEST_F(OddFiles, SettingsReadsAndWritesRefuseThem) {
     }
 }
 
+#ifdef _WIN32
+// Names in the device namespace are refused by name: a pipe server never sees
+// the library connect, whichever access it is. Disk files still open by their
+// \\?\ names.
+TEST_F(OddFiles, DeviceNamesAreNotOpened) {
+    const std::string prefixes[] = {"\\\\.\\pipe\\", "//./pipe/", "\\\\?\\pipe\\", "\\??\\pipe\\",
+                                    "\\\\?\\GLOBALROOT\\Device\\NamedPipe\\"};
+    const char* const accesses[] = {"settings read", "settings write", "MLG by UTF-16 name", "MLG by ANSI name"};
+    static int pipeNumber = 0;
+    for (const std::string& prefix : prefixes) {
+        for (int access = 0; access < 4; ++access) {
+            SCOPED_TRACE(prefix + ", " + accesses[access]);
+            const std::string leaf =
+                "zlt-device-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++pipeNumber);
+            HANDLE pipe = CreateNamedPipeA(("\\\\.\\pipe\\" + leaf).c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+            ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+            OVERLAPPED waiting = {};
+            waiting.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            ASSERT_FALSE(ConnectNamedPipe(pipe, &waiting));
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+
+            const std::string name = prefix + leaf;
+            char value[16];
+            if (access == 0) {
+                EXPECT_EQ(PlatformProfileRead("main", "NumberLangs", "ERROR", value, sizeof value, name.c_str()), 5u);
+            } else if (access == 1) {
+                EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", name.c_str()), 0);
+            } else {
+                ASSERT_EQ(Name(W(name)), 1);
+                c->isUnicodePlatform = access == 2 ? 1 : 0;
+                c->reloadPending = 1;
+                EXPECT_EQ(LoadStringTable(c), 0);
+                c->isUnicodePlatform = 1;
+            }
+            EXPECT_NE(WaitForSingleObject(waiting.hEvent, 100), WAIT_OBJECT_0) << "the pipe's server saw a client";
+            CancelIo(pipe);
+            CloseHandle(waiting.hEvent);
+            CloseHandle(pipe);
+        }
+    }
+
+    const std::string settings = "\\\\?\\" + dir.File("settings.ini");
+    WriteText(dir.File("settings.ini"), "[main]\nNumberLangs=2\n");
+    char value[16];
+    EXPECT_EQ(PlatformProfileRead("main", "NumberLangs", "ERROR", value, sizeof value, settings.c_str()), 1u);
+    EXPECT_STREQ(value, "2");
+    const WString mlgFile = W("\\\\?\\") + Put("good.mlg", SampleImage().bytes);
+    for (int32_t unicode : {1, 0}) {
+        SCOPED_TRACE(unicode ? "MLG by UTF-16 name" : "MLG by ANSI name");
+        ASSERT_EQ(Name(mlgFile), 1);
+        c->isUnicodePlatform = unicode;
+        c->reloadPending = 1;
+        EXPECT_EQ(LoadStringTable(c), 1);
+    }
+}
+#endif
+
 }  // namespace

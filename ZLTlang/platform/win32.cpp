@@ -65,6 +65,26 @@ static int IsDiskFile(HANDLE handle, uint64_t* size) {
     *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return 1;
 }
+// 1 when name lies in the device namespace: \\.\ (or //./), or \\?\ or \??\ not
+// followed by a drive (C:\) or UNC\. Such names are refused before anything
+// opens them, since opening a pipe connects to its server.
+template <class Char>
+static int IsDeviceName(const Char* name) {
+    auto separator = [](Char c) { return c == '\\' || c == '/'; };
+    if (!name || !separator(name[0])) return 0;
+    int local = separator(name[1]) && name[2] == '.';
+    int raw = (separator(name[1]) && name[2] == '?') || (name[1] == '?' && name[2] == '?');
+    if (!local && !raw) return 0;
+    if (!separator(name[3]) && name[3] != 0) return 0;
+    if (local || name[3] == 0) return 1;
+    const Char* rest = name + 4;
+    auto letter = [](Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (letter(rest[0]) && rest[1] == ':' && separator(rest[2])) return 0;
+    auto upper = [](Char c) { return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c; };
+    if (upper(rest[0]) == 'U' && upper(rest[1]) == 'N' && upper(rest[2]) == 'C' && separator(rest[3])) return 0;
+    return 1;
+}
+
 // Opening a pipe or device does not wait, reading it would.
 static PlatformFile* KeepDiskFile(HANDLE handle, uint64_t* size) {
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -77,6 +97,7 @@ static PlatformFile* KeepDiskFile(HANDLE handle, uint64_t* size) {
 // Shared as the C library's fopen shares a file it reads.
 const DWORD kReadSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size) {
+    if (IsDeviceName(name)) return nullptr;
     return KeepDiskFile(
         CreateFileW(name, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr), size);
 }
@@ -85,6 +106,7 @@ PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size) {
 // page), and to CreateFileA itself where the system lacks CreateFileW.
 const int kAnsiNameUnits = 2048;
 PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size) {
+    if (IsDeviceName(name)) return nullptr;
     wchar_t wide[kAnsiNameUnits];
     int units = MultiByteToWideChar(CP_ACP, 0, name, -1, wide, kAnsiNameUnits);
     HANDLE handle = units > 0 ? CreateFileW(wide, GENERIC_READ, kReadSharing, nullptr, OPEN_EXISTING,
@@ -98,6 +120,7 @@ PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size) {
 // not open is left to the profile functions.
 static int MayBeProfileFile(const char* file) {
     if (!file) return 1;
+    if (IsDeviceName(file)) return 0;
     HANDLE handle = CreateFileA(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return 1;
@@ -115,8 +138,8 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
         at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         const size_t rest = bytes - done;
         DWORD got = 0;
-        if (!ReadFile(Handle(file), static_cast<char*>(into) + done, rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest),
-                      &got, &at) ||
+        if (!ReadFile(Handle(file), static_cast<char*>(into) + done,
+                      rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest), &got, &at) ||
             got == 0)
             break;
         done += got;
