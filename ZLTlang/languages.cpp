@@ -127,14 +127,19 @@ static int LoadLanguages(LanguageContext* context, const char* path) {
 
 // The settings file is parsed once for all the reads of a load.
 int LoadLanguageCatalogueFrom(LanguageContext* context, const char* path) {
+    PlatformSharedCallBegin();
     PlatformProfileSessionBegin();
     int loaded = LoadLanguages(context, path);
     PlatformProfileSessionEnd();
+    PlatformSharedCallEnd();
     return loaded;
 }
 
 int LoadLanguageCatalogue(LanguageContext* context) {
     char path[kPathCapacity];
+    PlatformSharedCallBegin();
     ResolveSettingsPath(path);
-    return LoadLanguageCatalogueFrom(context, path);
+    int loaded = LoadLanguageCatalogueFrom(context, path);
+    PlatformSharedCallEnd();
+    return loaded;
 }

@@ -82,7 +82,7 @@ int ReadDefaultLanguage(int32_t* languageIndexOut) {
     return ReadDefaultLanguageFrom(path, languageIndexOut);
 }
 
-int WriteDefaultLanguage(int32_t languageIndex) {
+static int WriteDefault(int32_t languageIndex) {
     char path[kPathCapacity];
     char value[kValueCapacity];
     ResolveSettingsPath(path);
@@ -90,6 +90,13 @@ int WriteDefaultLanguage(int32_t languageIndex) {
     if (!ReadSettingsValue(path, kMainSection, kDefaultLanguageKey, value)) return 0;
     snprintf(value, sizeof value, "%ld", static_cast<long>(languageIndex));
     return PlatformProfileWrite(kMainSection, kDefaultLanguageKey, value, path) == 1;
+}
+
+int WriteDefaultLanguage(int32_t languageIndex) {
+    PlatformSharedCallBegin();
+    int written = WriteDefault(languageIndex);
+    PlatformSharedCallEnd();
+    return written;
 }
 
 // Writes the override in one step for every reader: the flag is cleared
@@ -103,7 +110,7 @@ static void WriteOverride(const char* path, int32_t overrideSet) {
     PlatformSharedSettingsUnlock();
 }
 
-extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path) {
+static int SetSettingsFile(uint32_t index, const char* path) {
     if (!path) return 0;
     LanguageContext* context = FindContext(index);
     if (!context) return 0;
@@ -127,4 +134,11 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const 
     }
     context->catalogueLoaded = 1;
     return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path) {
+    PlatformSharedCallBegin();
+    int loaded = SetSettingsFile(index, path);
+    PlatformSharedCallEnd();
+    return loaded;
 }

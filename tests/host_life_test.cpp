@@ -6,6 +6,7 @@
 // copy itself, so each child attaches on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,13 @@ const std::vector<Language> kLanguages = {
     {"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}, {"Francais", "0x040C", "1252"}};
 const uint32_t kIds[] = {0x0409, 0x0407, 0x040C};
 const int kNoLanguage = 9;
+
+// kLanguages and 97 more: a load that reads many keys.
+std::vector<Language> ManyLanguages() {
+    std::vector<Language> languages = kLanguages;
+    for (int k = 3; k < 100; ++k) languages.push_back({"L" + std::to_string(k), std::to_string(0x1000 + k), "1252"});
+    return languages;
+}
 
 #ifndef _WIN32
 // The language a fresh context of zlt starts in: an index into kLanguages, or kNoLanguage.
@@ -305,7 +313,9 @@ TEST_F(HostLifeTest, AForkedChildThatExitsLeavesTheOverrideToItsParent) {
 // While the parent holds the shared-settings lock, its forked child must not
 // get it: they were one lock holder, as they shared one open file description.
 // (The test library's own block; the child cannot get the lock before the
-// parent lets go, so a slow machine only hides the fault, never fakes it.)
+// parent lets go, so a slow machine only hides the fault, never fakes it. The
+// parent holds the lock for less than the child's two-second bound, past
+// which the child would go on without it.)
 TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
     int status = Reap(Spawn([&] {
         PlatformSharedSettingsLock();
@@ -322,7 +332,7 @@ TEST_F(HostLifeTest, AForkedChildAndItsParentAreSerialised) {
         std::thread holder([&] {
             PlatformSharedSettingsLock();
             held.Signal();
-            early = acquired.Await(2);
+            early = acquired.Await(1);
             PlatformSharedSettingsUnlock();
         });
         holder.join();
@@ -565,6 +575,52 @@ TEST_F(HostLifeTest, ABlockThatShrinksDoesNotKillTheHost) {
     unlink(BlockFile(geteuid()).c_str());
 }
 
+// ---- A stopped holder of the lock ---------------------------------------------------
+// A process stopped (Ctrl-Z, a debugger) while it holds the shared-settings
+// lock: the others wait a bounded time, once per call, and go on. The test
+// library's own block, in a child of the test; the holder is a child of that.
+TEST_F(HostLifeTest, AStoppedHolderOfTheLockCostsOneWaitPerCall) {
+    const std::string many = dir.File("many.ini");
+    WriteText(many, SettingsText(ManyLanguages(), "1"));
+    int status = Reap(Spawn([&] {
+                          ResetSharedSettings();  // attached
+                          char name[128];
+                          std::string self = fs::read_symlink("/proc/self/exe").string();
+                          if (!PlatformTestSharedBlockName(self.c_str(), name, sizeof name)) return 2;
+                          Pipe held;
+                          pid_t holder = Spawn([&] {
+                              int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+                              struct flock range = {};
+                              range.l_type = F_WRLCK;
+                              range.l_whence = SEEK_SET;
+                              if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) return 2;
+                              held.Signal();
+                              raise(SIGSTOP);
+                              return 0;
+                          });
+                          if (!held.Await()) return 3;
+                          long before = PlatformTestLockWaitsRunOut();
+                          uint32_t index = InitializeZLTlagTls();
+                          int set = SetInitZLTlagIniFile(index, many.c_str());
+                          long waits = PlatformTestLockWaitsRunOut() - before;
+                          uint32_t id = 0;
+                          GetActiveLanguage(index, &id);
+                          kill(holder, SIGKILL);
+                          Reap(holder);
+                          before = PlatformTestLockWaitsRunOut();
+                          int again = SetInitZLTlagIniFile(index, many.c_str());
+                          long freed = PlatformTestLockWaitsRunOut() - before;
+                          UnInitializeZLTlagTls(index);
+                          ResetSharedSettings();
+                          if (set != 1 || id != kIds[1]) return 4;
+                          if (waits != 2) return 10 + static_cast<int>(std::min(waits, 100L));
+                          return again == 1 && freed == 0 ? 0 : 5;
+                      }),
+                      120);
+    EXPECT_EQ(status, 0) << "-1: hung, 4: the calls failed, 1x: x waits ran out instead of 2 (one per call), "
+                            "5: waits after the holder went";
+}
+
 #else
 // ---- A mutex held by another process ------------------------------------------------
 const char kHeldEvent[] = "ZLTlang.test.mutex-held";
@@ -585,12 +641,15 @@ struct Outcome {
     uint32_t index = ZLTLANG_NO_INDEX;
     int set = -1;
     uint32_t id = 0;
+    long waits = -1;  // that ran out
 };
 
 DWORD WINAPI UseLibrary(void* argument) {
     Outcome* outcome = static_cast<Outcome*>(argument);
+    long before = PlatformTestLockWaitsRunOut();
     outcome->index = InitializeZLTlagTls();
     outcome->set = SetInitZLTlagIniFile(outcome->index, outcome->file.c_str());
+    outcome->waits = PlatformTestLockWaitsRunOut() - before;
     GetActiveLanguage(outcome->index, &outcome->id);
     UnInitializeZLTlagTls(outcome->index);
     return 0;
@@ -599,7 +658,7 @@ DWORD WINAPI UseLibrary(void* argument) {
 TEST(HeldMutexTest, AProcessThatHoldsTheMutexDoesNotStopTheLibrary) {
     ResetSharedSettings();
     TempDir dir;
-    WriteText(dir.File("other.ini"), SettingsText(kLanguages, "1"));
+    WriteText(dir.File("other.ini"), SettingsText(ManyLanguages(), "1"));
     HANDLE held = CreateEventA(nullptr, TRUE, FALSE, kHeldEvent);
     ASSERT_TRUE(held);
 
@@ -625,6 +684,18 @@ TEST(HeldMutexTest, AProcessThatHoldsTheMutexDoesNotStopTheLibrary) {
     EXPECT_NE(outcome.index, ZLTLANG_NO_INDEX);
     EXPECT_EQ(outcome.set, 1);
     EXPECT_EQ(outcome.id, kIds[1]);
+    // One wait per call: the load of a hundred languages does not wait at every key.
+    EXPECT_EQ(outcome.waits, 2);
+    CloseHandle(user);
+
+    // The mutex is free again: nothing waits in vain.
+    Outcome freed;
+    freed.file = outcome.file;
+    user = CreateThread(nullptr, 0, UseLibrary, &freed, 0, nullptr);
+    ASSERT_TRUE(user);
+    WaitForSingleObject(user, INFINITE);
+    EXPECT_EQ(freed.set, 1);
+    EXPECT_EQ(freed.waits, 0);
 
     CloseHandle(user);
     CloseHandle(holder.hThread);

@@ -1,6 +1,7 @@
 // What each backend (posix.cpp, win32.cpp) provides beneath the shared
-// platform code: raw heap blocks, before any accounting, and files, before
-// any fault a test build makes.
+// platform code: raw heap blocks, before any accounting, files, before
+// any fault a test build makes, and per-thread call state; and what the
+// shared platform code gives the backends.
 #ifndef ZLTLANG_PLATFORM_BACKEND_H
 #define ZLTLANG_PLATFORM_BACKEND_H
 
@@ -30,5 +31,15 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
 // operation about to be made, counting it; 0 when it goes ahead.
 int BackendTestIoFault();
 #endif
+
+// The calling thread's state of the library call it is in, for
+// shared_wait.cpp: 0 until it is first set.
+unsigned BackendCallState();
+void BackendSetCallState(unsigned state);
+
+// The bound in milliseconds of the next wait for the shared-settings lock
+// (0: only try), and how that wait ended (shared_wait.cpp).
+unsigned SharedLockWaitBound();
+void SharedLockWaitEnded(unsigned bound, int acquired);
 
 #endif

@@ -79,9 +79,15 @@ struct SharedSettings {
 #pragma pack(pop)
 static_assert(sizeof(SharedSettings) == 1489, "SharedSettings is two packed fields");
 SharedSettings* PlatformSharedSettings();  // never null
-// Serialises accesses to SharedSettings across threads and processes.
+// Serialises accesses to SharedSettings across threads and processes. The
+// wait for another holder is bounded; past it the access goes on without
+// the lock.
 void PlatformSharedSettingsLock();
 void PlatformSharedSettingsUnlock();
+// Around one library call of the calling thread (they may nest): once a wait
+// for the lock has run out inside it, its later accesses do not wait.
+void PlatformSharedCallBegin();
+void PlatformSharedCallEnd();
 
 // ---- Test builds only ---------------------------------------------------
 #ifdef ZLTLANG_TEST_HOOKS
@@ -110,6 +116,9 @@ size_t PlatformTestLargestAllocation();
 // How often the settings reader has read a whole file (0 where the platform
 // reads the files itself: Windows).
 long PlatformTestProfileFileReads();
+// How many waits for the shared-settings lock ran out (tries that did not
+// wait are not counted).
+long PlatformTestLockWaitsRunOut();
 // The name of the shared-memory object that holds SharedSettings for the
 // library file libraryFile; 0 where the platform names none (Windows).
 int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity);

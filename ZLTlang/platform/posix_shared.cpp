@@ -11,10 +11,12 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <mutex>
 
+#include "backend.h"
 #include "platform.h"
 
 // ---- Shared memory ----------------------------------------------------------------
@@ -37,6 +39,40 @@ pid_t g_attachedPid = 0;  // the process that attached g_sharedFd
 int g_attachTried = 0;    // 1 once attaching was tried (or the library unloaded)
 char g_sharedName[96];
 std::mutex g_sharedMutex;
+int g_ofdHeld = 0;  // 1 while this process holds the OFD lock
+thread_local unsigned t_callState = 0;
+
+// Milliseconds since an arbitrary start.
+long long NowMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Tries take until it returns 0 or an error other than "held by someone
+// else", for at most the bound of shared_wait.cpp, pausing between tries.
+// 1 when taken, 0 when the wait ran out, -1 on another error.
+template <class Take>
+int TakeBounded(Take take) {
+    unsigned bound = SharedLockWaitBound();
+    long long deadline = NowMs() + bound;
+    long pauseUs = 50;
+    for (;;) {
+        if (take() == 0) {
+            SharedLockWaitEnded(bound, 1);
+            return 1;
+        }
+        if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        long long left = deadline - NowMs();
+        if (left <= 0) {
+            SharedLockWaitEnded(bound, 0);
+            return 0;
+        }
+        struct timespec pause = {0, (left * 1000 < pauseUs ? left * 1000 : pauseUs) * 1000};
+        nanosleep(&pause, nullptr);
+        if (pauseUs < 10000) pauseUs *= 2;
+    }
+}
 
 // "/ZLTlang-<euid>-<hash of the library's real file name>": like the DLL's
 // section, the block belongs to one library file, so applications that bring
@@ -105,12 +141,9 @@ int AttachTo(const char* name) {
         (info.st_mode & 077) != 0)
         return Abandon(fd, name, created);
     int alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (!alone) {
-        int locked;
-        while ((locked = flock(fd, LOCK_SH)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) return Abandon(fd, name, created);
-    }
+    // Someone holds the exclusive lock only while it zeroes or removes the
+    // object; one stopped there must not hang this process.
+    if (!alone && TakeBounded([fd] { return flock(fd, LOCK_SH | LOCK_NB); }) != 1) return Abandon(fd, name, created);
     // Holding a lock, nobody removes the object any more: is it still the named one?
     if (!StillNamed(fd, name)) {
         close(fd);
@@ -152,6 +185,7 @@ void KeepPrivate() {
     if (g_attachedPid == getpid() && flock(g_sharedFd, LOCK_EX | LOCK_NB) == 0) shm_unlink(g_sharedName);
     close(g_sharedFd);
     g_sharedFd = -1;
+    g_ofdHeld = 0;
 }
 
 // In a forked child: the descriptor is the parent's open file description,
@@ -160,18 +194,29 @@ void KeepPrivate() {
 void AttachAgain() {
     close(g_sharedFd);
     g_sharedFd = -1;
+    g_ofdHeld = 0;
     AttachByName();
 }
 
-int OfdLock(short type) {
+int OfdRange(short type) {
     struct flock range = {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_len = 0;
-    int result;
-    while ((result = fcntl(g_sharedFd, type == F_UNLCK ? F_OFD_SETLK : F_OFD_SETLKW, &range)) != 0 && errno == EINTR) {
-    }
-    return result == 0;
+    return fcntl(g_sharedFd, F_OFD_SETLK, &range);
+}
+
+// Takes the OFD lock, waiting a bounded time for a holder: 1 when taken or
+// given up waiting (g_ofdHeld tells which), 0 on an error.
+int OfdLock() {
+    int taken = TakeBounded([] { return OfdRange(F_WRLCK); });
+    g_ofdHeld = taken == 1;
+    return taken >= 0;
+}
+
+void OfdUnlock() {
+    if (g_ofdHeld) OfdRange(F_UNLCK);
+    g_ofdHeld = 0;
 }
 
 // Writes the copy to the block when it changed; 0 when it cannot.
@@ -206,6 +251,9 @@ int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned cap
 
 SharedSettings* PlatformSharedSettings() { return &g_view; }
 
+unsigned BackendCallState() { return t_callState; }
+void BackendSetCallState(unsigned state) { t_callState = state; }
+
 // Unloading gives back the descriptor, so that a host that loads and unloads
 // the library again and again keeps none; the last process attached removes
 // the object, so that none is left behind. Threads still inside the library
@@ -224,7 +272,7 @@ void PlatformSharedSettingsLock() {
     // The record may also be written without the lock: such a change is
     // published first. A block shrunk by someone else is no longer shared:
     // the last copy stays.
-    if (!OfdLock(F_WRLCK) || !Publish()) {
+    if (!OfdLock() || !Publish()) {
         KeepPrivate();
         return;
     }
@@ -239,7 +287,7 @@ void PlatformSharedSettingsLock() {
 void PlatformSharedSettingsUnlock() {
     if (g_sharedFd >= 0) {
         if (Publish())
-            OfdLock(F_UNLCK);
+            OfdUnlock();
         else
             KeepPrivate();
     }

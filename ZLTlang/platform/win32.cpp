@@ -15,13 +15,19 @@ static HMODULE g_module = nullptr;
 // The mutex that serialises SharedSettings, opened at the first access.
 static HANDLE g_sharedMutex = nullptr;
 
+// The thread-local slot of the call state, allocated at the first use.
+static LONG g_callSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) g_module = module;
-    // Unloaded by FreeLibrary rather than at process end: the handle goes
-    // too, so that a host that loads the library again and again keeps none.
-    if (reason == DLL_PROCESS_DETACH && !reserved && g_sharedMutex) {
-        CloseHandle(g_sharedMutex);
+    // Unloaded by FreeLibrary rather than at process end: the handle and the
+    // slot go too, so that a host that loads the library again and again
+    // keeps none.
+    if (reason == DLL_PROCESS_DETACH && !reserved) {
+        if (g_sharedMutex) CloseHandle(g_sharedMutex);
         g_sharedMutex = nullptr;
+        if (g_callSlot != static_cast<LONG>(TLS_OUT_OF_INDEXES)) TlsFree(static_cast<DWORD>(g_callSlot));
+        g_callSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
     }
     return TRUE;
 }
@@ -211,6 +217,27 @@ int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
 }
 #endif
 
+// ---- Call state ------------------------------------------------------------
+// Without a slot every access waits its full bound.
+static DWORD CallSlot() {
+    LONG slot = InterlockedCompareExchange(&g_callSlot, 0, 0);
+    if (slot != static_cast<LONG>(TLS_OUT_OF_INDEXES)) return static_cast<DWORD>(slot);
+    DWORD made = TlsAlloc();
+    if (made == TLS_OUT_OF_INDEXES) return made;
+    slot = InterlockedCompareExchange(&g_callSlot, static_cast<LONG>(made), static_cast<LONG>(TLS_OUT_OF_INDEXES));
+    if (slot == static_cast<LONG>(TLS_OUT_OF_INDEXES)) return made;
+    TlsFree(made);
+    return static_cast<DWORD>(slot);
+}
+unsigned BackendCallState() {
+    DWORD slot = CallSlot();
+    return slot == TLS_OUT_OF_INDEXES ? 0 : static_cast<unsigned>(reinterpret_cast<UINT_PTR>(TlsGetValue(slot)));
+}
+void BackendSetCallState(unsigned state) {
+    DWORD slot = CallSlot();
+    if (slot != TLS_OUT_OF_INDEXES) TlsSetValue(slot, reinterpret_cast<void*>(static_cast<UINT_PTR>(state)));
+}
+
 static HANDLE SharedSettingsMutex() {
     HANDLE current = static_cast<HANDLE>(InterlockedCompareExchangePointer(&g_sharedMutex, nullptr, nullptr));
     if (current) return current;
@@ -227,20 +254,13 @@ static HANDLE SharedSettingsMutex() {
     return created;
 }
 // Anyone can create the global mutex first and keep it, or a holder hangs:
-// the wait is bounded, and past it the access goes on without the lock, as
-// the shared settings were designed to work. Once a wait has run out, the
-// following ones are short until the mutex is had again, so that a load of
-// many settings does not wait the full time at every access.
-static const DWORD kLockWaitMs = 2000;
-static const DWORD kStuckLockWaitMs = 50;
-static LONG g_lockStuck = 0;  // 1 after a wait ran out, until one succeeds
-
+// the wait is bounded (shared_wait.cpp).
 void PlatformSharedSettingsLock() {
     HANDLE mutex = SharedSettingsMutex();
     if (!mutex) return;
-    DWORD wait = InterlockedCompareExchange(&g_lockStuck, 0, 0) ? kStuckLockWaitMs : kLockWaitMs;
-    DWORD result = WaitForSingleObject(mutex, wait);
-    InterlockedExchange(&g_lockStuck, result == WAIT_OBJECT_0 || result == WAIT_ABANDONED ? 0 : 1);
+    unsigned bound = SharedLockWaitBound();
+    DWORD result = WaitForSingleObject(mutex, bound);
+    SharedLockWaitEnded(bound, result == WAIT_OBJECT_0 || result == WAIT_ABANDONED);
 }
 // Without the lock ReleaseMutex fails and changes nothing: no access of the
 // library holds the mutex around another one.
