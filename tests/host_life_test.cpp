@@ -241,12 +241,14 @@ protected:
         third = dir.File("third.ini");
     }
 
-    // /dev/shm file of the library copy's block for user.
+    // The file of the library copy's block: this process's, or the one a
+    // process of user would use with this environment (another user's
+    // processes never take this one's runtime directory).
     std::string BlockFile(uid_t user) {
-        char name[128];
+        char name[512];
         if (!PlatformTestSharedBlockName(library.c_str(), name, sizeof name)) return "";
-        std::string text = name;
-        return "/dev/shm/ZLTlang-" + std::to_string(user) + text.substr(text.find_last_of('-'));
+        if (user == geteuid()) return name;
+        return "/dev/shm/ZLTlang-" + std::to_string(user) + "/" + Leaf(name);
     }
 
     // The language that a process started now sees (run as the other user when asked).
@@ -258,6 +260,10 @@ protected:
         }));
     }
 
+public:
+    int LanguageOfNewProcessPublic() { return LanguageOfNewProcess(); }
+
+protected:
     TempDir dir;
     std::string library, other, third;
 };
@@ -575,6 +581,102 @@ TEST_F(HostLifeTest, ABlockThatShrinksDoesNotKillTheHost) {
     unlink(BlockFile(geteuid()).c_str());
 }
 
+// ---- Where the block lives ----------------------------------------------------------
+// The language that a process started after another one set the override
+// sees, while that one is still there.
+int HandedOver(HostLifeTest* test, const std::string& library, const std::string& other) {
+    Pipe ready, go;
+    pid_t setter = Spawn([&] {
+        ShippedLibrary zlt(library);
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
+        ready.Signal();
+        int ok = go.Await();
+        zlt.UnInitializeZLTlagTls(index);
+        return ok ? 0 : 3;
+    });
+    if (!ready.Await()) return 10 + Reap(setter);
+    int seen = test->LanguageOfNewProcessPublic();
+    go.Signal();
+    return Reap(setter) == 0 ? seen : 20;
+}
+
+// The block lives in $XDG_RUNTIME_DIR when that is this user's own: objects
+// that another user planted in /dev/shm, where the block once was, do not
+// switch sharing off.
+TEST_F(HostLifeTest, AnotherUserCannotSwitchSharingOff) {
+    const std::string runtime = dir.File("runtime");
+    ASSERT_TRUE(fs::create_directory(runtime));
+    fs::permissions(runtime, fs::perms::owner_all);
+    ASSERT_EQ(setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1), 0);
+    const std::string block = BlockFile(geteuid());
+    EXPECT_EQ(block.rfind(runtime + "/", 0), 0u) << block;
+    // Under every name a former layout used, with either mode.
+    const std::string leaf = Leaf(block);
+    const std::string planted = "/dev/shm/ZLTlang-" + std::to_string(geteuid()) + "-" + leaf.substr(leaf.find('-') + 1);
+    for (mode_t mode : {0600, 0666}) {
+        SCOPED_TRACE(mode);
+        int status = Reap(Spawn([&] {
+            if (!BecomeOtherUser()) return 99;
+            int fd = open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd < 0 || fchmod(fd, mode) != 0 || ftruncate(fd, sizeof(SharedSettings)) != 0) return 2;
+            close(fd);
+            // Nothing can be planted where the block is now.
+            return open(block.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666) < 0 ? 0 : 3;
+        }));
+        EXPECT_EQ(status, 0) << "2: could not plant, 3: planted in the runtime directory";
+        EXPECT_EQ(HandedOver(this, library, other), 1) << "the override did not reach the second process";
+        unlink(planted.c_str());
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A stray file of this user where the block goes, with another mode or size,
+// is replaced when no process uses it.
+TEST_F(HostLifeTest, AStrayBlockOfTheUserIsReplaced) {
+    const std::string block = BlockFile(geteuid());
+    ASSERT_FALSE(block.empty());
+    fs::create_directories(fs::path(block).parent_path());
+    for (mode_t mode : {0644, 0600, 0400}) {
+        SCOPED_TRACE(mode);
+        int fd = open(block.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(write(fd, "stray", 5), 5);
+        EXPECT_EQ(fchmod(fd, mode), 0);
+        close(fd);
+        EXPECT_EQ(HandedOver(this, library, other), 1) << "the override did not reach the second process";
+        EXPECT_FALSE(fs::exists(block)) << "left behind";
+        unlink(block.c_str());
+    }
+}
+
+// A host killed while attached leaves its block; the next process to attach,
+// of any library file, removes it.
+TEST_F(HostLifeTest, BlocksOfKilledHostsAreRemoved) {
+    TempDir second;
+    const std::string copy = second.File(Leaf(library));
+    ASSERT_TRUE(fs::copy_file(library, copy));
+    char name[512];
+    ASSERT_TRUE(PlatformTestSharedBlockName(copy.c_str(), name, sizeof name));
+    const std::string block = name;
+    ASSERT_NE(block, BlockFile(geteuid()));
+    Pipe ready;
+    pid_t victim = Spawn([&] {
+        ShippedLibrary zlt(copy);
+        uint32_t index = zlt.InitializeZLTlagTls();
+        if (zlt.SetInitZLTlagIniFile(index, other.c_str()) != 1) return 2;
+        ready.Signal();
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(ready.Await()) << Reap(victim);
+    kill(victim, SIGKILL);
+    EXPECT_EQ(Reap(victim), 128 + SIGKILL);
+    EXPECT_TRUE(fs::exists(block));
+    EXPECT_EQ(LanguageOfNewProcess(), 0);
+    EXPECT_FALSE(fs::exists(block)) << "the killed host's block is still there";
+}
+
 // ---- A stopped holder of the lock ---------------------------------------------------
 // A process stopped (Ctrl-Z, a debugger) while it holds the shared-settings
 // lock: the others wait a bounded time, once per call, and go on. The test
@@ -584,12 +686,12 @@ TEST_F(HostLifeTest, AStoppedHolderOfTheLockCostsOneWaitPerCall) {
     WriteText(many, SettingsText(ManyLanguages(), "1"));
     int status = Reap(Spawn([&] {
                           ResetSharedSettings();  // attached
-                          char name[128];
+                          char name[512];
                           std::string self = fs::read_symlink("/proc/self/exe").string();
                           if (!PlatformTestSharedBlockName(self.c_str(), name, sizeof name)) return 2;
                           Pipe held;
                           pid_t holder = Spawn([&] {
-                              int fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+                              int fd = open(name, O_RDWR | O_CLOEXEC);
                               struct flock range = {};
                               range.l_type = F_WRLCK;
                               range.l_whence = SEEK_SET;

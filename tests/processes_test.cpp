@@ -293,7 +293,7 @@ bool OthersHoldTheBlock() {
 #ifdef _WIN32
     return false;
 #else
-    int fd = shm_open(name, O_RDONLY | O_CLOEXEC, 0);
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
     close(fd);

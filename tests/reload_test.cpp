@@ -114,7 +114,7 @@ TEST_F(ReloadTest, EveryRoundGivesBackWhatItTook) {
     // No process has the copy loaded any more: its shared block is gone too.
     char block[128];
     if (PlatformTestSharedBlockName(Unix(library).c_str(), block, sizeof block)) {
-        EXPECT_FALSE(fs::exists(fs::path("/dev/shm") / (block + 1))) << block;
+        EXPECT_FALSE(fs::exists(block)) << block;
     }
 }
 

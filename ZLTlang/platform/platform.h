@@ -119,8 +119,9 @@ long PlatformTestProfileFileReads();
 // How many waits for the shared-settings lock ran out (tries that did not
 // wait are not counted).
 long PlatformTestLockWaitsRunOut();
-// The name of the shared-memory object that holds SharedSettings for the
-// library file libraryFile; 0 where the platform names none (Windows).
+// The full path of the file that holds SharedSettings for the library file
+// libraryFile in this process's environment; 0 where the platform names none
+// (Windows) or there is none.
 int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity);
 #endif
 

@@ -1,5 +1,6 @@
 // Linux backend: the memory shared by the processes that load one library
 // file, which holds the settings-file override.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,7 +9,6 @@
 #include <string.h>
 #include <sys/auxv.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,12 +20,14 @@
 #include "platform.h"
 
 // ---- Shared memory ----------------------------------------------------------------
-// One POSIX shared-memory object per effective user and library file. Every
+// One file in memory per effective user and library file, in a directory
+// where only that user can create names (see BlockDirectory). Every
 // attached process holds a shared flock on an open file description of its
 // own; a process that obtains the exclusive lock is the only one attached and
 // zeroes the block, so no override outlives its processes, and the last one to
-// detach removes it.
-// Accesses are serialised by an OFD lock on the object (between processes) and
+// detach removes it. Blocks left by killed processes are removed by the next
+// process to attach.
+// Accesses are serialised by an OFD lock on the file (between processes) and
 // a mutex (between threads of one process). Under the lock the block is read
 // into a copy of this process and written back when it changed: a block that
 // someone shrank gives a short read instead of SIGBUS, and no unload pulls a
@@ -37,7 +39,7 @@ SharedSettings g_stored;  // the block as last read or written
 int g_sharedFd = -1;
 pid_t g_attachedPid = 0;  // the process that attached g_sharedFd
 int g_attachTried = 0;    // 1 once attaching was tried (or the library unloaded)
-char g_sharedName[96];
+char g_sharedName[512];   // the block's full path
 std::mutex g_sharedMutex;
 int g_ofdHeld = 0;  // 1 while this process holds the OFD lock
 thread_local unsigned t_callState = 0;
@@ -74,17 +76,62 @@ int TakeBounded(Take take) {
     }
 }
 
-// "/ZLTlang-<euid>-<hash of the library's real file name>": like the DLL's
-// section, the block belongs to one library file, so applications that bring
-// their own copies of the library do not share an override.
-void SharedBlockName(const char* libraryFile, char* out, size_t capacity) {
+const char kBlockPrefix[] = "ZLTlang-";
+const size_t kHashDigits = 16;
+const char kFallbackDirectory[] = "/dev/shm/ZLTlang-";
+
+// 1 when fd is a directory of this user that nobody else may enter or write.
+int PrivateDirectory(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 0777) == 0700;
+}
+
+// The directory of the blocks into out: $XDG_RUNTIME_DIR when it is a
+// directory of this user with mode 0700 (not a link); else
+// /dev/shm/ZLTlang-<euid>, made with mode 0700 when make is 1 and used only
+// while it is a directory of this user with that mode. Another user can
+// create neither a block nor a link in either; at worst one who made the
+// second first keeps the library from sharing there. 0 when neither serves.
+int BlockDirectory(char* out, size_t capacity, int make) {
+    const char* runtime = secure_getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && strlen(runtime) < capacity) {
+        int fd = open(runtime, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int usable = fd >= 0 && PrivateDirectory(fd);
+        if (fd >= 0) close(fd);
+        if (usable) {
+            snprintf(out, capacity, "%s", runtime);
+            return 1;
+        }
+    }
+    int written = snprintf(out, capacity, "%s%u", kFallbackDirectory, static_cast<unsigned>(geteuid()));
+    if (written < 0 || static_cast<size_t>(written) >= capacity) return 0;
+    if (!make) return 1;
+    if (mkdir(out, 0700) != 0 && errno != EEXIST) return 0;
+    int fd = open(out, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // The umask applies at creation; the mode must not depend on it.
+    struct stat info;
+    int usable = fstat(fd, &info) == 0 && info.st_uid == geteuid() &&
+                 ((info.st_mode & 0777) == 0700 || fchmod(fd, 0700) == 0) && PrivateDirectory(fd);
+    close(fd);
+    return usable;
+}
+
+// "<directory>/ZLTlang-<hash of the library's real file name>": like the
+// DLL's section, the block belongs to one library file, so applications that
+// bring their own copies of the library do not share an override. 0 when
+// there is no directory or the name does not fit.
+int SharedBlockName(const char* libraryFile, char* out, size_t capacity, int make) {
+    char directory[sizeof g_sharedName];
+    if (!BlockDirectory(directory, sizeof directory, make)) return 0;
     char* resolved = realpath(libraryFile, nullptr);
     const char* file = resolved ? resolved : libraryFile;
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
     for (const char* p = file; *p; ++p) hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
     free(resolved);
-    snprintf(out, capacity, "/ZLTlang-%u-%016llx", static_cast<unsigned>(geteuid()),
-             static_cast<unsigned long long>(hash));
+    int written =
+        snprintf(out, capacity, "%s/%s%016llx", directory, kBlockPrefix, static_cast<unsigned long long>(hash));
+    return written >= 0 && static_cast<size_t>(written) < capacity;
 }
 
 // A set-user-ID, set-group-ID or otherwise elevated process: the block of its
@@ -100,14 +147,11 @@ int BlockFitsSizeLimit() {
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= sizeof(SharedSettings);
 }
 
-// 1 when fd still is the object named name.
+// 1 when fd still is the file named name.
 int StillNamed(int fd, const char* name) {
     struct stat mine, named;
-    int again = shm_open(name, O_RDONLY | O_CLOEXEC, 0);
-    int same = again >= 0 && fstat(again, &named) == 0 && fstat(fd, &mine) == 0 && named.st_dev == mine.st_dev &&
-               named.st_ino == mine.st_ino;
-    if (again >= 0) close(again);
-    return same;
+    return lstat(name, &named) == 0 && fstat(fd, &mine) == 0 && named.st_dev == mine.st_dev &&
+           named.st_ino == mine.st_ino;
 }
 
 // What AttachTo found.
@@ -118,7 +162,7 @@ const int kVanished = -1;  // the last process to detach removed the object mean
 // Gives up fd; an object this process created is removed when nobody else
 // came meanwhile, so that no unusable one is left behind. kUnattachable.
 int Abandon(int fd, const char* name, int created) {
-    if (created && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) shm_unlink(name);
+    if (created && flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name)) unlink(name);
     close(fd);
     return kUnattachable;
 }
@@ -128,19 +172,29 @@ int Abandon(int fd, const char* name, int created) {
 // system calls, so that a forked child may run it.
 int AttachTo(const char* name) {
     int created = 1;
-    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0 && errno == EEXIST) {
         created = 0;
-        fd = shm_open(name, O_RDWR | O_CLOEXEC, 0);
+        fd = open(name, O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0 && errno == ENOENT) return kVanished;
     }
     if (fd < 0) return kUnattachable;
     // The umask applies at creation; the mode must not depend on it.
     struct stat info;
-    if ((created && fchmod(fd, 0600) != 0) || fstat(fd, &info) != 0 || info.st_uid != geteuid() ||
-        (info.st_mode & 077) != 0)
+    if ((created && fchmod(fd, 0600) != 0) || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid())
         return Abandon(fd, name, created);
     int alone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // A stray file of this user with another mode that nobody uses is
+    // replaced by a new one; while someone uses it, it is left alone.
+    if ((info.st_mode & 07777) != 0600) {
+        if (alone && StillNamed(fd, name)) {
+            unlink(name);
+            close(fd);
+            return kVanished;
+        }
+        return Abandon(fd, name, created);
+    }
     // Someone holds the exclusive lock only while it zeroes or removes the
     // object; one stopped there must not hang this process.
     if (!alone && TakeBounded([fd] { return flock(fd, LOCK_SH | LOCK_NB); }) != 1) return Abandon(fd, name, created);
@@ -167,14 +221,46 @@ void AttachByName() {
     }
 }
 
+// Removes the blocks beside the one named own that no process is attached
+// to: those of processes that were killed. Taking the exclusive lock, as the
+// last process to detach does, keeps this from racing with one that attaches.
+void RemoveAbandonedBlocks(const char* own) {
+    const char* slash = strrchr(own, '/');
+    char path[sizeof g_sharedName];
+    size_t directoryLength = static_cast<size_t>(slash - own);
+    memcpy(path, own, directoryLength);
+    path[directoryLength] = 0;
+    DIR* directory = opendir(path);
+    if (!directory) return;
+    while (struct dirent* entry = readdir(directory)) {
+        const char* leaf = entry->d_name;
+        size_t prefix = sizeof kBlockPrefix - 1;
+        if (strncmp(leaf, kBlockPrefix, prefix) != 0 || strlen(leaf) != prefix + kHashDigits ||
+            strspn(leaf + prefix, "0123456789abcdef") != kHashDigits || strcmp(leaf, slash + 1) == 0)
+            continue;
+        if (snprintf(path, sizeof path, "%.*s/%s", static_cast<int>(directoryLength), own, leaf) >=
+            static_cast<int>(sizeof path))
+            continue;
+        int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
+            unlink(path);
+        close(fd);
+    }
+    closedir(directory);
+}
+
 // Under g_sharedMutex. Without a block the copy stays private.
 void Attach() {
     g_attachTried = 1;
     if (Privileged() || !BlockFitsSizeLimit()) return;
     char library[4096];
     if (!PlatformModuleFileName(library, sizeof library)) return;
-    SharedBlockName(library, g_sharedName, sizeof g_sharedName);
+    if (!SharedBlockName(library, g_sharedName, sizeof g_sharedName, 1)) return;
     AttachByName();
+    if (g_sharedFd >= 0) RemoveAbandonedBlocks(g_sharedName);
 }
 
 // Gives up the block (and with it both locks), as a process detaches: the
@@ -182,7 +268,7 @@ void Attach() {
 void KeepPrivate() {
     // A child forked without the fork handlers shares its parent's locks: it
     // must not act on them.
-    if (g_attachedPid == getpid() && flock(g_sharedFd, LOCK_EX | LOCK_NB) == 0) shm_unlink(g_sharedName);
+    if (g_attachedPid == getpid() && flock(g_sharedFd, LOCK_EX | LOCK_NB) == 0) unlink(g_sharedName);
     close(g_sharedFd);
     g_sharedFd = -1;
     g_ofdHeld = 0;
@@ -244,8 +330,7 @@ __attribute__((constructor)) static void RegisterForkHandlers() {
 
 #ifdef ZLTLANG_TEST_HOOKS
 int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity) {
-    SharedBlockName(libraryFile, out, capacity);
-    return 1;
+    return SharedBlockName(libraryFile, out, capacity, 0);
 }
 #endif
 
