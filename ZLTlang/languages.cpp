@@ -7,6 +7,7 @@
 #include "settings.h"
 #include "support/ascii.h"
 #include "support/plural.h"
+#include "support/utf.h"
 #include "values.h"
 
 // ---- Active language ------------------------------------------------------------
@@ -38,6 +39,69 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetActiveLanguage(uint32_t index, uint32_t*
 }
 
 // ---- Catalogue ------------------------------------------------------------------
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageCount(uint32_t index, int32_t* countOut) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !countOut) return 0;
+    *countOut = context->languageCount;
+    return 1;
+}
+
+// The entry of language in the calling thread's context for index, or null.
+// A name buffer (name not null) needs room for the terminator.
+static const LanguageEntry* FindLanguage(uint32_t index, int32_t language, const void* name, int32_t nameSize) {
+    LanguageContext* context = FindContext(index);
+    if (!context || language < 0 || language >= context->languageCount) return nullptr;
+    if (name && nameSize < 1) return nullptr;
+    return &context->languages[language];
+}
+
+static void StoreLanguage(const LanguageEntry* entry, uint32_t* idOut, int32_t* codePageOut) {
+    if (idOut) *idOut = entry->id;
+    if (codePageOut) *codePageOut = entry->codePage;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoA(uint32_t index, int32_t language, uint32_t* idOut,
+                                                      int32_t* codePageOut, char* name, int32_t nameSize) {
+    const LanguageEntry* entry = FindLanguage(index, language, name, nameSize);
+    if (!entry) return 0;
+    StoreLanguage(entry, idOut, codePageOut);
+    if (!name) return 1;
+    // Whole characters of the system's code page while they fit beside the terminator.
+    int32_t length = 0;
+    while (entry->name[length]) {
+        const int bytes = PlatformAnsiCharacterBytes(entry->name + length);
+        if (length + bytes > nameSize - 1) break;
+        length += bytes;
+    }
+    memcpy(name, entry->name, static_cast<size_t>(length));
+    name[length] = 0;
+    return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoW(uint32_t index, int32_t language, uint32_t* idOut,
+                                                      int32_t* codePageOut, ZLTchar* name, int32_t nameSize) {
+    const LanguageEntry* entry = FindLanguage(index, language, name, nameSize);
+    if (!entry) return 0;
+    // A name holds at most kValueCapacity - 1 bytes, each at most one unit.
+    ZLTchar wide[kValueCapacity];
+    int32_t units = 0;
+    if (name) {
+        const int converted = PlatformConvertFromSystemCodePage(entry->name, wide, kValueCapacity);
+        if (converted <= 0) return 0;
+        units = converted - 1;
+    }
+    StoreLanguage(entry, idOut, codePageOut);
+    if (!name) return 1;
+    if (units > nameSize - 1) {
+        units = nameSize - 1;
+        // Not between the two units of a surrogate pair.
+        if (units > 0 && IsHighSurrogate(wide[units - 1]) && IsLowSurrogate(wide[units])) --units;
+    }
+    memcpy(name, wide, sizeof(ZLTchar) * static_cast<size_t>(units));
+    name[units] = 0;
+    return 1;
+}
 
 void DetectUnicodePlatform(LanguageContext* context) {
     uint32_t platformId = 0;

@@ -123,3 +123,48 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     if (bufferSize > 0) ConvertFitting(codePage, entry->text, units, buffer, bufferSize);
     return 1;
 }
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringLengthW(uint32_t index, uint32_t stringId, int32_t* unitsOut) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !unitsOut) return 0;
+    const StringEntry* entry = FindString(context, stringId);
+    if (!entry) return 0;
+    *unitsOut = entry->length;
+    return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_t stringId, char* buffer,
+                                                         int32_t bufferSize) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !buffer || bufferSize < 1) return 0;
+    const StringEntry* entry = FindString(context, stringId);
+    if (!entry) return 0;
+    const ZLTchar* text = entry->text;
+    const uint32_t units = entry->length;
+    // Whole characters while they fit beside the terminator; an unpaired
+    // surrogate becomes U+FFFD, as Windows converts it.
+    int32_t written = 0;
+    for (uint32_t i = 0; i < units;) {
+        unsigned length;
+        const uint32_t c = Utf16Character(text[i], i + 1 < units ? text[i + 1] : 0, &length);
+        unsigned char bytes[kUtf8MaxBytes];
+        const int n = EncodeUtf8(c, kUnpairedReplace, bytes);
+        if (n > bufferSize - 1 - written) break;
+        memcpy(buffer + written, bytes, static_cast<size_t>(n));
+        written += n;
+        i += length;
+    }
+    buffer[written] = 0;
+    return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringViewW(uint32_t index, uint32_t stringId, const ZLTchar** textOut,
+                                                            int32_t* unitsOut) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !textOut || !unitsOut) return 0;
+    const StringEntry* entry = FindString(context, stringId);
+    if (!entry) return 0;
+    *textOut = entry->text;
+    *unitsOut = entry->length;
+    return 1;
+}

@@ -1,5 +1,5 @@
 # The version in the shipped library's files: libZLTlang.so.1 (SONAME) with
-# the libZLTlang.so.1.0.0 and libZLTlang.so links; for the DLL a version
+# the libZLTlang.so.1.1.0 and libZLTlang.so links; for the DLL a version
 # resource.
 if(WIN32)
   enable_language(RC)

@@ -66,6 +66,40 @@ ZLTLANG_EXPORT int ZLTAPI ShowZLTlagIniFile(void);
 /* Releases the calling thread's context for index; does nothing when there is none. */
 ZLTLANG_EXPORT void ZLTAPI UnInitializeZLTlagTls(uint32_t index);
 
+/* ---- Beyond the nine (ordinals 10 on) -------------------------------------
+ * Capacities count the terminator, as in the Windows API; a text or name that
+ * does not fit is cut at a whole character and terminated. Nothing is written
+ * when the result is 0. */
+
+/* 1 with the number of languages of the context's catalogue (0 when none is loaded) in *countOut; 0 without a
+ * context for index or with a null countOut. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageCount(uint32_t index, int32_t* countOut);
+
+/* 1 when language (0 to count - 1) exists: its ID, code page and NAME (as the settings file holds it, in the system's
+ * ANSI code page) in those out arguments that are not null, the name in at most nameSize bytes; 0 when language is out
+ * of range, without a context, or with a name buffer of no room (nameSize < 1). */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoA(uint32_t index, int32_t language, uint32_t* idOut, int32_t* codePageOut,
+                                           char* name, int32_t nameSize);
+
+/* GetLanguageInfoA with the name as UTF-16, in at most nameSize units. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoW(uint32_t index, int32_t language, uint32_t* idOut, int32_t* codePageOut,
+                                           ZLTchar* name, int32_t nameSize);
+
+/* 1 with the length in UTF-16 units (terminator not counted) of the text of stringId in *unitsOut; 0 when the id is
+ * absent, without a context or with a null unitsOut. Loads a pending table as a lookup does. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageStringLengthW(uint32_t index, uint32_t stringId, int32_t* unitsOut);
+
+/* 1 when stringId was found: its text as UTF-8, whatever the language's code page, in at most bufferSize bytes; 0 when
+ * the id is absent, without a context, or with no buffer room (null buffer or bufferSize < 1). */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_t stringId, char* buffer, int32_t bufferSize);
+
+/* 1 when stringId was found: *textOut points to its loaded text of *unitsOut UTF-16 units, without a copy. The text is
+ * not terminated: read *unitsOut units. It stays valid until the next call on this context that can change its table:
+ * SetMLGFile, SetActiveLanguage, SetInitZLTlagIniFile, UnInitializeZLTlagTls, and the lookup (of any kind) that then
+ * loads. 0 when the id is absent, without a context, or with a null out pointer. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguageStringViewW(uint32_t index, uint32_t stringId, const ZLTchar** textOut,
+                                                 int32_t* unitsOut);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "test_support.h"
+#include "ZLTlang_exports.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -38,6 +39,7 @@ struct Library {
 #endif
 };
 
+// The nine of the first version, by ordinal.
 const char* const kExports[] = {"GetActiveLanguage",   "GetLanguageStringA", "GetLanguageStringW",
                                 "InitializeZLTlagTls", "SetActiveLanguage",  "SetInitZLTlagIniFile",
                                 "SetMLGFile",          "ShowZLTlagIniFile",  "UnInitializeZLTlagTls"};
@@ -56,20 +58,32 @@ TEST_F(HostTest, EveryExportIsFoundByName) {
     Library library(path);
     ASSERT_NE(library.handle, nullptr) << path;
     for (const char* name : kExports) EXPECT_NE(library.Find(name), nullptr) << name;
+#define ZLT_EXPORT_FOUND(ordinal, name, bytes) EXPECT_NE(library.Find(#name), nullptr) << #name;
+    ZLTLANG_EXPORTS(ZLT_EXPORT_FOUND)
+#undef ZLT_EXPORT_FOUND
     // Nothing internal is reachable.
     EXPECT_EQ(library.Find("LoadStringTable"), nullptr);
     EXPECT_EQ(library.Find("ClearLanguageContext"), nullptr);
 }
 
 #ifdef _WIN32
-TEST_F(HostTest, OrdinalsFollowTheAlphabeticalOrderOfTheNames) {
+// The nine never move: ordinals 1 to 9 in the alphabetical order of their
+// names; every later export stands at its ordinal of the export list.
+TEST_F(HostTest, ExportsStandAtTheirOrdinals) {
     Library library(path);
     ASSERT_NE(library.handle, nullptr) << path;
     for (int ordinal = 1; ordinal <= 9; ++ordinal) {
         SCOPED_TRACE(kExports[ordinal - 1]);
         EXPECT_EQ(library.Find(ordinal), library.Find(kExports[ordinal - 1]));
     }
-    EXPECT_EQ(library.Find(10), nullptr);
+    int last = 0;
+#define ZLT_EXPORT_AT(ordinal, name, bytes)                         \
+    EXPECT_EQ(library.Find(ordinal), library.Find(#name)) << #name; \
+    EXPECT_NE(library.Find(#name), nullptr) << #name;               \
+    last = ordinal;
+    ZLTLANG_EXPORTS(ZLT_EXPORT_AT)
+#undef ZLT_EXPORT_AT
+    EXPECT_EQ(library.Find(last + 1), nullptr);
 }
 #endif
 

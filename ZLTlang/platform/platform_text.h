@@ -20,5 +20,13 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
 int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity);
 // 1 when byte is a double-byte lead byte in the system's ANSI code page.
 int PlatformIsLeadByte(unsigned char byte);
+// The bytes (1 or more) of the character that starts the zero-terminated text
+// in the system's ANSI code page; 1 for a byte that starts no character.
+int PlatformAnsiCharacterBytes(const char* text);
+// Converts zero-terminated text in the system's ANSI code page, terminator
+// included, to UTF-16 (bytes that form no character become U+FFFD). Returns
+// the units written (terminator included), or with capacity 0 the units
+// needed; 0 when the result does not fit. Never writes past capacity.
+int PlatformConvertFromSystemCodePage(const char* text, ZLTchar* into, int capacity);
 
 #endif

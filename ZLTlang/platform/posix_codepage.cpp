@@ -269,6 +269,29 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
 // Linux's ANSI code page, UTF-8, has no double-byte lead bytes.
 int PlatformIsLeadByte(unsigned char) { return 0; }
 
+int PlatformAnsiCharacterBytes(const char* text) { return Utf8CharacterBytes(text); }
+
+int PlatformConvertFromSystemCodePage(const char* text, ZLTchar* into, int capacity) {
+    const size_t size = strlen(text) + 1;  // the terminator converts too
+    int64_t units = 0;
+    for (size_t at = 0; at < size;) {
+        uint32_t c;
+        if (!DecodeUtf8(text, size, &at, &c)) {
+            c = 0xFFFD;
+            ++at;
+        }
+        uint16_t encoded[2];
+        const int n = EncodeUtf16(c, encoded);
+        if (capacity > 0) {
+            if (units + n > capacity) return 0;
+            for (int k = 0; k < n; ++k) into[units + k] = encoded[k];
+        }
+        units += n;
+        if (units > INT32_MAX) return 0;
+    }
+    return static_cast<int>(units);
+}
+
 int CodePageBaseTable(int codePage, uint16_t* entries) {
     const int index = FindCodePage(codePage);
     if (index < 0) return 0;

@@ -4,6 +4,7 @@
 
 #include "platform_text.h"
 #include "support/codepage_list.h"
+#include "support/utf.h"
 
 // Code pages that the Linux build does not know are refused here too.
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
@@ -16,3 +17,12 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
 }
 
 int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
+
+int PlatformAnsiCharacterBytes(const char* text) {
+    if (GetACP() == CP_UTF8) return Utf8CharacterBytes(text);
+    return IsDBCSLeadByte(static_cast<BYTE>(text[0])) && text[1] ? 2 : 1;
+}
+
+int PlatformConvertFromSystemCodePage(const char* text, ZLTchar* into, int capacity) {
+    return MultiByteToWideChar(CP_ACP, 0, text, -1, into, capacity);
+}

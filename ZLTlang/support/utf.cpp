@@ -37,6 +37,14 @@ int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint) 
     return 1;
 }
 
+int Utf8CharacterBytes(const char* text) {
+    size_t size = 0;
+    while (size < kUtf8MaxBytes && text[size]) ++size;
+    size_t at = 0;
+    uint32_t c;
+    return DecodeUtf8(text, size, &at, &c) ? static_cast<int>(at) : 1;
+}
+
 int EncodeUtf16(uint32_t c, uint16_t* out) {
     if (c >= 0x10000) {
         c -= 0x10000;

@@ -74,6 +74,10 @@ int DecodeUtf8(const char* bytes, size_t size, size_t* at, uint32_t* codePoint);
 // end of everything being read), else it is judged on the bytes there are.
 int Utf8WindowsStep(const char* bytes, size_t end, size_t at, int atTextEnd, size_t* length);
 
+// The bytes of the UTF-8 character that starts the zero-terminated text, 1
+// for a byte that starts none.
+int Utf8CharacterBytes(const char* text);
+
 // codePoint as one or two UTF-16 units into out; returns how many.
 int EncodeUtf16(uint32_t codePoint, uint16_t* out);
 
