@@ -1,0 +1,193 @@
+// ZLTlang for C++17: the C calls of ZLTlang.h behind a move-only context.
+//
+// A zlt::Context owns one language context of the thread that made it
+// (InitializeZLTlagTls, released by UnInitializeZLTlagTls when the Context
+// goes); use it on that thread only. Nothing throws: failures are false, an
+// empty std::optional or an empty vector.
+//
+//     zlt::Context zlt;
+//     zlt.setSettingsFile("ZLTlang.ini");   // loads the language list
+//     zlt.setMlgFile("texts.mlg");          // after the settings file
+//     if (auto title = zlt.utf8(1)) puts(title->c_str());
+#ifndef ZLTLANG_HPP
+#define ZLTLANG_HPP
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ZLTlang.h"
+
+#if defined(_WIN32)
+// The ANSI form of a settings-file name; declared as windows.h declares it.
+extern "C" __declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned int, unsigned long, const wchar_t*, int,
+                                                                   char*, int, const char*, int*);
+#endif
+
+namespace zlt {
+
+// One language of the settings file.
+struct Language {
+    uint32_t id;          // the language ID, as setLanguage takes it
+    int32_t codePage;     // the ANSI code page of its texts
+    std::u16string name;  // its NAME
+};
+
+class Context {
+public:
+    // A new context for the calling thread; valid() tells whether one was made.
+    Context() noexcept : index_(InitializeZLTlagTls()) {}
+    ~Context() { Release(); }
+    Context(Context&& other) noexcept : index_(std::exchange(other.index_, ZLTLANG_NO_INDEX)) {}
+    Context& operator=(Context&& other) noexcept {
+        if (this != &other) {
+            Release();
+            index_ = std::exchange(other.index_, ZLTLANG_NO_INDEX);
+        }
+        return *this;
+    }
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    bool valid() const noexcept { return index_ != ZLTLANG_NO_INDEX; }
+    explicit operator bool() const noexcept { return valid(); }
+    // The TLS index, for the C calls.
+    uint32_t index() const noexcept { return index_; }
+
+    // Loads the language list from file, which every process then uses; the
+    // MLG file must be named again afterwards. false when the name has no
+    // exact form in the system's ANSI code page or the file does not load.
+    bool setSettingsFile(const std::filesystem::path& file) {
+        std::string ansi;
+        return Ansi(file, ansi) && SetInitZLTlagIniFile(index_, ansi.c_str()) == 1;
+    }
+    // Names the MLG file, read at the next lookup.
+    bool setMlgFile(const std::filesystem::path& file) {
+        std::basic_string<ZLTchar> wide;
+        return Wide(file, wide) && SetMLGFile(index_, wide.c_str()) == 1;
+    }
+    // Makes the language with this ID active (and the default).
+    bool setLanguage(uint32_t languageId) { return SetActiveLanguage(index_, languageId) == 1; }
+    // The active language's ID; empty when no language is active.
+    std::optional<uint32_t> language() const {
+        // The call stores an ID only when there is an active language: two
+        // different starting values tell whether it did.
+        uint32_t id = 0;
+        uint32_t again = ~0u;
+        if (GetActiveLanguage(index_, &id) != 1 || GetActiveLanguage(index_, &again) != 1 || id != again) return {};
+        return id;
+    }
+    // The languages of the settings file, in their order.
+    std::vector<Language> languages() const {
+        std::vector<Language> list;
+        int32_t count = 0;
+        if (GetLanguageCount(index_, &count) != 1) return list;
+        for (int32_t k = 0; k < count; ++k) {
+            Language language{0, 0, {}};
+            ZLTchar name[256];
+            if (GetLanguageInfoW(index_, k, &language.id, &language.codePage, name, 256) != 1) continue;
+            for (const ZLTchar* p = name; *p; ++p) language.name.push_back(static_cast<char16_t>(*p));
+            list.push_back(std::move(language));
+        }
+        return list;
+    }
+
+    // The text of id as UTF-16; empty when there is none.
+    std::optional<std::u16string> text(uint32_t id) const {
+        const ZLTchar* units = nullptr;
+        int32_t length = 0;
+        if (GetLanguageStringViewW(index_, id, &units, &length) != 1) return {};
+        return std::u16string(units, units + length);
+    }
+#if defined(_WIN32)
+    // The same as a wide string (wchar_t is 16 bits on Windows).
+    std::optional<std::wstring> wtext(uint32_t id) const {
+        const ZLTchar* units = nullptr;
+        int32_t length = 0;
+        if (GetLanguageStringViewW(index_, id, &units, &length) != 1) return {};
+        return std::wstring(units, units + length);
+    }
+#endif
+    // The text of id as UTF-8, whatever the language's code page.
+    std::optional<std::string> utf8(uint32_t id) const {
+        int32_t units = 0;
+        if (GetLanguageStringLengthW(index_, id, &units) != 1) return {};
+        // At most three bytes per unit (a surrogate pair: four for two).
+        std::string bytes(3 * static_cast<size_t>(units) + 1, '\0');
+        if (GetLanguageStringU8(index_, id, &bytes[0], static_cast<int32_t>(bytes.size())) != 1) return {};
+        bytes.resize(std::char_traits<char>::length(bytes.c_str()));
+        return bytes;
+    }
+
+private:
+    void Release() noexcept {
+        if (valid()) UnInitializeZLTlagTls(index_);
+        index_ = ZLTLANG_NO_INDEX;
+    }
+
+#if defined(_WIN32)
+    // A name that maps to another (a best fit or '?') could name another
+    // file, so only an exact conversion is taken.
+    static bool Ansi(const std::filesystem::path& file, std::string& out) {
+        const std::wstring& wide = file.native();
+        if (wide.empty()) return true;
+        const unsigned long kNoBestFit = 0x400;
+        int lossy = 0;
+        const int size = WideCharToMultiByte(0, kNoBestFit, wide.c_str(), -1, nullptr, 0, nullptr, &lossy);
+        if (size <= 0 || lossy) return false;
+        out.assign(static_cast<size_t>(size), '\0');
+        if (WideCharToMultiByte(0, kNoBestFit, wide.c_str(), -1, &out[0], size, nullptr, &lossy) != size || lossy)
+            return false;
+        out.pop_back();  // the terminator
+        return true;
+    }
+    static bool Wide(const std::filesystem::path& file, std::basic_string<ZLTchar>& out) {
+        out = file.native();
+        return true;
+    }
+#else
+    // The system's ANSI code page is UTF-8 here: names pass as they are.
+    static bool Ansi(const std::filesystem::path& file, std::string& out) {
+        out = file.native();
+        return true;
+    }
+    // UTF-8 to UTF-16; a name that is not UTF-8 has no UTF-16 form.
+    static bool Wide(const std::filesystem::path& file, std::basic_string<ZLTchar>& out) {
+        const std::string& bytes = file.native();
+        for (size_t i = 0; i < bytes.size();) {
+            const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+            const size_t length = lead < 0x80                    ? 1
+                                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                 : 0;
+            if (length == 0 || bytes.size() - i < length) return false;
+            uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+            for (size_t k = 1; k < length; ++k) {
+                const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+                if ((next & 0xC0) != 0x80) return false;
+                c = (c << 6) | (next & 0x3F);
+            }
+            static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (c < kLeast[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+            if (c >= 0x10000) {
+                out.push_back(static_cast<ZLTchar>(0xD800 + ((c - 0x10000) >> 10)));
+                out.push_back(static_cast<ZLTchar>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            } else {
+                out.push_back(static_cast<ZLTchar>(c));
+            }
+            i += length;
+        }
+        return true;
+    }
+#endif
+
+    uint32_t index_;
+};
+
+}  // namespace zlt
+
+#endif
