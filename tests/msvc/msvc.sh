@@ -45,12 +45,13 @@ done
 
 # ZLTlang.hpp as C++17 for the MSVC target. With no MSVC standard library
 # here, MinGW-w64's libstdc++ and C headers stand in for it (clang then claims
-# GCC 12, and __declspec is made a macro as GCC has it, for those headers);
+# GCC 12 in strict ISO mode, and __declspec is made a macro as GCC has it, for
+# those headers);
 # the header's own code is what is checked.
 if [ "$arch" = x64 ]; then mingw=x86_64-w64-mingw32; cpu=-D_AMD64_; else mingw=i686-w64-mingw32; cpu=-D_X86_; fi
 gxx=$($mingw-g++-posix -print-file-name=include)/c++
 printf '#include <ZLTlang.hpp>\n' >"$work/header.cpp"
-cl /TP /std:c++17 /W4 /WX /Zs /clang:-fgnuc-version=12 $cpu -D__declspec=__declspec -I"$prefix/include" -imsvc "$gxx" \
+cl /TP /std:c++17 /W4 /WX /Zs /clang:-fgnuc-version=12 $cpu -D__STRICT_ANSI__ -D__declspec=__declspec -I"$prefix/include" -imsvc "$gxx" \
   -imsvc "$gxx/$mingw" -imsvc /usr/share/mingw-w64/include -- "$work/header.cpp" ||
   fail "ZLTlang.hpp does not compile with /TP"
 
