@@ -54,9 +54,7 @@ protected:
         MlgFixture::SetUp();
         if (HasFatalFailure()) return;
         name = SystemName();
-        const std::string ini = dir.File("ZLTlang.ini");
-        WriteText(ini, SettingsText({{"English", "0x0409", "1252"}, {name.bytes, "1031", "932"}}));
-        ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
+        ASSERT_EQ(LoadSettings({{"English", "0x0409", "1252"}, {name.bytes, "1031", "932"}}), 1);
     }
     NameCase name;
 };

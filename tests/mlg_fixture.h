@@ -49,6 +49,13 @@ protected:
 
     int Name(const WString& file) const { return SetMLGFile(index, file.c_str()); }
 
+    // Loads the context's catalogue from a settings file of these languages.
+    int LoadSettings(const std::vector<Language>& languages) const {
+        const std::string ini = dir.File("ZLTlang.ini");
+        WriteText(ini, SettingsText(languages));
+        return SetInitZLTlagIniFile(index, ini.c_str());
+    }
+
     // Names file and loads language directly, as a pending lookup would.
     int Load(const WString& file, int32_t language) {
         EXPECT_EQ(Name(file), 1);

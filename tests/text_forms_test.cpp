@@ -30,9 +30,7 @@ protected:
     void SetUp() override {
         MlgFixture::SetUp();
         if (HasFatalFailure()) return;
-        const std::string ini = dir.File("ZLTlang.ini");
-        WriteText(ini, SettingsText({{"Arabic", "0x0401", "1256"}, {"French", "0x040C", "1252"}}));
-        ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
+        ASSERT_EQ(LoadSettings({{"Arabic", "0x0401", "1256"}, {"French", "0x040C", "1252"}}), 1);
         ASSERT_EQ(Name(Put("texts.mlg", Texts().bytes)), 1);
     }
 
