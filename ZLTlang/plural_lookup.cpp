@@ -31,3 +31,11 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringA(uint32_t index, ui
     if (!context || !PluralFormId(context, stringId, count, &id)) return 0;
     return GetLanguageStringA(index, id, buffer, bufferSize);
 }
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringU8(uint32_t index, uint32_t stringId, uint32_t count,
+                                                               char* buffer, int32_t bufferSize) {
+    LanguageContext* context = FindContext(index);
+    uint32_t id = 0;
+    if (!context || !PluralFormId(context, stringId, count, &id)) return 0;
+    return GetLanguageStringU8(index, id, buffer, bufferSize);
+}

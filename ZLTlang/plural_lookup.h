@@ -9,15 +9,6 @@
 
 struct LanguageContext;
 
-extern "C" {
-// 1 when the form of count of the message at stringId exists (at most
-// capacity units written, terminator included), else 0.
-ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringW(uint32_t index, uint32_t stringId, uint32_t count,
-                                                   ZLTchar* buffer, int32_t capacity);
-// As GetLanguageStringA, for the form of count of the message at stringId.
-ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringA(uint32_t index, uint32_t stringId, uint32_t count, char* buffer,
-                                                   int32_t bufferSize);
-}
 
 // The id of the form of count of the message at stringId: stringId plus the
 // form the active language's rule gives (the default rule when no language

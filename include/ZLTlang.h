@@ -100,6 +100,23 @@ ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_t stringId,
 ZLTLANG_EXPORT int ZLTAPI GetLanguageStringViewW(uint32_t index, uint32_t stringId, const ZLTchar** textOut,
                                                  int32_t* unitsOut);
 
+/* Plural messages: form f of the message at base id stringId is the text of id stringId + f, f the form that the active
+ * language's plural rule (its settings key PLURAL, else the rule of its language ID, else n != 1) gives for count.
+ * Each call is the single-text call of its kind on that id; 0 when the id is absent. */
+
+/* 1 when the form was found (at most capacity units written, terminator included); 0 also without room for the
+ * terminator (a null buffer, capacity < 1). */
+ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringW(uint32_t index, uint32_t stringId, uint32_t count, ZLTchar* buffer,
+                                                   int32_t capacity);
+
+/* GetLanguageStringA for the form of count: converted to the active language's code page, at most bufferSize bytes. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringA(uint32_t index, uint32_t stringId, uint32_t count, char* buffer,
+                                                   int32_t bufferSize);
+
+/* GetLanguageStringU8 for the form of count. */
+ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringU8(uint32_t index, uint32_t stringId, uint32_t count, char* buffer,
+                                                    int32_t bufferSize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -121,6 +121,16 @@ public:
         bytes.resize(std::char_traits<char>::length(bytes.c_str()));
         return bytes;
     }
+    // The form of the plural message at base id that the active language's
+    // rule gives for count, as UTF-16; empty when there is none.
+    std::optional<std::u16string> plural(uint32_t id, uint32_t count) const {
+        std::vector<ZLTchar> units(65536);  // a text has at most 65535 units
+        if (GetLanguagePluralStringW(index_, id, count, units.data(), static_cast<int32_t>(units.size())) != 1)
+            return {};
+        std::u16string text;
+        for (const ZLTchar* p = units.data(); *p; ++p) text.push_back(static_cast<char16_t>(*p));
+        return text;
+    }
 
 private:
     void Release() noexcept {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ZLTlang.hpp"
 #include "plural_forms.h"
 #include "plural_lookup.h"
 #include "support/plural.h"
@@ -221,17 +222,22 @@ protected:
         ASSERT_EQ(SetMLGFile(index, W(mlgPath.u16string()).c_str()), 1);
     }
 
-    // The form the lookups give, -1 when they find nothing; W and A agree.
+    // The form the lookups give, -1 when they find nothing; W, A and U8 agree.
     int Form(uint32_t base, uint32_t count) {
         ZLTchar wide[4] = {0x7777, 0x7777, 0x7777, 0x7777};
         char ansi[4] = {'x', 'x', 'x', 'x'};
+        char utf8[4] = {'x', 'x', 'x', 'x'};
         const int w = GetLanguagePluralStringW(index, base, count, wide, 4);
         const int a = GetLanguagePluralStringA(index, base, count, ansi, 4);
+        const int u = GetLanguagePluralStringU8(index, base, count, utf8, 4);
         EXPECT_EQ(w, a);
+        EXPECT_EQ(w, u);
         if (!w) return -1;
         EXPECT_EQ(wide[1], 0);
         EXPECT_EQ(ansi[0], static_cast<char>(wide[0]));
         EXPECT_EQ(ansi[1], 0);
+        EXPECT_EQ(utf8[0], static_cast<char>(wide[0]));
+        EXPECT_EQ(utf8[1], 0);
         return wide[0] >= u'a' ? wide[0] - u'a' + 10 : wide[0] - u'0';
     }
 
@@ -309,6 +315,7 @@ TEST_F(PluralLookup, KeysIdsAndLimits) {
     // No context for the index.
     EXPECT_EQ(GetLanguagePluralStringW(index + 1000, 100, 1, wide, 3), 0);
     EXPECT_EQ(GetLanguagePluralStringA(index + 1000, 100, 1, ansi, 2), 0);
+    EXPECT_EQ(GetLanguagePluralStringU8(index + 1000, 100, 1, ansi, 2), 0);
 }
 
 TEST_F(PluralLookup, WithoutActiveLanguageTheDefaultRule) {
@@ -321,6 +328,20 @@ TEST_F(PluralLookup, WithoutActiveLanguageTheDefaultRule) {
     EXPECT_EQ(wide[0], u'1');
     char ansi[2];
     EXPECT_EQ(GetLanguagePluralStringA(index, 100, 5, ansi, 2), 0);
+}
+
+TEST_F(PluralLookup, CppInterface) {
+    Write({{"0x0419", ""}, {"0x0411", ""}});
+    zlt::Context zlt;
+    ASSERT_TRUE(zlt.setSettingsFile(dir.path() / "plural.ini"));
+    ASSERT_TRUE(zlt.setMlgFile(dir.path() / "plural.mlg"));
+    ASSERT_TRUE(zlt.setLanguage(0x0419));
+    EXPECT_EQ(zlt.plural(100, 1), std::u16string(u"0"));
+    EXPECT_EQ(zlt.plural(100, 22), std::u16string(u"1"));
+    EXPECT_EQ(zlt.plural(100, 11), std::u16string(u"2"));
+    EXPECT_FALSE(zlt.plural(110, 11).has_value());
+    ASSERT_TRUE(zlt.setLanguage(0x0411));
+    EXPECT_EQ(zlt.plural(100, 11), std::u16string(u"0"));
 }
 
 #ifndef _WIN32

@@ -49,6 +49,10 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
     } else {
         const bool ansi = a.Flag("--ansi");
         const bool raw = a.Flag("--raw");
+        std::optional<uint32_t> count;
+        uint32_t n = 0;
+        if (const std::string* c = a.Value("--count"))
+            if (text::ParseUnsigned(*c, 0xFFFFFFFFu, n)) count = n;
         const int units = 65536;
         std::vector<ZLTchar> wide(units + 1);
         std::vector<char> narrow(2 * units + 2);
@@ -56,10 +60,13 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
             int found;
             std::string out;
             if (ansi) {
-                found = library.GetLanguageStringA(index, id, narrow.data(), static_cast<int>(narrow.size()));
+                found = count ? library.GetLanguagePluralStringA(index, id, *count, narrow.data(),
+                                                                 static_cast<int32_t>(narrow.size()))
+                              : library.GetLanguageStringA(index, id, narrow.data(), static_cast<int>(narrow.size()));
                 if (found) out.assign(narrow.data(), strnlen(narrow.data(), narrow.size()));
             } else {
-                found = library.GetLanguageStringW(index, id, wide.data(), units);
+                found = count ? library.GetLanguagePluralStringW(index, id, *count, wide.data(), units + 1)
+                              : library.GetLanguageStringW(index, id, wide.data(), units);
                 if (found) {
                     std::u16string got;
                     for (size_t i = 0; wide[i]; ++i) got.push_back(static_cast<char16_t>(wide[i]));
@@ -101,6 +108,10 @@ int RunGet(const Arguments& a) {
             return UsageError(a.command, "--lang takes a language ID such as 0x0407 or 1031, not \"" + *lang + "\"");
         languageId = value;
     }
+    uint32_t count = 0;
+    if (const std::string* c = a.Value("--count"))
+        if (!text::ParseUnsigned(*c, 0xFFFFFFFFu, count))
+            return UsageError(a.command, "--count takes a number from 0 to 4294967295, not \"" + *c + "\"");
     if (*ini == "-" || *mlgPath == "-")
         return UsageError(a.command, "get reads its files through the library, which needs them by name, not -");
     std::string ignored;
@@ -135,7 +146,7 @@ int RunGet(const Arguments& a) {
 
 extern const Command kGet = {
     "get",
-    "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--ansi | --raw] ID...",
+    "zltlang get --ini SETTINGS --mlg FILE [--lang ID] [--count N] [--ansi | --raw] ID...",
     "Looks texts up through the library, one line of output per id: UTF-8 from GetLanguageStringW,\n"
     "escaped as in a table (\\n, \\t, \\\\, \\uXXXX), or with --ansi the bytes GetLanguageStringA gives\n"
     "in the active language's code page. The lookups run in a private copy of the library, made with\n"
@@ -146,8 +157,10 @@ extern const Command kGet = {
     "  --mlg FILE      the MLG file\n"
     "  --lang ID       select the language with this language ID first (0x0407 or 1031)\n"
     "  --ansi          print the bytes of GetLanguageStringA, as they are\n"
-    "  --raw           print the UTF-8 texts as they are, line breaks and all\n",
-    {"--ini", "--mlg", "--lang"},
+    "  --raw           print the UTF-8 texts as they are, line breaks and all\n"
+    "  --count N       take each id as a plural message's base id and print the form the active\n"
+    "                  language's rule gives for N (GetLanguagePluralStringW, or A with --ansi)\n",
+    {"--ini", "--mlg", "--lang", "--count"},
     {"--ansi", "--raw"},
     RunGet};
 

@@ -113,6 +113,31 @@ TEST_F(PluralToolTest, UntranslatedFormsShowTheBaseLanguagesPlural) {
               "id\tLang000\tLang001\n10\t%d file\t%d file\n11\t%d files\t%d files\n12\t\t%d files\n13\tOK\tOK\n");
 }
 
+TEST_F(PluralToolTest, GetTakesTheFormOfACount) {
+    Write("t.tsv", kTable);
+    Write("s.ini",
+          "[main]\nNumberLangs=4\nDefaultLanguage=0\n[Lang000]\nNAME=English\nID=0x0409\nACP=1252\n"
+          "[Lang001]\nNAME=Deutsch\nID=0x0407\nACP=1252\n[Lang002]\nNAME=Russian\nID=0x0419\nACP=1251\n"
+          "[Lang003]\nNAME=Polish\nID=0x0415\nACP=1250\n");
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    struct Case {
+        const char* language;
+        const char* count;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"0x0409", "1", "One file\n"},     {"0x0409", "0", "%d files\n"},   {"0x0419", "21", "%d файл\n"},
+        {"0x0419", "23", "%d файла\n"},    {"0x0419", "11", "%d файлов\n"}, {"0x0415", "22", "%d pliki\n"},
+        {"0x0415", "21", "%d plików\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.count);
+        const Result r = Run({"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", c.language, "--count", c.count, "10"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.says);
+    }
+}
+
 TEST_F(PluralToolTest, HeaderNamesTheBaseId) {
     Write("t.tsv", kTable);
     const Result r = Run({"header", "t.tsv", "-o", "-"});
