@@ -53,7 +53,10 @@ long long NowMs() {
 
 // Tries take until it returns 0 or an error other than "held by someone
 // else", for at most the bound of shared_wait.cpp, pausing between tries.
-// 1 when taken, 0 when the wait ran out, -1 on another error.
+// kTaken, kWaitedOut when the wait ran out, kLockFailed on another error.
+const int kTaken = 1;
+const int kWaitedOut = 0;
+const int kLockFailed = -1;
 template <class Take>
 int TakeBounded(Take take) {
     unsigned bound = SharedLockWaitBound();
@@ -62,13 +65,13 @@ int TakeBounded(Take take) {
     for (;;) {
         if (take() == 0) {
             SharedLockWaitEnded(bound, 1);
-            return 1;
+            return kTaken;
         }
-        if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        if (errno != EAGAIN && errno != EACCES && errno != EWOULDBLOCK && errno != EINTR) return kLockFailed;
         long long left = deadline - NowMs();
         if (left <= 0) {
             SharedLockWaitEnded(bound, 0);
-            return 0;
+            return kWaitedOut;
         }
         struct timespec pause = {0, (left * 1000 < pauseUs ? left * 1000 : pauseUs) * 1000};
         nanosleep(&pause, nullptr);
@@ -197,7 +200,8 @@ int AttachTo(const char* name) {
     }
     // Someone holds the exclusive lock only while it zeroes or removes the
     // object; one stopped there must not hang this process.
-    if (!alone && TakeBounded([fd] { return flock(fd, LOCK_SH | LOCK_NB); }) != 1) return Abandon(fd, name, created);
+    if (!alone && TakeBounded([fd] { return flock(fd, LOCK_SH | LOCK_NB); }) != kTaken)
+        return Abandon(fd, name, created);
     // Holding a lock, nobody removes the object any more: is it still the named one?
     if (!StillNamed(fd, name)) {
         close(fd);
@@ -296,8 +300,8 @@ int OfdRange(short type) {
 // given up waiting (g_ofdHeld tells which), 0 on an error.
 int OfdLock() {
     int taken = TakeBounded([] { return OfdRange(F_WRLCK); });
-    g_ofdHeld = taken == 1;
-    return taken >= 0;
+    g_ofdHeld = taken == kTaken;
+    return taken != kLockFailed;
 }
 
 void OfdUnlock() {
