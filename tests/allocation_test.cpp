@@ -37,6 +37,8 @@ void Sweep(long limit, const std::function<bool(long)>& run) {
     ADD_FAILURE() << "still failing after " << limit << " runs";
 }
 
+// The sweeps check the record after each refused allocation: what a failed
+// step left owned or half set shows only there.
 void ExpectInvariants(const LanguageContext* c) {
     EXPECT_EQ(c->languages == nullptr, c->languageCount == 0);
     EXPECT_EQ(c->mlgPath == nullptr, c->mlgPathLength == 0);

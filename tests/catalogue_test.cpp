@@ -48,25 +48,27 @@ protected:
     void LoadWithTexts() {
         ASSERT_EQ(Load(BaseSettings()), 1);
         ASSERT_EQ(SetMLGFile(index, W(NativePath(mlgFile)).c_str()), 1);
-        ZLTchar text[8];
-        ASSERT_EQ(GetLanguageStringW(index, 1, text, 7), 1);
-        ASSERT_NE(context->strings, nullptr);
-        ASSERT_EQ(context->reloadPending, 0);
+        ASSERT_EQ(TextOf(index, 1), W("eins"));
     }
 
-    void ExpectTextsForgotten() {
-        EXPECT_EQ(context->mlgPath, nullptr);
-        EXPECT_EQ(context->mlgPathLength, 0);
-        EXPECT_EQ(context->strings, nullptr);
-        EXPECT_EQ(context->stringCount, 0u);
-        EXPECT_EQ(context->reloadPending, 1);
-    }
+    // The MLG file is no longer named, though it is still there (a table or
+    // name kept would show in the block counts the callers check).
+    void ExpectTextsForgotten() { EXPECT_EQ(TextOf(index, 1), std::nullopt); }
 
     void ExpectEmpty() {
-        EXPECT_EQ(context->languageCount, 0);
-        EXPECT_EQ(context->languages, nullptr);
+        int32_t count = -1;
+        EXPECT_EQ(GetLanguageCount(index, &count), 1);
+        EXPECT_EQ(count, 0);
+        // No export tells whether the context counts its catalogue as loaded.
         EXPECT_EQ(context->catalogueLoaded, 0);
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 1) << "only the context record is left";
+    }
+
+    // The text of id 1 a lookup now reads, with the MLG file named again: its
+    // block 0 says "one", block 1 "eins".
+    std::optional<WString> TextOfActiveLanguage() {
+        EXPECT_EQ(SetMLGFile(index, W(NativePath(mlgFile)).c_str()), 1);
+        return TextOf(index, 1);
     }
 
     std::string mlgFile;
@@ -107,6 +109,7 @@ TEST_F(CatalogueTest, IncompleteSettingsFailWithNothingLeftAllocated) {
         ExpectEmpty();
         ExpectTextsForgotten();
         EXPECT_EQ(PlatformSharedSettings()->overrideSet, 0);
+        // With no language left, no export shows the indexes a failed load leaves.
         EXPECT_EQ(context->activeLanguage, row.defaultRead ? 1 : 0);
         EXPECT_EQ(context->previousLanguage, row.defaultRead ? 1 : 77);
     }
@@ -171,20 +174,23 @@ TEST_F(CatalogueTest, CompleteSettingsLoad) {
         LoadWithTexts();
         ASSERT_EQ(Load(Edited(row.edits)), 1);
         ExpectTextsForgotten();
-        EXPECT_EQ(context->catalogueLoaded, 1);
         EXPECT_EQ(PlatformSharedSettings()->overrideSet, 1);
-        EXPECT_EQ(context->activeLanguage, row.active);
-        EXPECT_EQ(context->previousLanguage, row.active);
-        ASSERT_EQ(context->languageCount, static_cast<int32_t>(row.names.size()));
-        ASSERT_NE(context->languages, nullptr);
-        for (size_t k = 0; k < row.names.size(); ++k) {
-            SCOPED_TRACE(k);
-            EXPECT_STREQ(context->languages[k].name, row.names[k].c_str());
-            EXPECT_EQ(context->languages[k].id, row.ids[k]);
-            EXPECT_EQ(context->languages[k].codePage, row.codePages[k]);
-        }
+        std::vector<SeenLanguage> expected;
+        for (size_t k = 0; k < row.names.size(); ++k) expected.push_back({row.names[k], row.ids[k], row.codePages[k]});
+        EXPECT_EQ(LanguagesOf(index), expected);
         // The context record, the array and per language its name and its plural rule.
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 2 + 2 * static_cast<long>(row.names.size()));
+        const bool inRange = row.active >= 0 && row.active < static_cast<int32_t>(row.names.size());
+        EXPECT_EQ(ActiveIdOf(index), inRange ? std::optional<uint32_t>(row.ids[row.active]) : std::nullopt);
+        // The wide texts come from the active language's block, in the
+        // catalogue or not (the MLG file has blocks 0 and 1).
+        const std::optional<WString> texts[] = {W("one"), W("eins")};
+        EXPECT_EQ(TextOfActiveLanguage(), row.active >= 0 && row.active < 2 ? texts[row.active] : std::nullopt);
+        // Which index outside the list is active, and that the load started no
+        // change of language, no export shows; nor whether the catalogue counts as loaded.
+        EXPECT_EQ(context->activeLanguage, row.active);
+        EXPECT_EQ(context->previousLanguage, row.active);
+        EXPECT_EQ(context->catalogueLoaded, 1);
     }
 }
 
@@ -205,7 +211,7 @@ TEST_F(CatalogueTest, NoMemoryAtAnyAllocation) {
             ExpectEmpty();
             EXPECT_EQ(PlatformSharedSettings()->overrideSet, 0);
         } else {
-            EXPECT_EQ(context->languageCount, 2);
+            EXPECT_EQ(LanguagesOf(index).size(), 2u);
             EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 6);  // two names and two rules
         }
     }
@@ -228,15 +234,15 @@ TEST_F(CatalogueTest, RefusedCallsLeaveTheSharedSettingsAsTheyWere) {
     EXPECT_EQ(SetInitZLTlagIniFile(index + 100, "other.ini"), 0);
     EXPECT_EQ(PlatformSharedSettings()->overrideSet, 1);
     EXPECT_STREQ(PlatformSharedSettings()->overridePath, settings.c_str());
-    EXPECT_EQ(context->languageCount, 2);
-    EXPECT_EQ(context->catalogueLoaded, 1);
+    EXPECT_EQ(LanguagesOf(index).size(), 2u);
+    EXPECT_EQ(context->catalogueLoaded, 1);  // no export shows it
 }
 
 TEST_F(CatalogueTest, TheSamePathIsReadAgain) {
     ASSERT_EQ(Load(BaseSettings()), 1);
-    ASSERT_EQ(context->languageCount, 2);
+    ASSERT_EQ(LanguagesOf(index).size(), 2u);
     ASSERT_EQ(Load(Edited({{"NumberLangs=2", "NumberLangs=1"}})), 1);
-    EXPECT_EQ(context->languageCount, 1);
+    EXPECT_EQ(LanguagesOf(index).size(), 1u);
 }
 
 // Only the calling context reloads; the others keep their catalogue but their
@@ -245,13 +251,13 @@ TEST_F(CatalogueTest, OtherContextsKeepTheirCatalogueAndFollowTheNewFile) {
     ASSERT_EQ(Load(BaseSettings()), 1);
     uint32_t other = InitializeZLTlagTls();
     ASSERT_NE(other, ZLTLANG_NO_INDEX);
-    ASSERT_EQ(ContextOf(other)->languageCount, 2);
+    ASSERT_EQ(LanguagesOf(other).size(), 2u);
 
     std::string second = NativePath(dir.File("second.ini"));
     WriteText(dir.File("second.ini"), SettingsText({{"Francais", "0x040C", "1252"}}, "5"));
     ASSERT_EQ(SetInitZLTlagIniFile(index, second.c_str()), 1);
-    EXPECT_EQ(context->languageCount, 1);
-    EXPECT_EQ(ContextOf(other)->languageCount, 2);
+    EXPECT_EQ(LanguagesOf(index).size(), 1u);
+    EXPECT_EQ(LanguagesOf(other).size(), 2u);
 
     ASSERT_EQ(SetActiveLanguage(other, 0x0409), 1);
     EXPECT_NE(ReadText(dir.File("second.ini")).find("DefaultLanguage=0"), std::string::npos);

@@ -25,9 +25,13 @@ TEST_F(ContextTest, TwoContextsOnOneThreadAreIndependent) {
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
 
-    ASSERT_EQ(SetMLGFile(first, W("a.mlg").c_str()), 1);
-    EXPECT_EQ(a->mlgPathLength, 5);
-    EXPECT_EQ(b->mlgPathLength, 0);
+    // A file named for one context is not the other's.
+    TempDir dir;
+    const std::string file = dir.File("a.mlg");
+    WriteBytes(file, mlg::Build({{0, {{1, 0, u"one"}}}}).bytes);
+    ASSERT_EQ(SetMLGFile(first, W(file).c_str()), 1);
+    EXPECT_EQ(TextOf(first, 1), W("one"));
+    EXPECT_EQ(TextOf(second, 1), std::nullopt);
 
     UnInitializeZLTlagTls(first);
     EXPECT_EQ(ContextOf(first), nullptr);
@@ -42,8 +46,9 @@ TEST_F(ContextTest, MissingSettingsFileStillGivesAnEmptyContext) {
     ASSERT_NE(index, ZLTLANG_NO_INDEX);
     LanguageContext* c = ContextOf(index);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->languageCount, 0);
-    EXPECT_EQ(c->languages, nullptr);
+    EXPECT_EQ(LanguagesOf(index).size(), 0u);
+    EXPECT_EQ(TextOf(index, 1), std::nullopt);
+    // The rest of the empty record, which no export shows.
     EXPECT_EQ(c->catalogueLoaded, 0);
     EXPECT_EQ(c->reloadPending, 1);
     EXPECT_EQ(c->mlgPath, nullptr);
@@ -121,6 +126,7 @@ TEST_F(ContextTest, ClearKeepsLanguageStateAndReleasesTheRest) {
     ASSERT_EQ(SetMLGFile(index, W(mlgFile).c_str()), 1);
     ZLTchar text[8];
     ASSERT_EQ(GetLanguageStringW(index, 1, text, 7), 1);
+    // ClearLanguageContext is internal: what it keeps and releases shows only in the record.
     LanguageContext* c = ContextOf(index);
     ASSERT_EQ(c->stringCount, 1u);
     c->previousLanguage = 5;

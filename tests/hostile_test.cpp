@@ -64,7 +64,8 @@ class HostileMlg : public MlgFixture {
 protected:
     void SetUp() override {
         MlgFixture::SetUp();
-        // A catalogue of two languages, so that the ANSI lookups run too.
+        // A catalogue of two languages, so that the ANSI lookups run too: the
+        // loader tests set the record's fields the loader reads directly.
         ClearLanguageContext(c);
         c->languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(2 * sizeof(LanguageEntry)));
         ASSERT_NE(c->languages, nullptr);
@@ -120,9 +121,13 @@ protected:
     int LoadBytes(const std::vector<uint8_t>& bytes) {
         WriteBytes(dir.File("settings.ini"), bytes);
         int result = SetInitZLTlagIniFile(index, settings.c_str());
-        EXPECT_EQ(c->languages == nullptr, c->languageCount == 0);
-        EXPECT_EQ(result, c->catalogueLoaded);
-        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (c->languages ? 1 + 2 * c->languageCount : 0));  // names, rules
+        int32_t count = -1;
+        EXPECT_EQ(GetLanguageCount(index, &count), 1);
+        EXPECT_EQ(count > 0, result == 1);
+        // The context record and, with languages, their array, names and plural rules.
+        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (count > 0 ? 1 + 2 * count : 0));
+        EXPECT_EQ(result, c->catalogueLoaded);  // no export shows it
+        seen = LanguagesOf(index);
         return result;
     }
     int Load(const std::string& text) { return LoadBytes(std::vector<uint8_t>(text.begin(), text.end())); }
@@ -134,9 +139,10 @@ protected:
         return at == std::string::npos ? "" : text.substr(at, text.find_first_of("\r\n", at) - at);
     }
 
-    std::string Name(int k) const { return c->languages && c->languages[k].name ? c->languages[k].name : "(none)"; }
+    std::string Name(size_t k) const { return k < seen.size() ? seen[k].name : "(none)"; }
 
     LanguageContext*& c = context;
+    std::vector<SeenLanguage> seen;  // the languages as the exports list them after the last load
 };
 
 TEST_F(HostileSettings, ValuesLongerThan255Bytes) {
@@ -168,8 +174,8 @@ TEST_F(HostileSettings, ValuesLongerThan255Bytes) {
         ASSERT_EQ(Load(text), k.loads);
         if (!k.loads) continue;
         EXPECT_EQ(Name(0), k.storedName);
-        EXPECT_EQ(c->languages[0].id, k.storedId);
-        EXPECT_EQ(c->activeLanguage, k.active);
+        EXPECT_EQ(seen[0].id, k.storedId);
+        EXPECT_EQ(c->activeLanguage, k.active);  // the two languages share the ID: only the index tells
         // The long value is replaced whole.
         ASSERT_EQ(SetActiveLanguage(index, k.storedId), 1);
         EXPECT_EQ(DefaultLine(), "DefaultLanguage=0");
@@ -197,13 +203,13 @@ TEST_F(HostileSettings, ThousandsOfLanguages) {
         ASSERT_EQ(SetInitZLTlagIniFile(index, settings.c_str()), 1);
         auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::cout << count << " languages loaded in " << seconds << " s\n";
-        ASSERT_EQ(c->languageCount, count);
+        seen = LanguagesOf(index);
+        ASSERT_EQ(seen.size(), static_cast<size_t>(count));
         // Sections past "Lang999" have four and five digits.
         for (int k : {0, 999, std::min(1000, count - 1), count - 1}) {
-            EXPECT_EQ(Name(k), "Language " + std::to_string(k));
-            EXPECT_EQ(c->languages[k].id, static_cast<uint32_t>(100000 + k));
+            EXPECT_EQ(Name(static_cast<size_t>(k)), "Language " + std::to_string(k));
+            EXPECT_EQ(seen[static_cast<size_t>(k)].id, static_cast<uint32_t>(100000 + k));
         }
-        EXPECT_EQ(c->activeLanguage, count - 1);
         uint32_t id = 0;
         EXPECT_EQ(GetActiveLanguage(index, &id), 1);
         EXPECT_EQ(id, static_cast<uint32_t>(100000 + count - 1));
@@ -252,9 +258,9 @@ TEST_F(HostileSettings, GarbageAndByteOrderMarks) {
         SCOPED_TRACE(k.what);
         ASSERT_EQ(LoadBytes(k.bytes), k.loads);
         if (k.loads) {
-            EXPECT_EQ(c->languageCount, 2);
+            EXPECT_EQ(seen.size(), 2u);
             EXPECT_EQ(Name(1), "Deutsch");
-            EXPECT_EQ(c->activeLanguage, 1);
+            EXPECT_EQ(ActiveIdOf(index), 0x0407u);
         }
     }
 }
@@ -349,6 +355,7 @@ TEST(HostilePaths, OverridePathsAtAndPastTheSharedArea) {
                       before);
         }
         EXPECT_EQ(shared->overridePath[sizeof shared->overridePath - 1], 0);
+        // The array and its count go together, which no export shows.
         EXPECT_EQ(ContextOf(index)->languages == nullptr, ContextOf(index)->languageCount == 0);
     }
     UnInitializeZLTlagTls(index);

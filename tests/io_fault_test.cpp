@@ -65,6 +65,7 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
             fault,
             [&] {
                 EXPECT_EQ(Name(second), 1);
+                // The loader is driven directly: its inputs and leftovers are the record's.
                 c->reloadPending = 1;
                 return LoadStringTable(c);
             },

@@ -14,6 +14,7 @@
 namespace {
 
 const std::vector<Language> kLanguages = {{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}};
+const uint32_t kLanguageIds[] = {0x0409, 0x0407};
 
 class LanguageTest : public ContextFixture {
 protected:
@@ -75,10 +76,11 @@ TEST_F(LanguageTest, SetActiveLanguageRewritesTheDefault) {
     for (const Selection& row : kSelections) {
         SCOPED_TRACE(std::string(row.stored) + " -> " + std::to_string(row.id));
         ASSERT_EQ(Load(SettingsText(kLanguages, row.stored)), 1);
+        // Whether a reload is pending, and from which language, no export shows.
         context->reloadPending = row.pendingBefore;
         EXPECT_EQ(SetActiveLanguage(index, row.id), row.result);
         EXPECT_EQ(DefaultLine(), row.line);
-        EXPECT_EQ(context->activeLanguage, row.active);
+        EXPECT_EQ(ActiveIdOf(index), kLanguageIds[row.active]);
         EXPECT_EQ(context->previousLanguage, row.previous);
         EXPECT_EQ(context->reloadPending, row.pendingAfter);
     }
@@ -103,6 +105,7 @@ TEST_F(LanguageTest, GetActiveLanguageReportsTheActiveId) {
 TEST_F(LanguageTest, DuplicateIdsSelectTheLowerIndex) {
     ASSERT_EQ(Load(SettingsText({{"A", "5", "1252"}, {"B", "7", "1252"}, {"C", "7", "1252"}}, "0")), 1);
     EXPECT_EQ(SetActiveLanguage(index, 7), 1);
+    // The two languages share the ID, so only the index tells them apart.
     EXPECT_EQ(context->activeLanguage, 1);
     EXPECT_EQ(DefaultLine(), "DefaultLanguage=1");
 }
@@ -116,15 +119,15 @@ TEST_F(LanguageTest, AKeyGoneAfterTheLoadIsNotWritten) {
         ASSERT_EQ(Load(SettingsText(kLanguages, "0")), 1);
         WriteText(file, text);
         EXPECT_EQ(SetActiveLanguage(index, 0x0407), 1);
-        EXPECT_EQ(context->activeLanguage, 1);
-        EXPECT_EQ(context->reloadPending, 1);
+        EXPECT_EQ(ActiveIdOf(index), 0x0407u);
+        EXPECT_EQ(context->reloadPending, 1);  // no export shows it before an MLG file is named
         EXPECT_EQ(ReadText(file), text);
     }
 }
 
 TEST_F(LanguageTest, AnEmptyCatalogueHasNoLanguageToChoose) {
     EXPECT_EQ(Load(SettingsText(kLanguages, "ERROR")), 0);
-    ASSERT_EQ(context->languageCount, 0);
+    ASSERT_EQ(LanguagesOf(index).size(), 0u);
     for (uint32_t id : {0x0409u, 0x0407u, 0u, 0xFFFFFFFFu}) EXPECT_EQ(SetActiveLanguage(index, id), 0) << id;
     uint32_t id = 0xDEAD;
     EXPECT_EQ(GetActiveLanguage(index, &id), 1);

@@ -62,8 +62,8 @@ TEST_F(LocationTest, WithoutOverrideTheFileBesideTheModuleIsUsed) {
         EXPECT_EQ(Resolved(), expected);
         uint32_t index = InitializeZLTlagTls();
         ASSERT_NE(index, ZLTLANG_NO_INDEX);
-        EXPECT_EQ(ContextOf(index)->languageCount, 2);
-        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);
+        EXPECT_EQ(LanguagesOf(index).size(), 2u);
+        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);  // no export shows it
         EXPECT_EQ(SetActiveLanguage(index, 0x0407), 1);
         EXPECT_NE(ReadText(beside.file).find("DefaultLanguage=1"), std::string::npos);
         EXPECT_EQ(SetActiveLanguage(index, 0x0409), 1);
@@ -74,7 +74,7 @@ TEST_F(LocationTest, WithoutOverrideTheFileBesideTheModuleIsUsed) {
     PlatformSharedSettings()->overrideSet = 1;
     EXPECT_EQ(Resolved(), other);
     uint32_t index = InitializeZLTlagTls();
-    EXPECT_EQ(ContextOf(index)->languageCount, 0);
+    EXPECT_EQ(LanguagesOf(index).size(), 0u);
     UnInitializeZLTlagTls(index);
 }
 
@@ -119,7 +119,7 @@ TEST_F(LocationTest, OverridePathsUpTo1484Characters) {
     SharedSettings* shared = PlatformSharedSettings();
     EXPECT_EQ(shared->overrideSet, 1);
     EXPECT_EQ(std::string(shared->overridePath), longest);
-    EXPECT_EQ(ContextOf(index)->languageCount, 2);
+    EXPECT_EQ(LanguagesOf(index).size(), 2u);
 
     std::vector<char> before(shared->overridePath, shared->overridePath + sizeof shared->overridePath);
     for (size_t length : {1485u, 1486u, 4000u}) {
@@ -128,7 +128,8 @@ TEST_F(LocationTest, OverridePathsUpTo1484Characters) {
         EXPECT_EQ(SetInitZLTlagIniFile(index, tooLong.c_str()), 0);
         EXPECT_EQ(shared->overrideSet, 1);
         EXPECT_EQ(std::vector<char>(shared->overridePath, shared->overridePath + sizeof shared->overridePath), before);
-        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);
+        EXPECT_EQ(LanguagesOf(index).size(), 2u);
+        EXPECT_EQ(ContextOf(index)->catalogueLoaded, 1);  // no export shows it
     }
     UnInitializeZLTlagTls(index);
 }

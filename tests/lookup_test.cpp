@@ -201,13 +201,17 @@ TEST_F(Lookup, AnsiWithAnUnknownCodePageGivesAnEmptyText) {
     ASSERT_EQ(SetActiveLanguage(index, kUnknownCodePage), 1);
     char buffer[16];
     std::memset(buffer, kByteUntouched, sizeof buffer);
+    const long blocks = PlatformTestBlocksAllocated();
     EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 1);
     EXPECT_EQ(buffer[0], 0);
     for (size_t i = 8; i < sizeof buffer; ++i) EXPECT_EQ(static_cast<unsigned char>(buffer[i]), kByteUntouched);
-    // The lookup itself did load that language's block.
-    EXPECT_EQ(c->reloadPending, 0);
+    // The lookup itself did load that language's block: the wide ones read
+    // the table it made.
+    EXPECT_GT(PlatformTestBlocksAllocated(), blocks);
+    PlatformTestFailAllocation(1);
     EXPECT_EQ(Wide(1), "Hello");
     EXPECT_EQ(Wide(2), "<absent>");
+    EXPECT_TRUE(PlatformTestFailurePending());
 }
 
 // The text is converted from the table: no allocation can fail.
@@ -228,28 +232,31 @@ TEST_F(Lookup, AnsiNeedsAnActiveLanguageFromTheCatalogue) {
     const std::string ini = dir.File("seven.ini");
     WriteText(ini, SettingsText({{"English", "0x0409", "1252"}, {"Francais", "0x040C", "1252"}}, "7"));
     ASSERT_EQ(SetInitZLTlagIniFile(index, ini.c_str()), 1);
-    ASSERT_EQ(c->activeLanguage, 7);
+    ASSERT_EQ(ActiveIdOf(index), std::nullopt) << "the default, 7, is no language of the catalogue";
     // A file that has a block 7, so that a load would succeed.
     std::vector<mlg::Block> blocks;
     for (uint16_t k = 0; k <= 7; ++k) blocks.push_back({k, {{1, 0, u"Hello"}}});
     ASSERT_EQ(Name(Put("eight.mlg", mlg::Build(blocks).bytes)), 1);
     char buffer[8] = {0x11};
+    const long allocated = PlatformTestBlocksAllocated();
     EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
     EXPECT_EQ(buffer[0], 0x11);
-    // Nothing was loaded.
-    EXPECT_EQ(c->reloadPending, 1);
-    EXPECT_EQ(c->strings, nullptr);
+    // Nothing was loaded, and the load is still to come: the wide lookup makes it.
+    EXPECT_EQ(PlatformTestBlocksAllocated(), allocated);
+    EXPECT_EQ(Wide(1), "Hello");
+    EXPECT_GT(PlatformTestBlocksAllocated(), allocated);
 }
 
 TEST_F(Lookup, WithoutACatalogueOnlyTheWideLookupAnswers) {
     ASSERT_EQ(SetInitZLTlagIniFile(index, dir.File("absent.ini").c_str()), 0);
-    ASSERT_EQ(c->languages, nullptr);
-    ASSERT_EQ(c->activeLanguage, 0);
+    ASSERT_EQ(LanguagesOf(index).size(), 0u);
+    ASSERT_EQ(c->activeLanguage, 0);  // with no languages, no export shows the index
     ASSERT_EQ(Name(texts), 1);
     char buffer[8] = {0x11};
+    const long blocks = PlatformTestBlocksAllocated();
     EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
     EXPECT_EQ(buffer[0], 0x11);
-    EXPECT_EQ(c->strings, nullptr);
+    EXPECT_EQ(PlatformTestBlocksAllocated(), blocks) << "nothing loaded";
     EXPECT_EQ(Wide(1), "Hello");
     EXPECT_EQ(Wide(4), "\xC3\xA9");
     EXPECT_EQ(GetLanguageStringA(index, 1, buffer, 8), 0);
@@ -315,8 +322,6 @@ TEST_F(Lookup, AnEmptyBlockLoadsOnceAndFindsNothing) {
     const WString empty = Put("empty.mlg", mlg::Build({{0, {}}}).bytes);
     ASSERT_EQ(Name(empty), 1);
     EXPECT_EQ(Wide(1), "<absent>");
-    EXPECT_EQ(c->reloadPending, 0);
-    EXPECT_EQ(c->stringCount, 0u);
     // Loaded: a file with texts under the same name is not read.
     Put("empty.mlg", Texts().bytes);
     EXPECT_EQ(Wide(1), "<absent>");
@@ -324,53 +329,51 @@ TEST_F(Lookup, AnEmptyBlockLoadsOnceAndFindsNothing) {
 
 TEST_F(Lookup, TheSameNameAgainReadsNothing) {
     ASSERT_EQ(Wide(1), "Hello");
-    const StringEntry* table = c->strings;
-    const ZLTchar* name = c->mlgPath;
+    // Neither the name nor the table is made again: nothing is allocated.
+    PlatformTestFailAllocation(1);
     fs::remove(PathOf("texts.mlg"));
     EXPECT_EQ(Name(texts), 1);
-    EXPECT_EQ(c->reloadPending, 0);
-    EXPECT_EQ(c->mlgPath, name);
     EXPECT_EQ(Wide(1), "Hello");
     Put("texts.mlg", mlg::Build({{0, {{1, 0, u"changed"}}}}).bytes);
     EXPECT_EQ(Name(texts), 1);
     EXPECT_EQ(Wide(1), "Hello");
-    EXPECT_EQ(c->strings, table);
+    EXPECT_TRUE(PlatformTestFailurePending());
 }
 
 TEST_F(Lookup, AFailedLoadIsRetriedByEveryLookup) {
     ASSERT_EQ(Wide(1), "Hello");
     const std::string later = "later.mlg";
     ASSERT_EQ(Name(Wide(PathOf(later))), 1);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_EQ(Wide(1), "Hello");
-        EXPECT_EQ(c->reloadPending, 1);
-    }
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_EQ(Wide(1), "Hello");
     Put(later, mlg::Build({{0, {{1, 0, u"at last"}}}}).bytes);
     EXPECT_EQ(Wide(1), "at last");
-    EXPECT_EQ(c->reloadPending, 0);
+    // Loaded at last: no longer read.
+    Put(later, mlg::Build({{0, {{1, 0, u"too late"}}}}).bytes);
+    EXPECT_EQ(Wide(1), "at last");
 }
 
 TEST_F(Lookup, ABadSignatureAfterAGoodLoadEmptiesTheTable) {
     ASSERT_EQ(Wide(1), "Hello");
     std::vector<uint8_t> bad = Texts().bytes;
     bad[0] = 'M';
+    const long blocks = PlatformTestBlocksAllocated();
     ASSERT_EQ(Name(Put("bad.mlg", bad)), 1);
     EXPECT_EQ(Wide(1), "<absent>");
-    EXPECT_EQ(c->strings, nullptr);
-    EXPECT_EQ(c->reloadPending, 1);
+    EXPECT_LT(PlatformTestBlocksAllocated(), blocks) << "the table was released";
+    // Still to load: a good file under that name is read.
+    Put("bad.mlg", Texts().bytes);
+    EXPECT_EQ(Wide(1), "Hello");
 }
 
 TEST_F(Lookup, ACatalogueLoadForgetsTheName) {
     ASSERT_EQ(Wide(1), "Hello");
+    const long blocks = PlatformTestBlocksAllocated();
     ASSERT_EQ(SetInitZLTlagIniFile(index, dir.File("ZLTlang.ini").c_str()), 1);
-    EXPECT_EQ(c->mlgPathLength, 0);
-    EXPECT_EQ(c->mlgPath, nullptr);
-    EXPECT_EQ(c->strings, nullptr);
-    EXPECT_EQ(c->reloadPending, 1);
+    // The same languages again; the name and the table were released.
+    EXPECT_LT(PlatformTestBlocksAllocated(), blocks);
     EXPECT_EQ(Wide(1), "<absent>");
     // The same name as before is a change now.
     ASSERT_EQ(Name(texts), 1);
-    EXPECT_EQ(c->reloadPending, 1);
     EXPECT_EQ(Wide(1), "Hello");
 }
 
@@ -379,13 +382,14 @@ TEST_F(Lookup, SwitchingLanguageLoadsTheOtherBlock) {
     ASSERT_EQ(GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
     EXPECT_STREQ(ansi, "Hello");
     ASSERT_EQ(SetActiveLanguage(index, kFrench), 1);
-    EXPECT_EQ(c->reloadPending, 1);
     ASSERT_EQ(GetLanguageStringA(index, 1, ansi, sizeof ansi), 1);
     EXPECT_STREQ(ansi, "Bonjour");
     EXPECT_EQ(Wide(2), "<absent>");
-    // The language already active: no reload.
+    // The language already active: no reload, so a changed file is not read.
+    Put("texts.mlg", mlg::Build({{0, {{1, 0, u"changed"}}}, {1, {{1, 0, u"change"}}}}).bytes);
     ASSERT_EQ(SetActiveLanguage(index, kFrench), 1);
-    EXPECT_EQ(c->reloadPending, 0);
+    EXPECT_EQ(Wide(1), "Bonjour");
+    Put("texts.mlg", Texts().bytes);
     ASSERT_EQ(SetActiveLanguage(index, kEnglish), 1);
     EXPECT_EQ(Wide(1), "Hello");
 }
@@ -409,6 +413,7 @@ using MlgFile = MlgFixture;
 TEST_F(MlgFile, RecordsAPrivateTerminatedCopy) {
     WString name = W("abcdefghij0123456789");
     ASSERT_EQ(Name(name), 1);
+    // The recorded copy itself: no file is needed to name one.
     EXPECT_EQ(c->mlgPathLength, 20);
     ASSERT_NE(c->mlgPath, nullptr);
     EXPECT_NE(c->mlgPath, name.c_str());
@@ -432,6 +437,8 @@ TEST_F(MlgFile, EveryOtherSpellingIsAChange) {
         SCOPED_TRACE(Utf8(other));
         ASSERT_EQ(Name(loaded), 1);
         ASSERT_EQ(GetLanguageStringW(index, 10, std::vector<ZLTchar>(8).data(), 7), 1);
+        // Most of these name no file, and the last the same one: only the record
+        // shows that the name counts as a change.
         ASSERT_EQ(c->reloadPending, 0);
         const long blocks = PlatformTestBlocksAllocated();
         EXPECT_EQ(Name(other), 1);
@@ -447,6 +454,8 @@ TEST_F(MlgFile, EveryOtherSpellingIsAChange) {
 TEST_F(MlgFile, EmptyOrNullNamesChangeNothing) {
     const WString file = Put("t.mlg", SampleImage().bytes);
     ASSERT_EQ(Name(file), 1);
+    // A refused name leaves the record as it was, pending reload included,
+    // which only the record shows.
     for (int pending : {1, 0}) {
         c->reloadPending = pending;
         const ZLTchar* recorded = c->mlgPath;
@@ -467,6 +476,7 @@ TEST_F(MlgFile, AFailedCopyNamesNoFileButKeepsTheTexts) {
     PlatformTestFailAllocation(1);
     EXPECT_EQ(Name(second), 0);
     EXPECT_FALSE(PlatformTestFailurePending());
+    // That no name is recorded, with a load still pending, only the record shows.
     EXPECT_EQ(c->mlgPathLength, 0);
     EXPECT_EQ(c->mlgPath, nullptr);
     EXPECT_EQ(c->reloadPending, 1);

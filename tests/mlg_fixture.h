@@ -20,6 +20,8 @@ inline mlg::Image SampleImage() { return mlg::Build({{0, {{20, 7, u"No"}, {10, 0
 // One StringEntry as {id, extra, text}.
 using Row = std::tuple<uint32_t, uint32_t, std::u16string>;
 
+// The loader tests call LoadStringTable directly: what it made, and what it
+// kept after a failure, is the record's table.
 inline std::vector<Row> RowsOf(const LanguageContext* c) {
     std::vector<Row> rows;
     for (uint32_t i = 0; c->strings && i < c->stringCount; ++i) {

@@ -104,6 +104,7 @@ TEST_F(OddFiles, MlgLoadRefusesThemAndKeepsTheTable) {
             ASSERT_EQ(Load(good, 0), 1);
             const std::vector<Row> before = RowsOf(c);
             ASSERT_EQ(Name(W(odd.path)), 1);
+            // The loader is driven directly, by either kind of name, which only the record chooses.
             c->isUnicodePlatform = byAnsiName ? 0 : 1;
             c->reloadPending = 1;
             int loaded = -1;

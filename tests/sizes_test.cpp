@@ -56,14 +56,14 @@ TEST_F(Sizes, LanguageCountsTheFileCannotBack) {
         EXPECT_EQ(LoadSettings(text), 0);
         EXPECT_LE(PlatformTestLargestAllocation(), k.largestBlock);
         PlatformTestLimitAllocations(~size_t(0));
-        EXPECT_EQ(c->languageCount, 0);
-        EXPECT_EQ(c->languages, nullptr);
-        EXPECT_EQ(c->activeLanguage, 1) << "the default was read, as for any missing section";
+        EXPECT_EQ(LanguagesOf(index).size(), 0u);
         EXPECT_EQ(PlatformTestBlocksAllocated(), 1);  // the context alone
+        // With no language left, only the index shows how far the load got.
+        EXPECT_EQ(c->activeLanguage, 1) << "the default was read, as for any missing section";
     }
     // A complete file still loads.
     EXPECT_EQ(LoadSettings("[main]\nNumberLangs=2\nDefaultLanguage=1\n" + LanguageLines(0) + LanguageLines(1)), 1);
-    EXPECT_EQ(c->languageCount, 2);
+    EXPECT_EQ(LanguagesOf(index).size(), 2u);
 }
 
 #ifndef _WIN32
@@ -75,14 +75,15 @@ TEST_F(Sizes, OneLoadReadsTheSettingsFileOnce) {
     long before = PlatformTestProfileFileReads();
     ASSERT_EQ(LoadSettings(text), 1);
     EXPECT_EQ(PlatformTestProfileFileReads() - before, 1);
-    EXPECT_EQ(c->languageCount, 300);
-    EXPECT_STREQ(c->languages[299].name, "L299");
-    EXPECT_EQ(c->activeLanguage, 299);
+    const std::vector<SeenLanguage> languages = LanguagesOf(index);
+    ASSERT_EQ(languages.size(), 300u);
+    EXPECT_EQ(languages[299], (SeenLanguage{"L299", 300, 1252}));
+    EXPECT_EQ(ActiveIdOf(index), 300u);
 
     before = PlatformTestProfileFileReads();
     ASSERT_EQ(LoadSettings("[main]\nNumberLangs=1\nDefaultLanguage=0\n[Lang000]\nNAME=Other\nID=5\nACP=1252\n"), 1);
     EXPECT_EQ(PlatformTestProfileFileReads() - before, 1);
-    EXPECT_STREQ(c->languages[0].name, "Other");
+    EXPECT_EQ(LanguagesOf(index), (std::vector<SeenLanguage>{{"Other", 5, 1252}}));
     // Reads outside a load still go to the file each time.
     before = PlatformTestProfileFileReads();
     uint32_t id = 0;
@@ -108,7 +109,7 @@ TEST_F(Sizes, ManyEntriesWithFewIds) {
     ASSERT_EQ(Name(file), 1);
     long blocksBefore = PlatformTestBlocksAllocated();
     ASSERT_EQ(Load(file, 0), 1);
-    EXPECT_EQ(c->stringCount, kIds);
+    EXPECT_EQ(c->stringCount, kIds);  // the table's size, which no export shows
     EXPECT_LE(PlatformTestBlocksAllocated() - blocksBefore, static_cast<long>(kIds) + 1);
     for (uint32_t id = 0; id < kIds; ++id) {
         ZLTchar text[8];

@@ -37,6 +37,14 @@ const Tongue kLanguages[] = {
 };
 const int kLanguageCount = 4;
 
+// The position in kLanguages of the active language of index, -1 when none is active.
+int ActiveLanguageOf(uint32_t index) {
+    std::optional<uint32_t> id = ActiveIdOf(index);
+    for (int k = 0; id && k < kLanguageCount; ++k)
+        if (kLanguages[k].id == *id) return k;
+    return -1;
+}
+
 std::u16string TextW(int language, int id) {
     std::string digits = std::to_string(language) + "-" + std::to_string(id);
     return std::u16string(digits.begin(), digits.end()) + kLanguages[language].mark;
@@ -129,11 +137,11 @@ void CreateAndDestroy(const WString& mlgFile, const std::atomic<bool>& stop, Tal
         uint32_t index = InitializeZLTlagTls();
         LanguageContext* c = index == ZLTLANG_NO_INDEX ? nullptr : ContextOf(index);
         ++tally.lookups;
-        if (!c || c->languageCount != kLanguageCount || c->catalogueLoaded != 1 || c->activeLanguage < 0 ||
-            c->activeLanguage >= kLanguageCount) {
+        const int language = index == ZLTLANG_NO_INDEX ? -1 : ActiveLanguageOf(index);
+        // c->catalogueLoaded: no export shows whether the context counts its catalogue as loaded.
+        if (!c || LanguagesOf(index).size() != size_t(kLanguageCount) || c->catalogueLoaded != 1 || language < 0) {
             ++tally.failures;
         } else {
-            int language = c->activeLanguage;
             ZLTchar text[32];
             if (SetMLGFile(index, mlgFile.c_str()) != 1 || GetLanguageStringW(index, 3, text, 31) != 1)
                 ++tally.failures;
@@ -172,9 +180,8 @@ TEST_F(ThreadsTest, EveryThreadSeesItsOwnLanguage) {
     }
     // The settings file is whole and names one of the languages.
     ASSERT_EQ(SetInitZLTlagIniFile(main, settings.c_str()), 1);
-    EXPECT_EQ(ContextOf(main)->languageCount, kLanguageCount);
-    EXPECT_GE(ContextOf(main)->activeLanguage, 0);
-    EXPECT_LT(ContextOf(main)->activeLanguage, kLanguageCount);
+    EXPECT_EQ(LanguagesOf(main).size(), size_t(kLanguageCount));
+    EXPECT_GE(ActiveLanguageOf(main), 0);
 }
 
 }  // namespace

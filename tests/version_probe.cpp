@@ -36,6 +36,7 @@ protected:
     }
 };
 
+// Which kind of file name the loader takes shows only in the record (both name the same file).
 TEST_F(VersionTest, DecidedAtEveryLoad) {
     EXPECT_EQ(context->isUnicodePlatform, kExpected) << "at creation";
     for (int32_t before : {0, 1}) {

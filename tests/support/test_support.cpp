@@ -187,3 +187,34 @@ void RemoveDir(const std::string& dir) { fs::remove(dir); }
 #endif
 
 std::string Leaf(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+std::vector<SeenLanguage> LanguagesOf(uint32_t index) {
+    std::vector<SeenLanguage> seen;
+    int32_t count = 0;
+    if (!GetLanguageCount(index, &count)) return seen;
+    for (int32_t k = 0; k < count; ++k) {
+        SeenLanguage language{"", 0, 0};
+        char name[256];
+        if (!GetLanguageInfoA(index, k, &language.id, &language.codePage, name, sizeof name)) {
+            ADD_FAILURE() << "language " << k << " of " << count << " cannot be read";
+            break;
+        }
+        language.name = name;
+        seen.push_back(language);
+    }
+    return seen;
+}
+
+std::optional<uint32_t> ActiveIdOf(uint32_t index) {
+    // Two sentinels, so that any ID the call stores shows.
+    uint32_t first = 0, second = ~0u;
+    if (!GetActiveLanguage(index, &first) || !GetActiveLanguage(index, &second) || first != second) return {};
+    return first;
+}
+
+std::optional<WString> TextOf(uint32_t index, uint32_t id) {
+    // Room for the longest text an MLG entry holds.
+    std::vector<ZLTchar> text(0x10001, ZLTchar(0));
+    if (!GetLanguageStringW(index, id, text.data(), 0x10000)) return {};
+    return WString(text.data());
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,23 @@ std::string Utf8(const std::u16string& units);
 
 // The calling thread's context behind index (null when there is none).
 inline LanguageContext* ContextOf(uint32_t index) { return FindContext(index); }
+
+// What the exports tell of the context behind index.
+struct SeenLanguage {
+    std::string name;
+    uint32_t id;
+    int32_t codePage;
+    bool operator==(const SeenLanguage& other) const {
+        return name == other.name && id == other.id && codePage == other.codePage;
+    }
+};
+// Its catalogue through GetLanguageCount and GetLanguageInfoA; empty when none
+// is loaded (or there is no context).
+std::vector<SeenLanguage> LanguagesOf(uint32_t index);
+// The active language's ID through GetActiveLanguage; none when it stores no ID.
+std::optional<uint32_t> ActiveIdOf(uint32_t index);
+// The text of id through GetLanguageStringW; none when the lookup fails.
+std::optional<WString> TextOf(uint32_t index, uint32_t id);
 
 // The no-override state every test starts from and leaves behind.
 void ResetSharedSettings();
