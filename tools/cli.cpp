@@ -77,6 +77,20 @@ int Parse(const Command& command, int argc, char** argv, int first, Arguments& a
     return -1;
 }
 
+bool OneInputAndOutput(const Arguments& a, const char* input, const char* output, const std::string*& out) {
+    const std::string command = a.command->name;
+    if (a.positional.size() != 1) {
+        UsageError(a.command, command + " takes one " + input);
+        return false;
+    }
+    out = a.Value("-o");
+    if (!out) {
+        UsageError(a.command, command + " needs -o " + output);
+        return false;
+    }
+    return true;
+}
+
 bool ParseLanguageIndex(const Command* command, const std::string& option, const std::string& value, size_t& index) {
     uint32_t n = 0;
     if (!text::ParseUnsigned(value, 65535, n)) {

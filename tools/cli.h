@@ -44,6 +44,11 @@ int UsageError(const Command* command, const std::string& message);
 // run, else the exit status (after --help, or on a usage error).
 int Parse(const Command& command, int argc, char** argv, int first, Arguments& out);
 
+// The one input (what it is: "table", "MLG file") and the -o file (named as
+// output in the usage error) of a command that writes one file from one input:
+// the -o file in out; false after a usage error.
+bool OneInputAndOutput(const Arguments& a, const char* input, const char* output, const std::string*& out);
+
 // A language index 0 to 65535 given as option; false after a usage error.
 bool ParseLanguageIndex(const Command* command, const std::string& option, const std::string& value, size_t& index);
 

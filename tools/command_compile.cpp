@@ -54,14 +54,12 @@ std::vector<diag::Diagnostic> FormatProblems(const table::Table& t, std::string_
 }
 
 int RunCompile(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "compile takes one table");
-    const std::string* out = a.Value("-o");
-    if (!out) return UsageError(a.command, "compile needs -o FILE.mlg");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "table", "FILE.mlg", out)) return kUsage;
     const std::string& path = a.positional[0];
-    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
-    if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    if (!inputs::ReadTableFor(out, path, bytes, t)) return kProblem;
     if (!a.Flag("--no-format-check")) {
         std::vector<diag::Diagnostic> problems = FormatProblems(t, bytes, path);
         if (!problems.empty()) {

@@ -184,10 +184,9 @@ bool IsTranslation(const po_export::Sources& sources, uint16_t id, size_t k, siz
 }
 
 int RunExportPo(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "export-po takes one MLG file");
-    const std::string* out = a.Value("-o");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "MLG file", "FILE.po", out)) return kUsage;
     const std::string* lang = a.Value("--lang");
-    if (!out) return UsageError(a.command, "export-po needs -o FILE.po");
     if (!lang) return UsageError(a.command, "export-po needs --lang K, the language index to translate");
     size_t k = 0;
     size_t base = 0;

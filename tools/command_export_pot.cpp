@@ -12,9 +12,8 @@ namespace {
 using namespace cli;
 
 int RunExportPot(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "export-pot takes one MLG file");
-    const std::string* out = a.Value("-o");
-    if (!out) return UsageError(a.command, "export-pot needs -o FILE.pot");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "MLG file", "FILE.pot", out)) return kUsage;
     size_t base = 0;
     if (const std::string* b = a.Value("--base"))
         if (!ParseLanguageIndex(a.command, "--base", *b, base)) return kUsage;

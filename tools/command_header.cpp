@@ -71,16 +71,14 @@ std::string HeaderOf(const table::Table& t, const std::string& source, const std
 }
 
 int RunHeader(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "header takes one table");
-    const std::string* out = a.Value("-o");
-    if (!out) return UsageError(a.command, "header needs -o FILE.h");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "table", "FILE.h", out)) return kUsage;
     const std::string* g = a.Value("--guard");
     if (g && !table::IsIdentifier(*g)) return UsageError(a.command, "--guard takes a C identifier, not \"" + *g + "\"");
     const std::string& path = a.positional[0];
-    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
-    if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    if (!inputs::ReadTableFor(out, path, bytes, t)) return kProblem;
     if (!t.hasName) {
         words::Say(path + ":1:1: the table has no name column, so there is nothing to write");
         return kProblem;

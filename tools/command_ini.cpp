@@ -57,14 +57,12 @@ bool SettingsOf(const table::Table& t, const std::string& path, std::string& out
 }
 
 int RunIni(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "ini takes one table");
-    const std::string* out = a.Value("-o");
-    if (!out) return UsageError(a.command, "ini needs -o ZLTlang.ini");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "table", "ZLTlang.ini", out)) return kUsage;
     const std::string& path = a.positional[0];
-    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
-    if (!inputs::ReadTable(path, bytes, t)) return kProblem;
+    if (!inputs::ReadTableFor(out, path, bytes, t)) return kProblem;
     std::string settings;
     if (!SettingsOf(t, path, settings)) {
         words::Say(path + ": nothing written");

@@ -116,15 +116,13 @@ size_t LineEnd(const std::string& bytes, size_t from) {
 }
 
 int RunPseudo(const Arguments& a) {
-    if (a.positional.size() != 1) return UsageError(a.command, "pseudo takes one table");
-    const std::string* out = a.Value("-o");
-    if (!out) return UsageError(a.command, "pseudo needs -o OUT.tsv");
+    const std::string* out = nullptr;
+    if (!OneInputAndOutput(a, "table", "OUT.tsv", out)) return kUsage;
     const std::string& path = a.positional[0];
-    if (!files::DistinctFromInputs(out, {&path})) return kProblem;
     std::string bytes;
     table::Table t;
     inputs::Encoding encoding = inputs::Encoding::kUtf8;
-    if (!inputs::ReadTable(path, bytes, t, &encoding)) return kProblem;
+    if (!inputs::ReadTableFor(out, path, bytes, t, &encoding)) return kProblem;
     // A pseudo-language column already there is written anew; else one is added.
     size_t column = t.labels.size();
     for (size_t k = 1; k < t.labels.size(); ++k)

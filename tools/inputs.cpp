@@ -84,6 +84,11 @@ bool ReadTable(const std::string& path, std::string& bytes, table::Table& t, Enc
     return false;
 }
 
+bool ReadTableFor(const std::string* output, const std::string& path, std::string& bytes, table::Table& t,
+                  Encoding* encoding) {
+    return files::DistinctFromInputs(output, {&path}) && ReadTable(path, bytes, t, encoding);
+}
+
 bool ReadMlg(const std::string& path, std::vector<uint8_t>& bytes, catalogue::FileReading& file) {
     std::string raw;
     if (!files::ReadBytes(path, raw)) return false;

@@ -18,6 +18,10 @@ enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
 // A table without errors, with the bytes it was read from as UTF-8 (turned
 // from UTF-16 when the file is in it, as encoding then says).
 bool ReadTable(const std::string& path, std::string& bytes, table::Table& t, Encoding* encoding = nullptr);
+// ReadTable for a command that writes output: false, after saying so, also
+// when output names the table's file.
+bool ReadTableFor(const std::string* output, const std::string& path, std::string& bytes, table::Table& t,
+                  Encoding* encoding = nullptr);
 
 // UTF-8 bytes of a table in encoding, byte-order mark first for UTF-16.
 std::string Encode(const std::string& utf8, Encoding encoding);

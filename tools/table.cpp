@@ -222,59 +222,57 @@ bool ReadId(Reader& reader, const Line& line, std::string_view cell, const Seen&
     return true;
 }
 
+// A number cell from low to 65535 (what: "the extra value"), empty for
+// none (unchanged); false, after saying so, when it is no such number.
+bool ReadNumberCell(Reader& reader, const Line& line, size_t i, std::string_view cell, const char* what, uint32_t low,
+                    const char* suffix, uint16_t& into) {
+    uint32_t value = 0;
+    if (cell.empty()) return true;
+    if (!text::ParseUnsigned(cell, 65535, value) || value < low) {
+        reader.Report(line.number, line.start, line.cells[i].begin,
+                      std::string(what) + " " + Quoted(cell) + " is not a number from " + std::to_string(low) +
+                          " to 65535" + suffix);
+        return false;
+    }
+    into = static_cast<uint16_t>(value);
+    return true;
+}
+
+// A name cell (what: "the name"), empty for none (unchanged); false, after
+// saying so, when it is no name.
+bool ReadNameCell(Reader& reader, const Line& line, size_t i, std::string_view cell, const char* what,
+                  std::string& into) {
+    if (cell.empty()) return true;
+    const std::string why = NameProblem(cell);
+    if (!why.empty()) {
+        reader.Report(line.number, line.start, line.cells[i].begin, std::string(what) + " " + Quoted(cell) + " " + why);
+        return false;
+    }
+    into = std::string(cell);
+    return true;
+}
+
 // One cell of a column that is not a language.
 bool ReadMetaCell(Reader& reader, const Line& line, size_t i, Column kind, const Seen& seen, Row& row) {
     const std::string_view cell = CellOf(reader.bytes, line, i);
     const size_t begin = line.cells[i].begin;
-    if (kind == Column::kExtra) {
-        uint32_t value = 0;
-        if (cell.empty()) return true;
-        if (!text::ParseUnsigned(cell, 65535, value)) {
-            reader.Report(line.number, line.start, begin,
-                          "the extra value " + Quoted(cell) + " is not a number from 0 to 65535");
-            return false;
-        }
-        row.extra = static_cast<uint16_t>(value);
-        return true;
-    }
+    if (kind == Column::kExtra) return ReadNumberCell(reader, line, i, cell, "the extra value", 0, "", row.extra);
     if (kind == Column::kName) {
-        if (cell.empty()) return true;
-        const std::string why = NameProblem(cell);
-        if (!why.empty()) {
-            reader.Report(line.number, line.start, begin, "the name " + Quoted(cell) + " " + why);
+        std::string name;
+        if (!ReadNameCell(reader, line, i, cell, "the name", name)) return false;
+        auto earlier = seen.names.find(name);
+        if (!name.empty() && earlier != seen.names.end()) {
+            reader.Report(
+                line.number, line.start, begin,
+                "the name " + name + " is repeated (first given on line " + std::to_string(earlier->second) + ")");
             return false;
         }
-        auto earlier = seen.names.find(std::string(cell));
-        if (earlier != seen.names.end()) {
-            reader.Report(line.number, line.start, begin,
-                          "the name " + std::string(cell) + " is repeated (first given on line " +
-                              std::to_string(earlier->second) + ")");
-            return false;
-        }
-        row.name = std::string(cell);
+        if (!name.empty()) row.name = name;
         return true;
     }
-    if (kind == Column::kPlural) {
-        if (cell.empty()) return true;
-        const std::string why = NameProblem(cell);
-        if (!why.empty()) {
-            reader.Report(line.number, line.start, begin, "the plural message " + Quoted(cell) + " " + why);
-            return false;
-        }
-        row.plural = std::string(cell);
-        return true;
-    }
-    if (kind == Column::kMaxLength) {
-        uint32_t value = 0;
-        if (cell.empty()) return true;
-        if (!text::ParseUnsigned(cell, 65535, value) || value == 0) {
-            reader.Report(line.number, line.start, begin,
-                          "the length limit " + Quoted(cell) + " is not a number from 1 to 65535 (empty for none)");
-            return false;
-        }
-        row.maxLength = static_cast<uint16_t>(value);
-        return true;
-    }
+    if (kind == Column::kPlural) return ReadNameCell(reader, line, i, cell, "the plural message", row.plural);
+    if (kind == Column::kMaxLength)
+        return ReadNumberCell(reader, line, i, cell, "the length limit", 1, " (empty for none)", row.maxLength);
     if (kind == Column::kFormat) {
         if (cell.empty()) {
             row.format = FormatMark::kAuto;
