@@ -6,6 +6,23 @@
 #include "platform/platform.h"
 #include "support/mlg_format.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <cpuid.h>
+#endif
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+static int HasPopcount() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_POPCNT) ? 1 : 0;
+}
+int g_hasPopcount = HasPopcount();
+#else
+int g_hasPopcount = 0;
+#endif
+
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
     if (!table) return;
     PlatformGlobalRelease(StringTableTailOf(table, count)->block);
@@ -179,6 +196,15 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
 // byte pairs.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
     uint32_t u = 0;
+#if defined(__SSE2__)
+    // Eight units a round: the mask has two bits for each zero unit.
+    const __m128i zero = _mm_setzero_si128();
+    for (; units - u >= 8; u += 8) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * u));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, zero)));
+        if (mask) return u + static_cast<uint32_t>(__builtin_ctz(mask)) / 2;
+    }
+#else
     // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
     // zero exactly when its unit is, whichever the byte order.
     for (; units - u >= 8; u += 8) {
@@ -188,6 +214,7 @@ static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
                               ((word[1] - 0x0001000100010001ull) & ~word[1]);
         if (zero & 0x8000800080008000ull) break;
     }
+#endif
     while (u < units && (text[2 * u] | text[2 * u + 1])) ++u;
     return u;
 }

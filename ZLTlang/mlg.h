@@ -35,11 +35,29 @@ struct StringTableTail {
     unsigned char* block;  // the file's bytes the texts lie in
 };
 
-// The number of set bits of word, without branches.
+// 1 where the processor has the population-count instruction (x86 builds
+// that do not assume it); set before any table is built.
+extern int g_hasPopcount;
+
+// The number of set bits of word, without branches on its value.
 inline uint32_t CountBits(uint64_t word) {
 #if defined(__POPCNT__)
     return static_cast<uint32_t>(__builtin_popcountll(word));
 #else
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (g_hasPopcount) {
+        uint64_t bits;
+        __asm__("popcntq %1, %0" : "=r"(bits) : "r"(word));
+        return static_cast<uint32_t>(bits);
+    }
+#elif defined(__GNUC__) && defined(__i386__)
+    if (g_hasPopcount) {
+        uint32_t low, high;
+        __asm__("popcntl %1, %0" : "=r"(low) : "r"(static_cast<uint32_t>(word)));
+        __asm__("popcntl %1, %0" : "=r"(high) : "r"(static_cast<uint32_t>(word >> 32)));
+        return low + high;
+    }
+#endif
     word = word - ((word >> 1) & 0x5555555555555555ull);
     word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
     word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;

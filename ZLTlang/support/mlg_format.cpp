@@ -30,8 +30,3 @@ MlgFault MlgCheckBlockHeader(const unsigned char* header, uint32_t blockAt, uint
     return kMlgSound;
 }
 
-MlgFault MlgCheckEntryHeader(uint64_t left) { return left < kMlgEntryHeaderSize ? kMlgEntryPastEnd : kMlgSound; }
-
-MlgFault MlgCheckEntryText(const unsigned char* entry, uint64_t left) {
-    return left < MlgEntryTextBytes(entry) ? kMlgTextPastEnd : kMlgSound;
-}

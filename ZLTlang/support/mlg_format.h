@@ -50,11 +50,16 @@ MlgFault MlgCheckBlockAt(uint32_t blockAt, uint64_t size);
 // the block is sound. Its entries start at blockAt + kMlgBlockHeaderSize.
 MlgFault MlgCheckBlockHeader(const unsigned char* header, uint32_t blockAt, uint64_t size, uint32_t language,
                              uint32_t* entryCount);
-// left: the bytes of the file from an entry's start.
-MlgFault MlgCheckEntryHeader(uint64_t left);
-// entry: an entry's header; left: the bytes of the file behind it.
-MlgFault MlgCheckEntryText(const unsigned char* entry, uint64_t left);
 // The bytes of the text of the entry whose header is entry.
 inline uint32_t MlgEntryTextBytes(const unsigned char* entry) { return 2 * MlgReadU16(entry + 4); }
+// left: the bytes of the file from an entry's start. (Inline: a load checks
+// every entry.)
+inline MlgFault MlgCheckEntryHeader(uint64_t left) {
+    return left < kMlgEntryHeaderSize ? kMlgEntryPastEnd : kMlgSound;
+}
+// entry: an entry's header; left: the bytes of the file behind it.
+inline MlgFault MlgCheckEntryText(const unsigned char* entry, uint64_t left) {
+    return left < MlgEntryTextBytes(entry) ? kMlgTextPastEnd : kMlgSound;
+}
 
 #endif
