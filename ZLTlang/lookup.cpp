@@ -39,7 +39,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
 
 // Loads the table when a load is pending, then finds the record of stringId;
 // null when the id is not in the table.
-static const StringEntry* FindString(LanguageContext* context, uint32_t stringId) {
+static inline const StringEntry* FindString(LanguageContext* context, uint32_t stringId) {
     if (context->reloadPending == 1) LoadStringTable(context);
     return FindStringEntry(context->strings, context->stringCount, stringId);
 }
