@@ -249,8 +249,15 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
         codePage == kUtf8CodePage) {
         return ConvertUtf8(text, count, into, capacity);
     }
-    const int index = FindCodePage(codePage);
-    if (index < 0) return 0;
+    // A host converts to the same code page call after call: the last one
+    // found is tried first.
+    static std::atomic<int> lastFound{0};
+    int index = lastFound.load(std::memory_order_relaxed);
+    if (kCodePageList[index].codePage != codePage) {
+        index = FindCodePage(codePage);
+        if (index < 0) return 0;
+        lastFound.store(index, std::memory_order_relaxed);
+    }
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
     const unsigned char* singleBytes = kCodePageList[index].doubleByte ? nullptr : g_byteStorage[index];
