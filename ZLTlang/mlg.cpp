@@ -204,6 +204,14 @@ static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, zero)));
         if (mask) return u + static_cast<uint32_t>(__builtin_ctz(mask)) / 2;
     }
+    if (u < units && units >= 8) {
+        // The last eight units, overlapping the ones already seen (none of
+        // them zero).
+        const uint32_t last = units - 8;
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * last));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, zero)));
+        return mask ? last + static_cast<uint32_t>(__builtin_ctz(mask)) / 2 : units;
+    }
 #else
     // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
     // zero exactly when its unit is, whichever the byte order.

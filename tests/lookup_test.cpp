@@ -114,6 +114,28 @@ TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
     }
 }
 
+// A text's length ends at its first zero unit, wherever it falls against the
+// eight-unit rounds of the scan and the last, overlapping round.
+TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
+    std::vector<mlg::Entry> entries;
+    std::vector<int32_t> expected;
+    for (uint16_t length = 1; length <= 25; ++length) {
+        for (uint16_t zero = 0; zero <= length; ++zero) {
+            std::u16string text(length, u'x');
+            if (zero < length) text[zero] = 0;
+            if (zero + 1 < length) text[length - 1] = 0;  // a later zero does not count
+            entries.push_back({static_cast<uint16_t>(entries.size()), 0, text});
+            expected.push_back(zero);
+        }
+    }
+    ASSERT_EQ(Name(Put("lengths.mlg", mlg::Build({{0, entries}}).bytes)), 1);
+    for (uint32_t id = 0; id < expected.size(); ++id) {
+        int32_t units = -1;
+        ASSERT_EQ(GetLanguageStringLengthW(index, id, &units), 1) << id;
+        EXPECT_EQ(units, expected[id]) << id;
+    }
+}
+
 TEST_F(Lookup, AbsentIdsLeaveTheBufferAlone) {
     // Ids above 0xFFFF must not match by their low 16 bits.
     const uint32_t ids[] = {5, 65534, 0x10000, 0x10001, 0x1FFFF, 0x80000000, 0xFFFF0001, 0xFFFFFFFF};
