@@ -183,9 +183,10 @@ TEST_F(HostileSettings, ValuesLongerThan255Bytes) {
 }
 
 // A load makes three reads per language, each of the whole file: 10,000
-// languages take seconds natively and under Wine, and minutes in a
+// languages take seconds natively, but over a minute under Wine (whose
+// profile calls search the file's sections one by one) and minutes in a
 // sanitizer's Debug build, where 2,000 (four-digit sections) must do.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const int kManyLanguages = 2000;
 #else
 const int kManyLanguages = 10000;
