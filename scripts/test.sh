@@ -32,12 +32,30 @@ record() {  # record passed|failed NAME [DETAIL]
     fi
 }
 
+built=" "  # the presets whose build succeeded
+
+# What a preset's configure step is given beyond the preset: the x64 suite
+# runs its 32-bit peers from the x86 suite's build rather than building them.
+configure_args() {
+    args=()
+    case $1 in
+    win64)
+        if [[ $built == *" win32 "* ]]; then
+            args=("-DZLTLANG_X86_PEER_BUILD=$PWD/build/win32")
+        else
+            args=("-DZLTLANG_X86_PEER_BUILD=")
+        fi ;;
+    esac
+}
+
 # Configures, builds and tests one preset; records the outcome.
 suite() {
-    local preset=$1 title=$2 list cases
+    local preset=$1 title=$2 list cases args
     step "$title"
-    if ! cmake --preset "$preset"; then record failed "$preset" "configure failed"; return; fi
+    configure_args "$preset"
+    if ! cmake --preset "$preset" ${args[@]+"${args[@]}"}; then record failed "$preset" "configure failed"; return; fi
     if ! cmake --build --preset "$preset"; then record failed "$preset" "build failed"; return; fi
+    built+="$preset "
     list=build/$preset/Testing/Temporary/LastTestsFailed.log
     rm -f "$list"
     if ctest --preset "$preset"; then

@@ -4,7 +4,7 @@
 # both packages.
 if(WIN32)
   set(zlt_msvc_other_build "")
-  if(TARGET zlt_x86_peer)
+  if(ZLT_X86_PEER_DIR)
     set(zlt_msvc_other_build ${ZLT_X86_PEER_DIR})
   endif()
   add_test(NAME msvc_host COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/msvc/msvc.sh ${CMAKE_BINARY_DIR}

@@ -8,7 +8,7 @@ if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
 endif()
 if(WIN32)
   set(zlt_packaging_other_dll "")
-  if(TARGET zlt_x86_peer)
+  if(ZLT_X86_PEER_DIR)
     set(zlt_packaging_other_dll ${ZLT_X86_PEER_DIR}/ZLTlang.dll)
   endif()
   add_test(NAME packaging COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/win32.sh ${CMAKE_BINARY_DIR}
