@@ -18,6 +18,10 @@
 #include <atomic>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "posix_codepage.h"
 #include "platform_text.h"
 
@@ -46,6 +50,9 @@ uint16_t g_tableStorage[kCodePageCount][kUnitCount];
 // For a single-byte code page, the byte of every unit with the default
 // character applied (unit 0 gives 0), built with its table.
 unsigned char g_byteStorage[kCodePageCount][kUnitCount];
+// 1 for a single-byte code page whose bytes for the units below 0x80 are
+// those units, set with its table.
+unsigned char g_asciiSame[kCodePageCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -167,6 +174,9 @@ const uint16_t* TableFor(int index) {
         bytes[0] = 0;
         for (size_t unit = 1; unit < kUnitCount; ++unit)
             bytes[unit] = built[unit] != 0 ? static_cast<unsigned char>(built[unit]) : kDefaultChar;
+        int same = 1;
+        for (size_t unit = 0; unit < 0x80; ++unit) same &= bytes[unit] == unit;
+        g_asciiSame[index] = static_cast<unsigned char>(same);
     }
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
@@ -203,13 +213,32 @@ int ConvertUtf8(const ZLTchar* text, size_t units, char* into, int capacity) {
 
 // Surrogates are looked up one unit at a time like any other unit, and no
 // table holds them, so each becomes the default character.
-int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, const ZLTchar* text, size_t units,
-                     char* into, int capacity) {
+int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, int asciiSame, const ZLTchar* text,
+                     size_t units, char* into, int capacity) {
     if (singleBytes) {
         // One byte per unit.
         if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
         const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
-        for (size_t i = 0; i < fits; ++i) into[i] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[i])]);
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Eight units a round: packed to their bytes when all are below 0x80.
+        if (asciiSame) {
+            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+            const __m128i zero = _mm_setzero_si128();
+            for (; fits - i >= 8; i += 8) {
+                const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero)) == 0xFFFF) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(lanes, zero));
+                } else {
+                    for (size_t k = i; k < i + 8; ++k)
+                        into[k] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[k])]);
+                }
+            }
+        }
+#else
+        (void)asciiSame;
+#endif
+        for (; i < fits; ++i) into[i] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[i])]);
         return fits == units ? static_cast<int>(units) : 0;
     }
     long long used = 0;
@@ -261,7 +290,7 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
     const unsigned char* singleBytes = kCodePageList[index].doubleByte ? nullptr : g_byteStorage[index];
-    return ConvertWithTable(entries, singleBytes, text, count, into, capacity);
+    return ConvertWithTable(entries, singleBytes, g_asciiSame[index], text, count, into, capacity);
 }
 
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
