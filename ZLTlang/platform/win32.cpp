@@ -60,13 +60,38 @@ void PlatformMovableUnlock(void* handle) { GlobalUnlock(handle); }
 static PlatformFile* Wrap(HANDLE handle) { return reinterpret_cast<PlatformFile*>(handle); }
 static HANDLE Handle(PlatformFile* file) { return reinterpret_cast<HANDLE>(file); }
 
+// GetFileInformationByHandleEx where the system has it (Vista on): its
+// standard information gives the size and the directory flag without the
+// volume query of GetFileInformationByHandle, which Wine answers through its
+// mount manager, a hundred times slower than the file call itself. Looked up
+// at run time, so that the DLL still loads on systems without it.
+typedef BOOL(WINAPI* FileInformationEx)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+static FileInformationEx StandardInformationCall() {
+    static void* s_call = nullptr;  // the function, or its own address for "none"
+    void* known = InterlockedCompareExchangePointer(&s_call, nullptr, nullptr);
+    if (!known) {
+        HMODULE kernel = GetModuleHandleA("kernel32.dll");
+        FARPROC found = kernel ? GetProcAddress(kernel, "GetFileInformationByHandleEx") : nullptr;
+        known = found ? reinterpret_cast<void*>(found) : reinterpret_cast<void*>(&s_call);
+        InterlockedExchangePointer(&s_call, known);
+    }
+    return known == &s_call ? nullptr : reinterpret_cast<FileInformationEx>(known);
+}
+
 // Only files on a disk are read: a pipe, a console or another device (NUL,
 // COM1, \\.\pipe\...) is refused, so that no read waits for another party.
 // *size receives the size of a disk file.
 static int IsDiskFile(HANDLE handle, uint64_t* size) {
+    if (GetFileType(handle) != FILE_TYPE_DISK) return 0;
+    FileInformationEx standardInformation = StandardInformationCall();
+    FILE_STANDARD_INFO standard;
+    if (standardInformation && standardInformation(handle, FileStandardInfo, &standard, sizeof standard)) {
+        if (standard.Directory || standard.EndOfFile.QuadPart < 0) return 0;
+        *size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+        return 1;
+    }
     BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &information) ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!GetFileInformationByHandle(handle, &information) || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return 0;
     *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return 1;
@@ -135,17 +160,22 @@ static int MayBeProfileFile(const char* file) {
     CloseHandle(handle);
     return disk;
 }
-// Each ReadFile reads at the offset its OVERLAPPED record names.
+// The handle is the caller's alone, so its file pointer is set and the read
+// is a plain one: under Wine a ReadFile at an OVERLAPPED offset costs ten
+// times as much.
 size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
+    LONG high = static_cast<LONG>(offset >> 32);
+    SetLastError(NO_ERROR);
+    if (SetFilePointer(Handle(file), static_cast<LONG>(static_cast<DWORD>(offset)), &high, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+        return 0;
     size_t done = 0;
     while (done < bytes) {
-        OVERLAPPED at = {};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
         const size_t rest = bytes - done;
         DWORD got = 0;
         if (!ReadFile(Handle(file), static_cast<char*>(into) + done,
-                      rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest), &got, &at) ||
+                      rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest), &got, nullptr) ||
             got == 0)
             break;
         done += got;
