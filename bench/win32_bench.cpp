@@ -1,27 +1,33 @@
 // The Windows peer, run under Wine: GetLanguageStringW of ZLTlang.dll against
-// LoadStringW on a resource-only DLL whose STRINGTABLE holds the same texts
-// (zltbench_strings<N>.dll, beside this program), and the DLL's load of the
-// MLG file against LoadLibraryEx of the string-table DLL as data, the first
-// LoadStringW and FreeLibrary. Timed with
-// QueryPerformanceCounter; every figure is the median of five runs. The
+// LoadStringW on a resource-only DLL whose STRINGTABLE holds the same texts,
+// and the DLL's load of the MLG file against a Windows program's first text
+// of that DLL (LoadLibraryEx as data, LoadStringW, FreeLibrary). The texts
+// are the Linux suite's (corpus.h: ids in clusters, French texts of 10 to 80
+// characters); the program writes the string tables itself, through the
+// resource-update calls, into copies of an empty resource-only DLL. Timed
+// with QueryPerformanceCounter: the sides of each comparison take turns,
+// one run each per round, and every figure is the median of five rounds. The
 // library is loaded as a host without an import library loads it.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ZLTlang.h"
+#include "corpus.h"
 #include "mlgfile.h"
-#include "texts.h"
 
 namespace {
 
 const uint32_t kSizes[] = {100, 10000, 65535};
 const size_t kOrderLength = 1 << 16;
-const double kRunSeconds = 0.2;
+const double kRunSeconds = 0.1;
+const int kRounds = 5;
 
 volatile int g_sink;
 
@@ -59,27 +65,42 @@ double Seconds() {
     return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
-// Nanoseconds per call of op(i), i counting up from 0.
-template <class Op>
-double NsPerOp(Op op) {
-    long long batch = 16;
-    double elapsed = 0;
-    for (;;) {
-        double start = Seconds();
-        for (long long i = 0; i < batch; ++i) op(i);
-        elapsed = Seconds() - start;
-        if (elapsed >= kRunSeconds / 4) break;
-        batch *= 4;
+// One side of a comparison: op(i), i counting up from 0, in batches that
+// last about kRunSeconds.
+struct Timed {
+    explicit Timed(std::function<void(long long)> call) : op(std::move(call)) {}
+    std::function<void(long long)> op;
+    long long batch = 0;
+    std::vector<double> runs;  // nanoseconds per call, one per round
+
+    void Calibrate() {
+        batch = 1;
+        double elapsed = 0;
+        for (;;) {
+            double start = Seconds();
+            for (long long i = 0; i < batch; ++i) op(i);
+            elapsed = Seconds() - start;
+            if (elapsed >= kRunSeconds / 4) break;
+            batch *= 4;
+        }
+        batch = std::max(1LL, static_cast<long long>(double(batch) * kRunSeconds / elapsed));
     }
-    batch = std::max(1LL, static_cast<long long>(double(batch) * kRunSeconds / elapsed));
-    std::vector<double> runs;
-    for (int run = 0; run < 5; ++run) {
+    void Run() {
         double start = Seconds();
         for (long long i = 0; i < batch; ++i) op(i);
         runs.push_back((Seconds() - start) * 1e9 / double(batch));
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
+    double Median() {
+        std::sort(runs.begin(), runs.end());
+        return runs[runs.size() / 2];
+    }
+};
+
+// Each side calibrated, then kRounds rounds in which every side runs once.
+void Interleave(std::vector<Timed*> sides) {
+    for (Timed* side : sides) side->Calibrate();
+    for (int round = 0; round < kRounds; ++round)
+        for (Timed* side : sides) side->Run();
 }
 
 std::string Directory() {
@@ -90,6 +111,7 @@ std::string Directory() {
 }
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 
 bool WriteFileBytes(const std::string& file, const void* data, size_t size) {
     FILE* out = fopen(file.c_str(), "wb");
@@ -98,9 +120,32 @@ bool WriteFileBytes(const std::string& file, const void* data, size_t size) {
     return fclose(out) == 0 && ok;
 }
 
-std::wstring TextOf(uint16_t id) {
-    std::u16string text = bench::TextOf(id);
-    return std::wstring(text.begin(), text.end());
+// A copy of the empty string-table DLL at file, holding the text of every id
+// in its STRINGTABLE: bundle b holds ids 16 (b - 1) to 16 b - 1, each a length
+// and its units, 0 for an id without a text.
+bool WriteStringTableDll(const std::string& empty, const std::string& file, const std::vector<uint16_t>& ids,
+                         int language) {
+    if (!CopyFileA(empty.c_str(), file.c_str(), FALSE)) return false;
+    HANDLE update = BeginUpdateResourceA(file.c_str(), TRUE);
+    if (!update) return false;
+    bool ok = true;
+    for (size_t i = 0; ok && i < ids.size();) {
+        const uint32_t bundle = ids[i] / 16u;
+        std::vector<WORD> data;
+        for (uint32_t id = bundle * 16; id < bundle * 16 + 16; ++id) {
+            if (i < ids.size() && ids[i] == id) {
+                std::u16string text = corpus::Text(language, ids[i++]);
+                data.push_back(static_cast<WORD>(text.size()));
+                data.insert(data.end(), text.begin(), text.end());
+            } else {
+                data.push_back(0);
+            }
+        }
+        ok = UpdateResourceA(update, MAKEINTRESOURCEA(6) /* RT_STRING */, MAKEINTRESOURCEA(bundle + 1),
+                             MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL), data.data(),
+                             static_cast<DWORD>(data.size() * sizeof(WORD)));
+    }
+    return EndUpdateResourceA(update, !ok) && ok;
 }
 
 }  // namespace
@@ -122,9 +167,14 @@ int main() {
     printf("%8s %22s %14s %8s %22s %12s %16s %8s\n", "entries", "GetLanguageStringW ns", "LoadStringW ns", "ratio",
            "GetLanguageStringA ns", "load us", "LoadLibraryEx us", "ratio");
     for (uint32_t n : kSizes) {
-        mlg::Block block;
-        for (uint32_t k = 0; k < n; ++k) block.entries.push_back({bench::IdAt(k), 0, bench::TextOf(bench::IdAt(k))});
-        std::vector<uint8_t> image = mlg::Build({block}).bytes;
+        // The 2-language file of the Linux suite, French active.
+        const std::vector<uint16_t> ids = corpus::Ids(n);
+        std::vector<mlg::Block> blocks(2);
+        for (int language = 0; language < 2; ++language) {
+            blocks[language].language = static_cast<uint16_t>(language);
+            for (uint16_t id : corpus::FileOrder(ids)) blocks[language].entries.push_back({id, 0, corpus::Text(language, id)});
+        }
+        std::vector<uint8_t> image = mlg::Build(blocks).bytes;
         std::wstring mlgName[2];
         for (int copy = 0; copy < 2; ++copy) {
             std::string file = directory + "zltbench" + std::to_string(n) + (copy ? "b" : "a") + ".mlg";
@@ -134,66 +184,71 @@ int main() {
             }
             mlgName[copy] = Wide(file);
         }
-
         std::string library = directory + "zltbench_strings" + std::to_string(n) + ".dll";
-        HMODULE strings = LoadLibraryA(library.c_str());
+        if (!WriteStringTableDll(directory + "zltbench_strings.dll", library, ids, corpus::kFrench)) {
+            fprintf(stderr, "cannot write the string table of %s\n", library.c_str());
+            return 1;
+        }
+
+        HMODULE strings = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         uint32_t index = pInitializeZLTlagTls();
         uint32_t loader = pInitializeZLTlagTls();
         if (!strings || index == ZLTLANG_NO_INDEX || loader == ZLTLANG_NO_INDEX ||
-            !pSetInitZLTlagIniFile(index, settings.c_str()) || !pSetMLGFile(index, mlgName[0].c_str())) {
+            !pSetInitZLTlagIniFile(index, settings.c_str()) || !pSetMLGFile(index, mlgName[0].c_str()) ||
+            !pSetMLGFile(loader, mlgName[0].c_str())) {
             fprintf(stderr, "set-up failed for %u entries (%s)\n", n, strings ? "ZLTlang" : library.c_str());
             return 1;
         }
 
         // Both sides must hand out the same text for every id.
-        for (uint32_t k = 0; k < n; ++k) {
-            uint16_t id = bench::IdAt(k);
+        for (uint16_t id : ids) {
             wchar_t fromTable[256];
             wchar_t fromResource[256];
             int found = pGetLanguageStringW(index, id, fromTable, 255);
             int length = LoadStringW(strings, id, fromResource, 256);
-            if (!found || length != bench::kTextUnits || TextOf(id) != fromTable || TextOf(id) != fromResource) {
+            std::wstring text = Wide(corpus::Text(corpus::kFrench, id));
+            if (!found || length != static_cast<int>(text.size()) || text != fromTable || text != fromResource) {
                 fprintf(stderr, "id %u: the two catalogues differ\n", static_cast<unsigned>(id));
                 return 1;
             }
         }
 
-        std::vector<uint16_t> order = bench::LookupOrder(n, kOrderLength);
+        std::vector<uint16_t> order = corpus::LookupOrder(ids, kOrderLength);
         wchar_t wide[256];
         char ansi[256];
-        double lookupW = NsPerOp(
-            [&](long long i) { g_sink = pGetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255); });
-        double resource =
-            NsPerOp([&](long long i) { g_sink = LoadStringW(strings, order[i & (kOrderLength - 1)], wide, 256); });
-        double lookupA = NsPerOp([&](long long i) {
+        Timed lookupW([&](long long i) { g_sink = pGetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255); });
+        Timed resource([&](long long i) { g_sink = LoadStringW(strings, order[i & (kOrderLength - 1)], wide, 256); });
+        Timed lookupA([&](long long i) {
             g_sink = pGetLanguageStringA(index, order[i & (kOrderLength - 1)], ansi, sizeof ansi);
         });
-        // The two loads in turn, five rounds each, so that both see the same
-        // machine: the DLL's load of the MLG file and a Windows program's
-        // first text of a string-table DLL (mapped as data, one LoadStringW,
-        // released again).
-        std::vector<double> loads, resourceLoads;
-        for (int round = 0; round < 5; ++round) {
-            loads.push_back(NsPerOp([&](long long i) {
-                pSetMLGFile(loader, mlgName[i & 1].c_str());
-                g_sink = pGetLanguageStringW(loader, order[0], wide, 255);
-            }));
-            resourceLoads.push_back(NsPerOp([&](long long) {
-                HMODULE data = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-                g_sink = data ? LoadStringW(data, order[0], wide, 256) : 0;
-                if (data) FreeLibrary(data);
-            }));
+        Interleave({&lookupW, &resource, &lookupA});
+        FreeLibrary(strings);
+
+        // The DLL's load of the MLG file (a changed name, then the first
+        // text) against a Windows program's first text of the string-table
+        // DLL, which nothing else holds loaded: LoadLibraryEx of a loaded
+        // module only counts a reference.
+        if (GetModuleHandleA(library.c_str())) {
+            fprintf(stderr, "%s is still loaded\n", library.c_str());
+            return 1;
         }
-        std::sort(loads.begin(), loads.end());
-        std::sort(resourceLoads.begin(), resourceLoads.end());
-        double load = loads[2];
-        double resourceLoad = resourceLoads[2];
-        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f\n", n, lookupW, resource, resource / lookupW, lookupA,
-               load / 1000, resourceLoad / 1000, load / resourceLoad);
+        Timed load([&](long long i) {
+            pSetMLGFile(loader, mlgName[i & 1].c_str());
+            g_sink = pGetLanguageStringW(loader, order[0], wide, 255);
+        });
+        Timed resourceLoad([&](long long) {
+            HMODULE data = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            g_sink = data ? LoadStringW(data, order[0], wide, 256) : 0;
+            if (data) FreeLibrary(data);
+        });
+        Interleave({&load, &resourceLoad});
+
+        const double w = lookupW.Median(), r = resource.Median(), l = load.Median(), rl = resourceLoad.Median();
+        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f\n", n, w, r, r / w, lookupA.Median(), l / 1000,
+               rl / 1000, l / rl);
         fflush(stdout);
         pUnInitializeZLTlagTls(index);
         pUnInitializeZLTlagTls(loader);
-        FreeLibrary(strings);
     }
     return 0;
 }
