@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -258,27 +259,6 @@ bool ResetResidentPeak() {
 long long HeapInUse() {
     struct mallinfo2 info = mallinfo2();
     return static_cast<long long>(info.uordblks + info.hblkhd);
-}
-
-// Runs load once with heap tracking and a reset resident peak, and reports
-// what it left in use and the peaks during it.
-template <class Load>
-void MeasureLoad(benchmark::State& state, Load load) {
-    for (auto _ : state) {
-        bool peakReset = ResetResidentPeak();
-        ProcessMemory before = ReadProcessMemory();
-        long long mallinfoBefore = HeapInUse();
-        heap::Start();
-        bool ok = load();
-        heap::Stop();
-        ProcessMemory after = ReadProcessMemory();
-        if (!ok) return state.SkipWithError("the load failed");
-        state.counters["heap_after"] = static_cast<double>(heap::inUse.load());
-        state.counters["heap_peak"] = static_cast<double>(heap::peak.load());
-        state.counters["mallinfo_after"] = static_cast<double>(HeapInUse() - mallinfoBefore);
-        state.counters["resident_after"] = static_cast<double>(after.resident - before.resident);
-        if (peakReset) state.counters["resident_peak"] = static_cast<double>(after.residentPeak - before.resident);
-    }
 }
 
 // ---- gettext -------------------------------------------------------------------
@@ -679,23 +659,82 @@ void BM_LookupABuffer(benchmark::State& state) {
     Lookups(state, [&](size_t k) { return GetLanguageStringA(c.french, c.order[k], buffer.data(), size); });
 }
 
-// dgettext, then the text copied into the host's buffer, as a host reads it.
-void BM_Dgettext(benchmark::State& state) {
-    Catalogue& c = CatalogueFor(state);
-    if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
-    char buffer[kTextCapacity];
-    const char* domain = c.domain.c_str();
-    if (!Dgettext(domain, c.order[0], buffer) || corpus::Utf8(corpus::Text(corpus::kRussian, c.order[0])) != buffer)
-        return state.SkipWithError("dgettext does not return the catalogue's text");
-    Lookups(state, [&](size_t k) { return Dgettext(domain, c.order[k], buffer); });
+// gettext's lookups slow down with every domain a process has loaded, so each
+// catalogue size is looked up in processes of its own (GettextLookupProbe):
+// each iteration starts one, which binds only that size's domain. With
+// UseManualTime the figure is the mean of the probes' times per lookup.
+std::string g_self;  // this program's file
+
+// Runs command, which prints one number, and gives that number; -1 when it fails.
+double ProbeNumber(const std::string& command) {
+    FILE* probe = popen(command.c_str(), "r");
+    double value = -1;
+    bool ok = probe && fscanf(probe, "%lf", &value) == 1;
+    if (probe) ok = pclose(probe) == 0 && ok;
+    return ok ? value : -1;
 }
 
-void BM_DgettextCold(benchmark::State& state) {
+void DgettextLookups(benchmark::State& state, bool cold) {
     Catalogue& c = CatalogueFor(state);
     if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    std::string command = Quoted(g_self) + " --gettext-lookups " + Quoted(g_workspace / "locale") + " '" +
+                          g_messagesLocale + "' " + c.domain + " " + std::to_string(c.n) + (cold ? " cold" : " warm");
+    for (auto _ : state) {
+        double seconds = ProbeNumber(command);
+        if (seconds < 0) return state.SkipWithError("the gettext lookup probe failed");
+        state.SetIterationTime(seconds);
+    }
+}
+
+// dgettext, then the text copied into the host's buffer, as a host reads it.
+void BM_Dgettext(benchmark::State& state) { DgettextLookups(state, false); }
+void BM_DgettextCold(benchmark::State& state) { DgettextLookups(state, true); }
+
+// The probe: binds domain (the catalogue of n texts), checks that it
+// translates and runs through the lookup order once, then prints the seconds
+// per lookup: of kOrderLength lookups in a row (warm), or the mean of 100
+// lookups each after the caches are evicted (cold).
+int GettextLookupProbe(char** argv) {
+    const char* locale = argv[0];
+    unsetenv("LANGUAGE");
+    if (!setlocale(LC_ALL, argv[1])) return 1;
+    const char* domain = argv[2];
+    const uint32_t n = static_cast<uint32_t>(std::atol(argv[3]));
+    const bool cold = strcmp(argv[4], "cold") == 0;
+    if (n == 0 || n > 65535) return 1;
+    g_sources = corpus::Sources();
+    const std::vector<uint16_t> order = corpus::LookupOrder(corpus::Ids(n), kOrderLength);
+    bindtextdomain(domain, locale);
     char buffer[kTextCapacity];
-    const char* domain = c.domain.c_str();
-    ColdLookups(state, [&](size_t k) { return Dgettext(domain, c.order[k], buffer); });
+    if (!Dgettext(domain, order[0], buffer) || corpus::Utf8(corpus::Text(corpus::kRussian, order[0])) != buffer)
+        return 1;
+    int found = 0;
+    for (uint16_t id : order) found += Dgettext(domain, id, buffer);
+    if (found != static_cast<int>(order.size())) return 1;
+    double seconds = 0;
+    size_t lookups = 0;
+    if (cold) {
+        for (size_t k = 0; k < 100; ++k) {
+            EvictCaches();
+            auto start = std::chrono::steady_clock::now();
+            found = Dgettext(domain, order[k], buffer);
+            seconds += Seconds(start, std::chrono::steady_clock::now());
+            benchmark::DoNotOptimize(found);
+            ++lookups;
+        }
+    } else {
+        auto start = std::chrono::steady_clock::now();
+        for (int pass = 0; pass < 4; ++pass)
+            for (uint16_t id : order) {
+                found = Dgettext(domain, id, buffer);
+                benchmark::DoNotOptimize(found);
+                benchmark::ClobberMemory();
+                ++lookups;
+            }
+        seconds = Seconds(start, std::chrono::steady_clock::now());
+    }
+    printf("%.12f\n", seconds / static_cast<double>(lookups));
+    return 0;
 }
 
 #ifdef ZLT_BENCH_ICU
@@ -941,7 +980,6 @@ void FreshLoads(benchmark::State& state, FreshNames& names, Load load) {
 // bindtextdomain and the first dgettext of the catalogue, timed in a new
 // process of this program (GettextLoadProbe) that has looked up a text of
 // another domain first, so that gettext's one-time set-up is not counted.
-std::string g_self;  // this program's file
 
 void BM_LoadDgettext(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
@@ -953,11 +991,8 @@ void BM_LoadDgettext(benchmark::State& state) {
                           g_messagesLocale + "' " + warm.dgettextLoads.names.back() + " '" + g_sources[warm.ids[0]] +
                           "' " + c.domain + " '" + g_sources[c.order[0]] + "'";
     for (auto _ : state) {
-        FILE* probe = popen(command.c_str(), "r");
-        double seconds = -1;
-        bool ok = probe && fscanf(probe, "%lf", &seconds) == 1;
-        if (probe) ok = pclose(probe) == 0 && ok;
-        if (!ok || seconds < 0) return state.SkipWithError("the gettext load probe failed");
+        double seconds = ProbeNumber(command);
+        if (seconds < 0) return state.SkipWithError("the gettext load probe failed");
         state.SetIterationTime(seconds);
     }
     state.counters["entries"] = c.n;
@@ -1052,24 +1087,36 @@ void BM_LoadLanguageCatalogue(benchmark::State& state) {
 }
 
 // ---- Memory ---------------------------------------------------------------------
-// One load of the 65535-text catalogue in this long-running process, which has
-// run the set-up and possibly other benchmarks; the loaded catalogue stays in
-// memory until the program ends, as a host keeps it.
+// One load of the 65535-text catalogue in a new process of this program
+// (MemoryProbe), after a load of the same kind of the 100-text catalogue, so
+// that one-time set-ups (gettext's, ICU's data, the thread's slot) are not
+// counted; what each peer needs before its load (our context and settings,
+// the locale) is done before tracking starts. The catalogue stays loaded until
+// the probe ends, as a host keeps it.
 
-std::vector<uint32_t> g_memoryContexts;
+const char* const kMemoryCounters[] = {"heap_after", "heap_peak", "mallinfo_after", "resident_after",
+                                       "resident_peak"};
+
+// Runs the probe with its arguments and reports its counters.
+void MemoryOfProbe(benchmark::State& state, const std::string& arguments) {
+    std::string command = Quoted(g_self) + " --memory " + arguments;
+    for (auto _ : state) {
+        FILE* probe = popen(command.c_str(), "r");
+        double values[5];
+        int read = 0;
+        while (probe && read < 5 && fscanf(probe, "%lf", &values[read]) == 1) ++read;
+        bool ok = probe && pclose(probe) == 0 && read == 5;
+        if (!ok) return state.SkipWithError("the memory probe failed");
+        for (int k = 0; k < 5; ++k) state.counters[kMemoryCounters[k]] = values[k];
+    }
+}
 
 void OursMemory(benchmark::State& state, bool eightLanguages) {
-    Catalogue& c = g_catalogues.at(65535);
-    bool ok = true;
-    uint32_t index = NewContext(corpus::kRussian, ok);
-    WithdrawOverride();
-    if (!ok) return state.SkipWithError("the settings file could not be loaded");
-    g_memoryContexts.push_back(index);
-    SetMLGFile(index, (eightLanguages ? c.mlg8Name : c.mlg2Name)[0].c_str());
-    MeasureLoad(state, [&] {
-        ZLTchar buffer[kTextCapacity];
-        return GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1) == 1;
-    });
+    const Catalogue& c = g_catalogues.at(65535);
+    const Catalogue& warm = g_catalogues.at(100);
+    MemoryOfProbe(state, "ours " + Quoted(SettingsFile(corpus::kRussian)) + " " +
+                             Quoted((eightLanguages ? warm.mlg8 : warm.mlg2)[0]) + " " + std::to_string(warm.ids[0]) +
+                             " " + Quoted((eightLanguages ? c.mlg8 : c.mlg2)[0]) + " " + std::to_string(c.order[0]));
     // What the table holds: each text with its terminator, and one record per text.
     size_t payload = 0;
     for (uint16_t id : c.ids) payload += 2 * (corpus::Text(corpus::kRussian, id).size() + 1) + 2 * sizeof(void*);
@@ -1080,47 +1127,102 @@ void BM_MemoryLoad(benchmark::State& state) { OursMemory(state, false); }
 void BM_MemoryLoad8(benchmark::State& state) { OursMemory(state, true); }
 
 void BM_MemoryDgettext(benchmark::State& state) {
-    Catalogue& c = g_catalogues.at(65535);
-    if (c.domain.empty()) return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
-    const std::string* domain = c.dgettextLoads.Take();
-    if (!domain) return state.SkipWithError("no fresh catalogue left: raise kFreshLoads");
-    fs::path locale = g_workspace / "locale";
-    MeasureLoad(state, [&] {
-        char buffer[kTextCapacity];
-        bindtextdomain(domain->c_str(), locale.c_str());
-        return Dgettext(domain->c_str(), c.order[0], buffer);
-    });
+    const Catalogue& c = g_catalogues.at(65535);
+    const Catalogue& warm = g_catalogues.at(100);
+    if (c.domain.empty() || warm.domain.empty())
+        return state.SkipWithError("no locale or no msgfmt: dgettext cannot translate here");
+    MemoryOfProbe(state, "gettext " + Quoted(g_workspace / "locale") + " '" + g_messagesLocale + "' " + warm.domain +
+                             " " + std::to_string(warm.ids[0]) + " " + c.domain + " " + std::to_string(c.order[0]));
 }
 
 #ifdef ZLT_BENCH_ICU
 void BM_MemoryIcu(benchmark::State& state) {
-    Catalogue& c = g_catalogues.at(65535);
-    if (!IcuReady(state, c)) return;
-    const std::string* directory = c.icuLoads.Take();
-    if (!directory) return state.SkipWithError("no fresh catalogue left: raise kFreshLoads");
-    std::string key = IcuKey(c.order[0]);
-    MeasureLoad(state, [&] {
-        char16_t buffer[kTextCapacity];
-        UResourceBundle* bundle = OpenIcu(*directory);  // kept open
-        return bundle && IcuByKey(bundle, key.c_str(), buffer);
-    });
+    const Catalogue& c = g_catalogues.at(65535);
+    const Catalogue& warm = g_catalogues.at(100);
+    if (!IcuReady(state, c) || warm.icuBundle.empty()) return;
+    MemoryOfProbe(state, "icu " + Quoted(warm.icuBundle) + " " + std::to_string(warm.ids[0]) + " " +
+                             Quoted(c.icuBundle) + " " + std::to_string(c.order[0]));
 }
 #endif
 
 #ifdef ZLT_BENCH_QT
-std::vector<std::unique_ptr<QTranslator>> g_memoryTranslators;
-
 void BM_MemoryQt(benchmark::State& state) {
-    Catalogue& c = g_catalogues.at(65535);
-    if (!QtReady(state, c)) return;
-    QString file = QString::fromStdString(c.qm.string());
-    MeasureLoad(state, [&] {
-        char16_t buffer[kTextCapacity];
-        g_memoryTranslators.push_back(std::make_unique<QTranslator>());
-        return g_memoryTranslators.back()->load(file) && QtTranslate(*g_memoryTranslators.back(), c.order[0], buffer);
-    });
+    const Catalogue& c = g_catalogues.at(65535);
+    const Catalogue& warm = g_catalogues.at(100);
+    if (!QtReady(state, c) || warm.qm.empty()) return;
+    MemoryOfProbe(state, "qt " + Quoted(warm.qm) + " " + std::to_string(warm.ids[0]) + " " + Quoted(c.qm) + " " +
+                             std::to_string(c.order[0]));
 }
 #endif
+
+// The probe: argv[0] names the peer, then its arguments: a warm-up catalogue
+// and an id in it, the measured catalogue and an id in it (for ours the
+// settings file first; for gettext the locale directory and the locale
+// first, the catalogues as domains). Prints the counters of kMemoryCounters,
+// one a line.
+int MemoryProbe(int argc, char** argv) {
+    const std::string peer = argc > 0 ? argv[0] : "";
+    std::function<bool(int)> load;  // 0: the warm-up, 1: the measured load
+    uint32_t warmIndex = ZLTLANG_NO_INDEX, index = ZLTLANG_NO_INDEX;
+    std::u16string mlgName[2];
+    if (peer == "ours" && argc == 6) {
+        warmIndex = InitializeZLTlagTls();
+        index = InitializeZLTlagTls();
+        for (uint32_t context : {warmIndex, index})
+            if (context == ZLTLANG_NO_INDEX || !SetInitZLTlagIniFile(context, argv[1])) return 1;
+        WithdrawOverride();
+        for (int k = 0; k < 2; ++k) {
+            mlgName[k] = Wide(argv[2 + 2 * k]);
+            SetMLGFile(k ? index : warmIndex, mlgName[k].c_str());
+        }
+        load = [&](int k) {
+            ZLTchar buffer[kTextCapacity];
+            return GetLanguageStringW(k ? index : warmIndex, static_cast<uint32_t>(std::atol(argv[3 + 2 * k])), buffer,
+                                      kTextCapacity - 1) == 1;
+        };
+    } else if (peer == "gettext" && argc == 7) {
+        unsetenv("LANGUAGE");
+        if (!setlocale(LC_ALL, argv[2])) return 1;
+        g_sources = corpus::Sources();
+        load = [&](int k) {
+            char buffer[kTextCapacity];
+            bindtextdomain(argv[3 + 2 * k], argv[1]);
+            return Dgettext(argv[3 + 2 * k], static_cast<uint16_t>(std::atol(argv[4 + 2 * k])), buffer);
+        };
+#ifdef ZLT_BENCH_ICU
+    } else if (peer == "icu" && argc == 5) {
+        load = [&](int k) {
+            char16_t buffer[kTextCapacity];
+            UResourceBundle* bundle = OpenIcu(argv[1 + 2 * k]);  // kept open
+            return bundle && IcuByKey(bundle, IcuKey(static_cast<uint16_t>(std::atol(argv[2 + 2 * k]))).c_str(), buffer);
+        };
+#endif
+#ifdef ZLT_BENCH_QT
+    } else if (peer == "qt" && argc == 5) {
+        g_sources = corpus::Sources();
+        load = [&](int k) {
+            char16_t buffer[kTextCapacity];
+            QTranslator* translator = new QTranslator;  // kept, as a host keeps it
+            return translator->load(QString::fromStdString(argv[1 + 2 * k])) &&
+                   QtTranslate(*translator, static_cast<uint16_t>(std::atol(argv[2 + 2 * k])), buffer);
+        };
+#endif
+    } else {
+        return 1;
+    }
+    if (!load(0)) return 1;
+    bool peakReset = ResetResidentPeak();
+    ProcessMemory before = ReadProcessMemory();
+    long long mallinfoBefore = HeapInUse();
+    heap::Start();
+    bool ok = load(1);
+    heap::Stop();
+    ProcessMemory after = ReadProcessMemory();
+    if (!ok || !peakReset) return 1;
+    printf("%lld\n%lld\n%lld\n%lld\n%lld\n", heap::inUse.load(), heap::peak.load(), HeapInUse() - mallinfoBefore,
+           after.resident - before.resident, after.residentPeak - before.resident);
+    return 0;
+}
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
@@ -1138,6 +1240,11 @@ void LoadSizes(benchmark::internal::Benchmark* b) {
     Sizes(b);
     b->Unit(benchmark::kMicrosecond);
 }
+// gettext's lookups, each iteration a new process.
+void ProbeLookupSizes(benchmark::internal::Benchmark* b) {
+    Sizes(b);
+    b->UseManualTime()->Iterations(3);
+}
 // gettext's loads, each in a new process.
 void ProbeLoadSizes(benchmark::internal::Benchmark* b) {
     LoadSizes(b);
@@ -1153,7 +1260,7 @@ void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(1)-
 BENCHMARK(BM_LookupW)->Apply(Sizes);
 BENCHMARK(BM_LookupA)->Apply(CodePagesAndSizes);
 BENCHMARK(BM_LookupABuffer)->Args({256, 10000})->Args({65536, 10000});
-BENCHMARK(BM_Dgettext)->Apply(Sizes);
+BENCHMARK(BM_Dgettext)->Apply(ProbeLookupSizes);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_IcuByKey)->Apply(Sizes);
 BENCHMARK(BM_IcuByIndex)->Apply(Sizes);
@@ -1164,7 +1271,7 @@ BENCHMARK(BM_QtTranslate)->Apply(Sizes);
 BENCHMARK(BM_FloorDirect)->Apply(Sizes);
 
 BENCHMARK(BM_LookupWCold)->Apply(ColdSizes);
-BENCHMARK(BM_DgettextCold)->Apply(ColdSizes);
+BENCHMARK(BM_DgettextCold)->Apply(ProbeLookupSizes);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_IcuByKeyCold)->Apply(ColdSizes);
 #endif
@@ -1209,6 +1316,8 @@ std::string CpuModel() {
 
 int main(int argc, char** argv) {
     if (argc == 8 && strcmp(argv[1], "--gettext-load") == 0) return GettextLoadProbe(argv + 2);
+    if (argc == 7 && strcmp(argv[1], "--gettext-lookups") == 0) return GettextLookupProbe(argv + 2);
+    if (argc >= 3 && strcmp(argv[1], "--memory") == 0) return MemoryProbe(argc - 2, argv + 2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     char self[4096];
@@ -1220,7 +1329,6 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("messages_locale", g_messagesLocale.empty() ? "none" : g_messagesLocale);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (uint32_t index : g_memoryContexts) UnInitializeZLTlagTls(index);
     Teardown();
     return 0;
 }
