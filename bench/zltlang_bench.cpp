@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -328,8 +329,25 @@ bool MakeIcuBundle(const Catalogue& c, const fs::path& directory) {
     for (uint16_t id : c.ids) text += IcuKey(id) + "{\"" + corpus::Utf8(corpus::Text(corpus::kRussian, id)) + "\"}\n";
     text += "}\n";
     WriteFile(source, text);
-    return Run(std::string(ZLT_GENRB) + " -q -d " + Quoted(directory) + " " + Quoted(source)) &&
-           fs::exists(directory / "root.res");
+    // genrb takes minutes on 65535 keys: with ZLT_BENCH_CACHE set, a bundle
+    // made before from the same source is copied instead.
+    const char* cache = getenv("ZLT_BENCH_CACHE");
+    fs::path cached = cache && *cache ? fs::path(cache) / ("icu" + std::to_string(c.n)) : fs::path();
+    std::error_code error;
+    if (!cached.empty() && fs::exists(cached / "root.res")) {
+        std::ifstream in(cached / "root.txt", std::ios::binary);
+        std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (before == text && fs::copy_file(cached / "root.res", directory / "root.res", error)) return true;
+    }
+    if (!Run(std::string(ZLT_GENRB) + " -q -d " + Quoted(directory) + " " + Quoted(source)) ||
+        !fs::exists(directory / "root.res"))
+        return false;
+    if (!cached.empty()) {
+        fs::create_directories(cached, error);
+        fs::copy_file(directory / "root.res", cached / "root.res", fs::copy_options::overwrite_existing, error);
+        fs::copy_file(source, cached / "root.txt", fs::copy_options::overwrite_existing, error);
+    }
+    return true;
 }
 
 #ifdef ZLT_BENCH_ICU

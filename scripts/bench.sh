@@ -22,6 +22,8 @@ fi
 
 cmake --preset bench
 cmake --build --preset bench
+# genrb's bundles for the ICU peer, kept for the next run.
+export ZLT_BENCH_CACHE=${ZLT_BENCH_CACHE:-$PWD/build/bench/cache}
 build/bench/zltlang_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
     --benchmark_out=build/bench/results.json --benchmark_out_format=json "$@"
 bench/plot.py build/bench/results.json build/bench/performance.png
