@@ -148,6 +148,47 @@ bool WriteStringTableDll(const std::string& empty, const std::string& file, cons
     return EndUpdateResourceA(update, !ok) && ok;
 }
 
+// The Windows calls of one load of file (2 blocks of the same size), each
+// timed, in microseconds: the open, the first queries of the handle (Wine
+// fetches the file's descriptor from its server there), the read of the head,
+// the allocation of one block and its read, the close and the release;
+// medians of 101 rounds.
+std::vector<double> LoadCalls(const std::wstring& file) {
+    const int kCalls = 7;
+    std::vector<std::vector<double>> times(kCalls);
+    for (int round = 0; round < 101; ++round) {
+        double at[kCalls + 1];
+        at[0] = Seconds();
+        HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        at[1] = Seconds();
+        DWORD high = 0;
+        const DWORD size = GetFileType(handle) == FILE_TYPE_DISK ? GetFileSize(handle, &high) : 0;
+        at[2] = Seconds();
+        char head[4096];
+        DWORD got = 0;
+        ReadFile(handle, head, sizeof head, &got, nullptr);
+        at[3] = Seconds();
+        const DWORD blockBytes = size / 2;  // about the first of the two blocks
+        void* block = GlobalAlloc(GMEM_FIXED, blockBytes + 2);
+        at[4] = Seconds();
+        SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+        if (block) ReadFile(handle, block, blockBytes, &got, nullptr);
+        at[5] = Seconds();
+        CloseHandle(handle);
+        at[6] = Seconds();
+        if (block) GlobalFree(block);
+        at[7] = Seconds();
+        for (int k = 0; k < kCalls; ++k) times[k].push_back((at[k + 1] - at[k]) * 1e6);
+    }
+    std::vector<double> medians;
+    for (auto& call : times) {
+        std::sort(call.begin(), call.end());
+        medians.push_back(call[call.size() / 2]);
+    }
+    return medians;
+}
+
 }  // namespace
 
 int main() {
@@ -246,6 +287,10 @@ int main() {
         const double w = lookupW.Median(), r = resource.Median(), l = load.Median(), rl = resourceLoad.Median();
         printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f\n", n, w, r, r / w, lookupA.Median(), l / 1000,
                rl / 1000, l / rl);
+        std::vector<double> calls = LoadCalls(mlgName[0]);
+        printf("%8s the load's calls, us: open %.1f, first query %.1f, head %.1f, allocation %.1f, block %.1f, "
+               "close %.1f, release %.1f (file of %zu bytes)\n",
+               "", calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], image.size());
         fflush(stdout);
         pUnInitializeZLTlagTls(index);
         pUnInitializeZLTlagTls(loader);
