@@ -23,21 +23,39 @@ mkdir -p build/fuzz/run-logs
 results=build/fuzz/run-logs/results
 : >"$results"
 status=0
+
+# Each target is one process on one core: as many run at once as there are
+# cores for this script (ZLT_FUZZ_JOBS sets it); the outcomes are reported
+# in order once all have ended.
+jobs=${ZLT_FUZZ_JOBS:-$(nproc)}
 for target in "${targets[@]}"; do
   program=build/fuzz/fuzz/$target
+  [ -x "$program" ] || continue
+  corpus=build/fuzz/corpus/$target
+  artifacts=build/fuzz/artifacts/$target/
+  log=build/fuzz/run-logs/$target.log
+  mkdir -p "$corpus" "$artifacts"
+  rm -f "$log.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  ( set +e
+    "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+        -artifact_prefix="$artifacts" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1
+    echo $? >"$log.status" ) &
+done
+wait
+
+for target in "${targets[@]}"; do
+  program=build/fuzz/fuzz/$target
+  artifacts=build/fuzz/artifacts/$target/
+  log=build/fuzz/run-logs/$target.log
   if [ ! -x "$program" ]; then
     echo "no fuzz target $target" >&2
     echo "failed $target" >>"$results"
     status=1
     continue
   fi
-  corpus=build/fuzz/corpus/$target
-  artifacts=build/fuzz/artifacts/$target/
-  mkdir -p "$corpus" "$artifacts"
   printf '\n==== %s, %s s\n' "$target" "$seconds"
-  log=build/fuzz/run-logs/$target.log
-  if "$program" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
-      -artifact_prefix="$artifacts" "$corpus" "fuzz/corpus/$target" >"$log" 2>&1; then
+  if [ "$(cat "$log.status" 2>/dev/null)" = 0 ]; then
     grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" || true
     echo "passed $target" >>"$results"
   else
