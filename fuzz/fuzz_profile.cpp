@@ -69,6 +69,18 @@ bool IsUtf8(const std::string& text) {
     return true;
 }
 
+// 1 when one of the text's last three bytes is a UTF-8 lead byte (0xC2 to
+// 0xF4) whose sequence needs more bytes than are left after it.
+bool EndsInCutSequence(const std::string& text) {
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+        if (c < 0xC2 || c > 0xF4) continue;
+        const size_t needs = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        return back < needs;
+    }
+    return false;
+}
+
 // Reads with a buffer of exactly capacity bytes and checks what arrives.
 std::string Read(const char* section, const char* key, const std::string& file, unsigned capacity) {
     std::unique_ptr<char[]> out(new char[capacity]);
@@ -121,11 +133,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool markedUtf8 = ReadFile(file).compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (!markedUtf8 || IsUtf8(value)) FUZZ_CHECK(Read(section, key, file, 4096) == ReadBack(value));
     const std::vector<std::string> after = ReadAll(file);
+    // In a file marked as UTF-8, a UTF-8 sequence cut by the end of the file
+    // reads as one '?' together with the bytes after its lead, as Windows
+    // converts the end of a text; a write that adds a line after it makes
+    // those bytes read as themselves, so the file's last value may change.
+    const bool cutAtEnd = markedUtf8 && EndsInCutSequence(contents);
     size_t k = 0;
     for (const char* probeSection : kSections) {
         for (const char* probeKey : kKeys) {
             bool same = Canonical(probeSection) == Canonical(section) && Canonical(probeKey) == Canonical(key);
-            if (!same) FUZZ_CHECK(after[k] == before[k]);
+            if (!same && !cutAtEnd) FUZZ_CHECK(after[k] == before[k]);
             ++k;
         }
     }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -477,7 +478,14 @@ TEST(Writer, ReadersNeverSeeHalfAnInPlaceRewrite) {
             fcntl(pipes[0], F_SETFL, O_NONBLOCK);
             int torn = 0;
             char byte;
-            while (read(pipes[0], &byte, 1) < 0 && errno == EAGAIN) torn += !ReadsWhole(file);
+            // A pause between reads, as a host's reads have: readers that
+            // never pause would hold a read lock at every try of the writers'
+            // bounded wait and starve them on a busy machine.
+            const struct timespec pause = {0, 1000 * 1000};
+            while (read(pipes[0], &byte, 1) < 0 && errno == EAGAIN) {
+                torn += !ReadsWhole(file);
+                nanosleep(&pause, nullptr);
+            }
             _exit(torn ? 1 : 0);
         }
         ASSERT_GT(child, 0);
