@@ -4,17 +4,20 @@
 # short run of every fuzz target. A failure does not stop the run: every
 # suite and every fuzz target runs, a summary of all of them closes the
 # output, and the exit status is non-zero when anything failed.
-# ZLT_FUZZ_SECONDS (default 30) sets each fuzz target's run.
+# ZLT_FUZZ_SECONDS (default 30) sets each fuzz target's run. The Windows
+# suites' tests, which mostly take turns on one core, run while the next
+# suite builds; one suite's tests run at a time.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-# The suites, in order: preset, then title. A new preset is one more line.
+# The suites, in order: preset, whether its tests run beside the next build
+# ("beside") or before it ("-"), then title. A new preset is one more line.
 suites=(
-    "native   native build and tests"
-    "win32    Windows build for x86 (MinGW-w64) and tests under Wine"
-    "win64    Windows build for x64 (MinGW-w64 x86_64) and tests under 64-bit Wine"
-    "asan     AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-    "tsan     ThreadSanitizer build and tests"
+    "native   -        native build and tests"
+    "win32    beside   Windows build for x86 (MinGW-w64) and tests under Wine"
+    "win64    beside   Windows build for x64 (MinGW-w64 x86_64) and tests under 64-bit Wine"
+    "asan     -        AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+    "tsan     -        ThreadSanitizer build and tests"
 )
 fuzz_seconds=${ZLT_FUZZ_SECONDS:-30}
 
@@ -48,25 +51,63 @@ configure_args() {
     esac
 }
 
-# Configures, builds and tests one preset; records the outcome.
+# Runs one preset's tests; writes "passed" or "failed: WHAT" to its outcome file.
+run_tests() {
+    local preset=$1 list cases outcome=build/$1/suite-outcome
+    list=build/$preset/Testing/Temporary/LastTestsFailed.log
+    rm -f "$list"
+    if ctest --preset "$preset"; then
+        echo passed >"$outcome"
+    elif [ -s "$list" ]; then
+        # Lines are "NUMBER:NAME"; the Google Test cases that failed are in the run's log.
+        cases=$(grep -ao '^\[  FAILED  \] [A-Za-z0-9_./]*' "build/$preset/Testing/Temporary/LastTest.log" |
+            cut -c14- | grep -F . | sort -u | paste -sd" " -)
+        echo "failed $(cut -d: -f2- "$list" | paste -sd' ' -)${cases:+ (cases: $cases)}" >"$outcome"
+    else
+        echo "failed ctest failed (no list of failed tests)" >"$outcome"
+    fi
+}
+
+# Records the outcome of a preset's tests from its outcome file.
+record_tests() {
+    local preset=$1 outcome
+    outcome=$(cat "build/$preset/suite-outcome" 2>/dev/null || echo "failed the tests left no outcome")
+    if [ "$outcome" = passed ]; then record passed "$preset"; else record failed "$preset" "${outcome#failed }"; fi
+}
+
+beside=""      # the preset whose tests run in the background
+beside_pid=""
+# Waits for the tests running in the background, shows their output, records them.
+finish_beside() {
+    [ -n "$beside" ] || return 0
+    wait "$beside_pid"
+    step "tests of $beside, run beside the next build"
+    cat "build/$beside/suite-tests.log"
+    record_tests "$beside"
+    beside=""
+    beside_pid=""
+}
+
+# Configures, builds and tests one preset; records the outcome, or leaves the
+# tests running in the background ("beside").
 suite() {
-    local preset=$1 title=$2 list cases args
+    local preset=$1 when=$2 title=$3 args
     step "$title"
     configure_args "$preset"
     if ! cmake --preset "$preset" ${args[@]+"${args[@]}"}; then record failed "$preset" "configure failed"; return; fi
     if ! cmake --build --preset "$preset"; then record failed "$preset" "build failed"; return; fi
     built+="$preset "
-    list=build/$preset/Testing/Temporary/LastTestsFailed.log
-    rm -f "$list"
-    if ctest --preset "$preset"; then
-        record passed "$preset"
-    elif [ -s "$list" ]; then
-        # Lines are "NUMBER:NAME"; the Google Test cases that failed are in the run's log.
-        cases=$(grep -ao '^\[  FAILED  \] [A-Za-z0-9_./]*' "build/$preset/Testing/Temporary/LastTest.log" |
-            cut -c14- | grep -F . | sort -u | paste -sd" " -)
-        record failed "$preset" "$(cut -d: -f2- "$list" | paste -sd' ' -)${cases:+ (cases: $cases)}"
+    finish_beside
+    mkdir -p "build/$preset"
+    rm -f "build/$preset/suite-outcome"
+    if [ "$when" = beside ]; then
+        echo "the tests of $preset run in the background; their output follows when they end"
+        run_tests "$preset" >"build/$preset/suite-tests.log" 2>&1 &
+        beside=$preset
+        beside_pid=$!
     else
-        record failed "$preset" "ctest failed (no list of failed tests)"
+        run_tests "$preset"
+        record_tests "$preset"
     fi
 }
 
@@ -74,9 +115,10 @@ step "installing what is missing"
 if scripts/install-deps.sh; then record passed "install-deps"; else record failed "install-deps"; fi
 
 for entry in "${suites[@]}"; do
-    read -r preset title <<<"$entry"
-    suite "$preset" "$title"
+    read -r preset when title <<<"$entry"
+    suite "$preset" "$when" "$title"
 done
+finish_beside
 
 step "fuzz targets, $fuzz_seconds seconds each"
 fuzz_results=build/fuzz/run-logs/results
