@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform_text.h"
+#include "support/codepage_list.h"
 #include "test_support.h"
 
 namespace {
@@ -236,5 +238,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeConversion, ::testing::ValuesIn(NativeCase
                              return std::string(info.param.name);
                          });
 #endif
+
+// A long text converts to the bytes of its units converted one at a time,
+// whichever units share a round of the converter: every unit in order, and
+// ASCII mixed with the units of the first scripts (Latin, Greek, Cyrillic).
+// A cut text writes nothing past the capacity.
+TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
+    std::vector<std::u16string> texts(2);
+    for (uint32_t unit = 1; unit < 0x10000; ++unit)
+        if (unit < 0xD800 || unit > 0xDFFF) texts[0] += static_cast<char16_t>(unit);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int k = 0; k < 20000; ++k)
+        texts[1] += static_cast<char16_t>(next() % 3 == 0 ? 0x20 + next() % 0x5F : 0x80 + next() % 0x480);
+    for (const CodePageInfo& info : kCodePageList) {
+        if (info.doubleByte) continue;
+        for (size_t t = 0; t < texts.size(); ++t) {
+            const std::u16string& text = texts[t];
+            std::string expected;
+            for (char16_t unit : text) {
+                const ZLTchar one[1] = {static_cast<ZLTchar>(unit)};
+                char byte[1];
+                ASSERT_EQ(PlatformConvertUnitsToCodePage(info.codePage, one, 1, byte, 1), 1) << info.codePage;
+                expected += byte[0];
+            }
+            const int units = static_cast<int>(text.size());
+            std::vector<char> out(text.size() + 16, '\x5A');
+            const ZLTchar* units16 = reinterpret_cast<const ZLTchar*>(text.c_str());
+            EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, out.data(), units), units)
+                << info.codePage;
+            EXPECT_EQ(std::string(out.data(), text.size()), expected) << "code page " << info.codePage << ", text " << t;
+            std::vector<char> cut(text.size(), '\x5A');
+            const int capacity = units - 13;
+            EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, cut.data(), capacity), 0);
+            EXPECT_EQ(std::string(cut.data() + capacity, 13), std::string(13, '\x5A')) << info.codePage;
+        }
+    }
+}
 
 }  // namespace

@@ -53,6 +53,16 @@ unsigned char g_byteStorage[kCodePageCount][kUnitCount];
 // 1 for a single-byte code page whose bytes for the units below 0x80 are
 // those units, set with its table.
 unsigned char g_asciiSame[kCodePageCount];
+// For a single-byte code page: the longest run of units from 0x80 on whose
+// bytes, all 0x80 or above, are the units less one difference (the letters of
+// the page's script, as a rule); length 0 when there is none. Set with its
+// table.
+struct ByteRun {
+    uint16_t first;
+    uint16_t length;
+    uint16_t difference;  // unit - byte, modulo 0x10000
+};
+ByteRun g_byteRun[kCodePageCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -150,6 +160,23 @@ void ApplyWindowsRuns(int codePage, uint16_t* entries) {
     }
 }
 
+ByteRun LongestRun(const unsigned char* bytes) {
+    ByteRun best{0, 0, 0};
+    for (size_t unit = 0x80; unit < kUnitCount;) {
+        if (bytes[unit] < 0x80) {
+            ++unit;
+            continue;
+        }
+        const size_t difference = unit - bytes[unit];
+        size_t end = unit + 1;
+        while (end < kUnitCount && bytes[end] >= 0x80 && end - bytes[end] == difference) ++end;
+        if (end - unit > best.length)
+            best = {static_cast<uint16_t>(unit), static_cast<uint16_t>(end - unit), static_cast<uint16_t>(difference)};
+        unit = end;
+    }
+    return best;
+}
+
 // The table of kCodePageList[index], built on first use; null when it cannot be had.
 const uint16_t* TableFor(int index) {
     ReverseTable& table = g_tables[index];
@@ -177,6 +204,7 @@ const uint16_t* TableFor(int index) {
         int same = 1;
         for (size_t unit = 0; unit < 0x80; ++unit) same &= bytes[unit] == unit;
         g_asciiSame[index] = static_cast<unsigned char>(same);
+        g_byteRun[index] = LongestRun(bytes);
     }
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
@@ -213,22 +241,33 @@ int ConvertUtf8(const ZLTchar* text, size_t units, char* into, int capacity) {
 
 // Surrogates are looked up one unit at a time like any other unit, and no
 // table holds them, so each becomes the default character.
-int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, int asciiSame, const ZLTchar* text,
-                     size_t units, char* into, int capacity) {
+int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, int asciiSame, const ByteRun& run,
+                     const ZLTchar* text, size_t units, char* into, int capacity) {
     if (singleBytes) {
         // One byte per unit.
         if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
         const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
         size_t i = 0;
 #if defined(__SSE2__)
-        // Eight units a round: packed to their bytes when all are below 0x80.
+        // Eight units a round, converted together when each is below 0x80
+        // (its own byte) or in the page's run (the unit less the run's
+        // difference): the common texts, one script and ASCII.
         if (asciiSame) {
             const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
             const __m128i zero = _mm_setzero_si128();
+            const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+            const __m128i first = _mm_set1_epi16(static_cast<short>(run.first));
+            const __m128i length = _mm_set1_epi16(static_cast<short>(run.length ^ 0x8000));
+            const __m128i difference = _mm_set1_epi16(static_cast<short>(run.difference));
             for (; fits - i >= 8; i += 8) {
                 const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero)) == 0xFFFF) {
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(lanes, zero));
+                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero);
+                // Unsigned lanes - first < length, as a signed comparison.
+                const __m128i inRun =
+                    _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(lanes, first), sign), length);
+                if (_mm_movemask_epi8(_mm_or_si128(ascii, inRun)) == 0xFFFF) {
+                    const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(bytes, zero));
                 } else {
                     for (size_t k = i; k < i + 8; ++k)
                         into[k] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[k])]);
@@ -237,6 +276,7 @@ int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, 
         }
 #else
         (void)asciiSame;
+        (void)run;
 #endif
         for (; i < fits; ++i) into[i] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[i])]);
         return fits == units ? static_cast<int>(units) : 0;
@@ -290,7 +330,7 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
     const unsigned char* singleBytes = kCodePageList[index].doubleByte ? nullptr : g_byteStorage[index];
-    return ConvertWithTable(entries, singleBytes, g_asciiSame[index], text, count, into, capacity);
+    return ConvertWithTable(entries, singleBytes, g_asciiSame[index], g_byteRun[index], text, count, into, capacity);
 }
 
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
