@@ -309,6 +309,69 @@ TEST_F(Loader, LargeBlocksAreReadWhole) {
     }
 }
 
+#ifdef _WIN32
+// The Windows heaps keep the last large block released and hand it to the
+// next large load it fits (no more than twice the size): a context switching
+// back and forth reads into the pages it already has.
+TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
+    auto block = [](uint16_t language, uint32_t count, uint32_t units) {
+        mlg::Block b{language, {}};
+        for (uint32_t k = 0; k < count; ++k)
+            b.entries.push_back({static_cast<uint16_t>(k), 0,
+                                 std::u16string(units, static_cast<char16_t>(u'a' + (k + language) % 26))});
+        return b;
+    };
+    // About 400 KiB, 440 KiB, 1.2 MiB and 10 KiB, and 1 MiB with an index of
+    // 280 KiB (x86) or 370 KiB (x64).
+    const std::vector<mlg::Block> blocks = {block(0, 2000, 100), block(1, 2000, 110), block(2, 2000, 300),
+                                            block(3, 100, 50), block(4, 22000, 20)};
+    const WString file = Put("spare.mlg", mlg::Build(blocks).bytes);
+    auto rows = [&](int language) {
+        std::vector<Row> expected;
+        for (const mlg::Entry& e : blocks[language].entries) expected.emplace_back(e.id, e.extra, e.text);
+        return expected;
+    };
+    auto blockOf = [&]() -> const void* { return StringTableTailOf(c->strings, c->stringCount)->block; };
+    // What a load does with the spare it finds (kept: left as the spare, if
+    // any), and what is the spare afterwards: the block of the table it
+    // replaced, the one it found, or none (the new index took it).
+    enum Spare { kTaken, kKept };
+    enum After { kReplaced, kFound, kNone };
+    struct Step {
+        int language;
+        const char* name;
+        Spare spare;
+        After after;
+    };
+    // Whatever earlier loads of the process left goes first.
+    PlatformTestFreeSpareBlock();
+    ASSERT_EQ(Load(file, 0), 1);
+    EXPECT_EQ(PlatformTestSpareBlock(), nullptr);
+    const void* previous = blockOf();
+    const Step steps[] = {
+        {1, "a switch", kKept, kReplaced},
+        {0, "back", kTaken, kReplaced},
+        {1, "and again", kTaken, kReplaced},
+        {2, "more than twice as large", kKept, kReplaced},  // the larger of the two released kept
+        {3, "a small block", kKept, kReplaced},
+        {0, "less than half the spare", kKept, kFound},
+        {4, "a large index too", kTaken, kNone},
+        {4, "the larger of the released index and block kept", kKept, kReplaced},
+        {4, "and the block taken again", kTaken, kReplaced},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const void* spare = PlatformTestSpareBlock();
+        ASSERT_EQ(Load(file, step.language), 1);
+        EXPECT_EQ(RowsOf(c), rows(step.language));
+        EXPECT_EQ(blockOf() == spare, step.spare == kTaken);
+        const void* after = step.after == kReplaced ? previous : step.after == kFound ? spare : nullptr;
+        EXPECT_EQ(PlatformTestSpareBlock(), after);
+        previous = blockOf();
+    }
+}
+#endif
+
 TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
     struct Case {
         const char* name;

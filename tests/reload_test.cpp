@@ -22,7 +22,7 @@ namespace {
 struct Resources {
     long handles = 0;   // descriptors, or the next free handle value (Windows)
     long mappings = 0;  // regions mapped from the library's files and shared memory (Linux)
-    long heap = 0;      // bytes of the C heap in use (Linux)
+    long long heap = 0;  // bytes of the C heap in use (Linux), of committed private memory (Windows)
 };
 
 Resources Measure() {
@@ -33,6 +33,14 @@ Resources Measure() {
     HANDLE probe = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     r.handles = static_cast<long>(reinterpret_cast<uintptr_t>(probe));
     CloseHandle(probe);
+    // The heaps' blocks, the large ones the system maps for them included.
+    MEMORY_BASIC_INFORMATION region;
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) r.heap += static_cast<long long>(region.RegionSize);
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
 #else
     if (DIR* fds = opendir("/proc/self/fd")) {
         while (readdir(fds)) ++r.handles;
@@ -60,10 +68,14 @@ protected:
         WriteText(dir.File("ZLTlang.ini"),
                   SettingsText({{"English", "1", "1252"}, {"Russian", "2", "1251"}, {"Japanese", "3", "932"}}));
         mlgFile = W(NativePath(dir.File("texts.mlg")));
-        WriteBytes(dir.File("texts.mlg"), mlg::Build({{0, {{1, 0, u"Gr\u00F6\u00DFe"}}},
-                                                      {1, {{1, 0, u"\u0420\u0430\u0437\u043C\u0435\u0440"}}},
-                                                      {2, {{1, 0, u"\u5927\u304D\u3055"}}}})
-                                              .bytes);
+        // English, loaded last in a round, is large enough for the Windows
+        // heaps to keep its block when the round's context releases it.
+        mlg::Block english{0, {{1, 0, u"Gr\u00F6\u00DFe"}}};
+        for (uint16_t id = 2; id < 6; ++id) english.entries.push_back({id, 0, std::u16string(50000, u'x')});
+        WriteBytes(dir.File("texts.mlg"),
+                   mlg::Build({english, {1, {{1, 0, u"\u0420\u0430\u0437\u043C\u0435\u0440"}}},
+                               {2, {{1, 0, u"\u5927\u304D\u3055"}}}})
+                       .bytes);
     }
     void TearDown() override { ResetSharedSettings(); }
 
@@ -109,8 +121,13 @@ TEST_F(ReloadTest, EveryRoundGivesBackWhatItTook) {
     Resources after = Measure();
     EXPECT_EQ(after.handles, before.handles);
     EXPECT_EQ(after.mappings, before.mappings);
-    // Far less than one code page table (128 KiB) per round.
+    // Far less than one code page table (128 KiB) or English block (400 KB)
+    // per round; the Windows figure includes the heaps' own growth.
+#ifdef _WIN32
+    EXPECT_LT(after.heap - before.heap, 4 * 1024 * 1024);
+#else
     EXPECT_LT(after.heap - before.heap, 64 * 1024);
+#endif
     // No process has the copy loaded any more: its shared block is gone too.
     char block[128];
     if (PlatformTestSharedBlockName(Unix(library).c_str(), block, sizeof block)) {

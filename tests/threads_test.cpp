@@ -184,4 +184,56 @@ TEST_F(ThreadsTest, EveryThreadSeesItsOwnLanguage) {
     EXPECT_GE(ActiveLanguageOf(main), 0);
 }
 
+// Threads that switch between two large catalogues at once: every load takes
+// a block the size of the last one released (on Windows the heaps keep one
+// such block for the process), and every thread must still read its own texts.
+TEST_F(ThreadsTest, LargeLoadsOnManyThreadsKeepTheirTexts) {
+    const int kThreads = 6;
+    const int kSwitches = 60;
+    const uint16_t kEntries = 2000;
+    auto text = [](int file, uint16_t id) {
+        std::string digits = std::to_string(file) + "-" + std::to_string(id) + "-";
+        return std::u16string(digits.begin(), digits.end()) + std::u16string(100 + 10 * file, u'a' + id % 26);
+    };
+    WString files[2];
+    for (int file = 0; file < 2; ++file) {
+        mlg::Block block{0, {}};
+        for (uint16_t id = 0; id < kEntries; ++id) block.entries.push_back({id, 0, text(file, id)});
+        const std::string name = dir.File("large" + std::to_string(file) + ".mlg");
+        WriteBytes(name, mlg::Build({block}).bytes);
+        files[file] = W(NativePath(name));
+    }
+    std::vector<Tally> tallies(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            Tally& tally = tallies[t];
+            uint32_t index = InitializeZLTlagTls();
+            if (index == ZLTLANG_NO_INDEX) {
+                ++tally.failures;
+                return;
+            }
+            for (int s = 0; s < kSwitches; ++s) {
+                const int file = (s + t) % 2;
+                if (SetMLGFile(index, files[file].c_str()) != 1) ++tally.failures;
+                for (uint16_t id = 0; id < kEntries; ++id) {
+                    ZLTchar got[160];
+                    ++tally.lookups;
+                    if (GetLanguageStringW(index, id, got, 159) != 1)
+                        ++tally.failures;
+                    else if (WString(got) != W(text(file, id)))
+                        ++tally.wrongTexts;
+                }
+            }
+            UnInitializeZLTlagTls(index);
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_EQ(tallies[t].lookups, long(kSwitches) * kEntries);
+        EXPECT_EQ(tallies[t].failures, 0);
+        EXPECT_EQ(tallies[t].wrongTexts, 0);
+    }
+}
+
 }  // namespace

@@ -116,6 +116,11 @@ size_t PlatformTestLargestAllocation();
 // How often the settings reader has read a whole file (0 where the platform
 // reads the files itself: Windows).
 long PlatformTestProfileFileReads();
+// The released block the Windows heaps keep for the next large allocation;
+// null when none is kept (always on Linux, where the C library keeps its own).
+const void* PlatformTestSpareBlock();
+// Frees that block, as unloading the library does.
+void PlatformTestFreeSpareBlock();
 // How many waits for the shared-settings lock ran out (tries that did not
 // wait are not counted).
 long PlatformTestLockWaitsRunOut();

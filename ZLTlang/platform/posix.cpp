@@ -243,4 +243,6 @@ __attribute__((constructor)) static void RegisterSlotForkHandlers() {
 
 #ifdef ZLTLANG_TEST_HOOKS
 long PlatformTestProfileFileReads() { return IniFileReads(); }
+const void* PlatformTestSpareBlock() { return nullptr; }
+void PlatformTestFreeSpareBlock() {}
 #endif

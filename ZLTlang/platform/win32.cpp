@@ -18,16 +18,19 @@ static HANDLE g_sharedMutex = nullptr;
 // The thread-local slot of the call state, allocated at the first use.
 static LONG g_callSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
 
+static void FreeSpareBlock();
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) g_module = module;
-    // Unloaded by FreeLibrary rather than at process end: the handle and the
-    // slot go too, so that a host that loads the library again and again
-    // keeps none.
+    // Unloaded by FreeLibrary rather than at process end: the handle, the
+    // slot and the spare block go too, so that a host that loads the library
+    // again and again keeps none.
     if (reason == DLL_PROCESS_DETACH && !reserved) {
         if (g_sharedMutex) CloseHandle(g_sharedMutex);
         g_sharedMutex = nullptr;
         if (g_callSlot != static_cast<LONG>(TLS_OUT_OF_INDEXES)) TlsFree(static_cast<DWORD>(g_callSlot));
         g_callSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
+        FreeSpareBlock();
     }
     return TRUE;
 }
@@ -44,9 +47,52 @@ void BackendLocalRelease(void* block) {
     if (block) LocalFree(block);
 }
 void* BackendGlobalAllocate(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
-void* BackendGlobalAllocateUnfilled(size_t bytes) { return GlobalAlloc(GMEM_FIXED, bytes); }
+
+// A large global block released, kept for the next large unfilled allocation
+// it fits. Windows' heap takes blocks of this size from the system and gives
+// them back on release, so without it every load of a large table reads into
+// new pages, which the system zeroes and maps in one by one. A load allocates
+// its block while the table it replaces still lives, so one block kept serves
+// a context that switches back and forth. At most one is kept per process:
+// the largest released since one was last handed out, whatever the order in
+// which a load releases its blocks. It is freed when the library is unloaded.
+static void* g_spareBlock = nullptr;
+const size_t kSpareMinBytes = 256 * 1024;
+
+// Makes block the spare unless another has taken its place; frees it then.
+static void KeepOrFree(void* block) {
+    if (InterlockedCompareExchangePointer(&g_spareBlock, block, nullptr)) GlobalFree(block);
+}
+void* BackendGlobalAllocateUnfilled(size_t bytes) {
+    if (bytes >= kSpareMinBytes) {
+        if (void* spare = InterlockedExchangePointer(&g_spareBlock, nullptr)) {
+            // No more than twice the bytes asked for, so that little is wasted.
+            const size_t held = GlobalSize(spare);
+            if (held >= bytes && held / 2 <= bytes) return spare;
+            KeepOrFree(spare);
+        }
+    }
+    return GlobalAlloc(GMEM_FIXED, bytes);
+}
 void BackendGlobalRelease(void* block) {
-    if (block) GlobalFree(block);
+    if (!block) return;
+    const size_t bytes = GlobalSize(block);
+    if (bytes < kSpareMinBytes) {
+        GlobalFree(block);
+        return;
+    }
+    // The larger of the two stays.
+    void* other = InterlockedExchangePointer(&g_spareBlock, nullptr);
+    if (other && GlobalSize(other) > bytes) {
+        void* smaller = block;
+        block = other;
+        other = smaller;
+    }
+    if (other) GlobalFree(other);
+    KeepOrFree(block);
+}
+static void FreeSpareBlock() {
+    if (void* spare = InterlockedExchangePointer(&g_spareBlock, nullptr)) GlobalFree(spare);
 }
 void* BackendMovableAllocate(size_t bytes) { return GlobalAlloc(GHND, bytes); }
 void BackendMovableRelease(void* handle) {
@@ -241,6 +287,8 @@ SharedSettings* PlatformSharedSettings() { return &g_shared; }
 
 #ifdef ZLTLANG_TEST_HOOKS
 long PlatformTestProfileFileReads() { return 0; }
+const void* PlatformTestSpareBlock() { return InterlockedCompareExchangePointer(&g_spareBlock, nullptr, nullptr); }
+void PlatformTestFreeSpareBlock() { FreeSpareBlock(); }
 int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
     if (capacity) out[0] = 0;
     return 0;
