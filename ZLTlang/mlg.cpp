@@ -6,14 +6,13 @@
 #include "platform/platform.h"
 #include "support/mlg_format.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
+#include <emmintrin.h>
+#define ZLT_X86 1
 #endif
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(ZLT_X86)
 static int HasPopcount() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_POPCNT) ? 1 : 0;
@@ -21,6 +20,17 @@ static int HasPopcount() {
 int g_hasPopcount = HasPopcount();
 #else
 int g_hasPopcount = 0;
+#endif
+#if defined(ZLT_X86) && !defined(__SSE2__)
+static int HasSse2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) ? 1 : 0;
+}
+int g_hasSse2 = HasSse2();
+#elif defined(ZLT_X86)
+int g_hasSse2 = 1;
+#else
+int g_hasSse2 = 0;
 #endif
 
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
@@ -192,13 +202,28 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     return read;
 }
 
-// Units of text before its first zero unit, at most units; the units are
-// byte pairs.
-static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
+#if !defined(ZLT_X86) || !defined(__SSE2__)
+static uint32_t UnitsBeforeZeroPortable(const unsigned char* text, uint32_t units) {
     uint32_t u = 0;
-#if defined(__SSE2__)
-    // Eight units a round: the mask has two bits for each zero unit.
+    // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
+    // zero exactly when its unit is, whichever the byte order.
+    for (; units - u >= 8; u += 8) {
+        uint64_t word[2];
+        memcpy(word, text + 2 * u, sizeof word);
+        const uint64_t zero = ((word[0] - 0x0001000100010001ull) & ~word[0]) |
+                              ((word[1] - 0x0001000100010001ull) & ~word[1]);
+        if (zero & 0x8000800080008000ull) break;
+    }
+    while (u < units && (text[2 * u] | text[2 * u + 1])) ++u;
+    return u;
+}
+#endif
+#if defined(ZLT_X86)
+// The same, eight units a round with SSE2: the mask has two bits for each
+// zero unit.
+__attribute__((target("sse2"))) static uint32_t UnitsBeforeZeroSse2(const unsigned char* text, uint32_t units) {
     const __m128i zero = _mm_setzero_si128();
+    uint32_t u = 0;
     for (; units - u >= 8; u += 8) {
         const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * u));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, zero)));
@@ -212,19 +237,20 @@ static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(lanes, zero)));
         return mask ? last + static_cast<uint32_t>(__builtin_ctz(mask)) / 2 : units;
     }
-#else
-    // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
-    // zero exactly when its unit is, whichever the byte order.
-    for (; units - u >= 8; u += 8) {
-        uint64_t word[2];
-        memcpy(word, text + 2 * u, sizeof word);
-        const uint64_t zero = ((word[0] - 0x0001000100010001ull) & ~word[0]) |
-                              ((word[1] - 0x0001000100010001ull) & ~word[1]);
-        if (zero & 0x8000800080008000ull) break;
-    }
-#endif
     while (u < units && (text[2 * u] | text[2 * u + 1])) ++u;
     return u;
+}
+#endif
+// Units of text before its first zero unit, at most units; the units are
+// byte pairs.
+static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
+#if defined(ZLT_X86) && defined(__SSE2__)
+    return UnitsBeforeZeroSse2(text, units);
+#elif defined(ZLT_X86)
+    return g_hasSse2 ? UnitsBeforeZeroSse2(text, units) : UnitsBeforeZeroPortable(text, units);
+#else
+    return UnitsBeforeZeroPortable(text, units);
+#endif
 }
 
 // Turns the little-endian units of the file into the host's order, in place.

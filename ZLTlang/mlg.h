@@ -38,6 +38,9 @@ struct StringTableTail {
 // 1 where the processor has the population-count instruction (x86 builds
 // that do not assume it); set before any table is built.
 extern int g_hasPopcount;
+// 1 where the load's scans may use SSE2: always on x64, by the processor on
+// x86 builds that do not assume it; set before any table is built.
+extern int g_hasSse2;
 
 // The number of set bits of word, without branches on its value.
 inline uint32_t CountBits(uint64_t word) {

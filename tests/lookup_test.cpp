@@ -115,7 +115,8 @@ TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
 }
 
 // A text's length ends at its first zero unit, wherever it falls against the
-// eight-unit rounds of the scan and the last, overlapping round.
+// eight-unit rounds of the scan and the last, overlapping round; on x86
+// builds that choose the scan at run time, with SSE2 and without.
 TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
     std::vector<mlg::Entry> entries;
     std::vector<int32_t> expected;
@@ -128,11 +129,22 @@ TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
             expected.push_back(zero);
         }
     }
-    ASSERT_EQ(Name(Put("lengths.mlg", mlg::Build({{0, entries}}).bytes)), 1);
-    for (uint32_t id = 0; id < expected.size(); ++id) {
+    const std::vector<uint8_t> bytes = mlg::Build({{0, entries}}).bytes;
+    const int found = g_hasSse2;
+    for (int sse2 : {found, 0}) {
+        SCOPED_TRACE(sse2 ? "SSE2" : "without SSE2");
+        g_hasSse2 = sse2;
+        const int named = Name(Put("lengths" + std::to_string(sse2) + ".mlg", bytes));
+        // Loaded at the first lookup.
         int32_t units = -1;
-        ASSERT_EQ(GetLanguageStringLengthW(index, id, &units), 1) << id;
-        EXPECT_EQ(units, expected[id]) << id;
+        const int looked = GetLanguageStringLengthW(index, 0, &units);
+        g_hasSse2 = found;
+        ASSERT_EQ(named, 1);
+        ASSERT_EQ(looked, 1);
+        for (uint32_t id = 0; id < expected.size(); ++id) {
+            ASSERT_EQ(GetLanguageStringLengthW(index, id, &units), 1) << id;
+            EXPECT_EQ(units, expected[id]) << id;
+        }
     }
 }
 
