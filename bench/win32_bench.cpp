@@ -31,13 +31,15 @@ const int kRounds = 5;
 
 volatile int g_sink;
 
-// The exports of ZLTlang.dll.
-decltype(&InitializeZLTlagTls) pInitializeZLTlagTls;
-decltype(&UnInitializeZLTlagTls) pUnInitializeZLTlagTls;
-decltype(&SetInitZLTlagIniFile) pSetInitZLTlagIniFile;
-decltype(&SetMLGFile) pSetMLGFile;
-decltype(&GetLanguageStringW) pGetLanguageStringW;
-decltype(&GetLanguageStringA) pGetLanguageStringA;
+// The exports of one copy of ZLTlang.dll.
+struct Library {
+    decltype(&InitializeZLTlagTls) InitializeZLTlagTls = nullptr;
+    decltype(&UnInitializeZLTlagTls) UnInitializeZLTlagTls = nullptr;
+    decltype(&SetInitZLTlagIniFile) SetInitZLTlagIniFile = nullptr;
+    decltype(&SetMLGFile) SetMLGFile = nullptr;
+    decltype(&GetLanguageStringW) GetLanguageStringW = nullptr;
+    decltype(&GetLanguageStringA) GetLanguageStringA = nullptr;
+};
 
 template <class F>
 bool Bind(HMODULE library, const char* name, F* into) {
@@ -45,13 +47,14 @@ bool Bind(HMODULE library, const char* name, F* into) {
     return *into != nullptr;
 }
 
-bool BindLibrary(const std::string& file) {
+bool BindLibrary(const std::string& file, Library* into) {
     HMODULE library = LoadLibraryA(file.c_str());
-    return library && Bind(library, "InitializeZLTlagTls", &pInitializeZLTlagTls) &&
-           Bind(library, "UnInitializeZLTlagTls", &pUnInitializeZLTlagTls) &&
-           Bind(library, "SetInitZLTlagIniFile", &pSetInitZLTlagIniFile) && Bind(library, "SetMLGFile", &pSetMLGFile) &&
-           Bind(library, "GetLanguageStringW", &pGetLanguageStringW) &&
-           Bind(library, "GetLanguageStringA", &pGetLanguageStringA);
+    return library && Bind(library, "InitializeZLTlagTls", &into->InitializeZLTlagTls) &&
+           Bind(library, "UnInitializeZLTlagTls", &into->UnInitializeZLTlagTls) &&
+           Bind(library, "SetInitZLTlagIniFile", &into->SetInitZLTlagIniFile) &&
+           Bind(library, "SetMLGFile", &into->SetMLGFile) &&
+           Bind(library, "GetLanguageStringW", &into->GetLanguageStringW) &&
+           Bind(library, "GetLanguageStringA", &into->GetLanguageStringA);
 }
 
 double Seconds() {
@@ -191,10 +194,20 @@ std::vector<double> LoadCalls(const std::wstring& file) {
 
 }  // namespace
 
-int main() {
+// zltlang_bench_win32.exe [BASELINE.dll]: with another build of the DLL (a
+// copy under another name), its load is timed too, interleaved with this
+// build's, and the two compared.
+int main(int argc, char** argv) {
     std::string directory = Directory();
-    if (!BindLibrary(directory + "ZLTlang.dll")) {
+    Library zlt;
+    if (!BindLibrary(directory + "ZLTlang.dll", &zlt)) {
         fprintf(stderr, "cannot load ZLTlang.dll and its exports from %s\n", directory.c_str());
+        return 1;
+    }
+    Library base;
+    const bool haveBase = argc > 1;
+    if (haveBase && !BindLibrary(argv[1], &base)) {
+        fprintf(stderr, "cannot load %s and its exports\n", argv[1]);
         return 1;
     }
     std::string settings = directory + "zltbench.ini";
@@ -205,8 +218,10 @@ int main() {
         return 1;
     }
 
-    printf("%8s %22s %14s %8s %22s %12s %16s %8s\n", "entries", "GetLanguageStringW ns", "LoadStringW ns", "ratio",
+    printf("%8s %22s %14s %8s %22s %12s %16s %8s", "entries", "GetLanguageStringW ns", "LoadStringW ns", "ratio",
            "GetLanguageStringA ns", "load us", "LoadLibraryEx us", "ratio");
+    if (haveBase) printf(" %16s %8s", "baseline load us", "ratio");
+    printf("\n");
     for (uint32_t n : kSizes) {
         // The 2-language file of the Linux suite, French active.
         const std::vector<uint16_t> ids = corpus::Ids(n);
@@ -232,11 +247,14 @@ int main() {
         }
 
         HMODULE strings = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        uint32_t index = pInitializeZLTlagTls();
-        uint32_t loader = pInitializeZLTlagTls();
+        uint32_t index = zlt.InitializeZLTlagTls();
+        uint32_t loader = zlt.InitializeZLTlagTls();
+        uint32_t baseLoader = haveBase ? base.InitializeZLTlagTls() : 0;
         if (!strings || index == ZLTLANG_NO_INDEX || loader == ZLTLANG_NO_INDEX ||
-            !pSetInitZLTlagIniFile(index, settings.c_str()) || !pSetMLGFile(index, mlgName[0].c_str()) ||
-            !pSetMLGFile(loader, mlgName[0].c_str())) {
+            !zlt.SetInitZLTlagIniFile(index, settings.c_str()) || !zlt.SetMLGFile(index, mlgName[0].c_str()) ||
+            !zlt.SetMLGFile(loader, mlgName[0].c_str()) ||
+            (haveBase && (baseLoader == ZLTLANG_NO_INDEX || !base.SetInitZLTlagIniFile(baseLoader, settings.c_str()) ||
+                          !base.SetMLGFile(baseLoader, mlgName[0].c_str())))) {
             fprintf(stderr, "set-up failed for %u entries (%s)\n", n, strings ? "ZLTlang" : library.c_str());
             return 1;
         }
@@ -245,7 +263,7 @@ int main() {
         for (uint16_t id : ids) {
             wchar_t fromTable[256];
             wchar_t fromResource[256];
-            int found = pGetLanguageStringW(index, id, fromTable, 255);
+            int found = zlt.GetLanguageStringW(index, id, fromTable, 255);
             int length = LoadStringW(strings, id, fromResource, 256);
             std::wstring text = Wide(corpus::Text(corpus::kFrench, id));
             if (!found || length != static_cast<int>(text.size()) || text != fromTable || text != fromResource) {
@@ -257,10 +275,11 @@ int main() {
         std::vector<uint16_t> order = corpus::LookupOrder(ids, kOrderLength);
         wchar_t wide[256];
         char ansi[256];
-        Timed lookupW([&](long long i) { g_sink = pGetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255); });
+        Timed lookupW(
+            [&](long long i) { g_sink = zlt.GetLanguageStringW(index, order[i & (kOrderLength - 1)], wide, 255); });
         Timed resource([&](long long i) { g_sink = LoadStringW(strings, order[i & (kOrderLength - 1)], wide, 256); });
         Timed lookupA([&](long long i) {
-            g_sink = pGetLanguageStringA(index, order[i & (kOrderLength - 1)], ansi, sizeof ansi);
+            g_sink = zlt.GetLanguageStringA(index, order[i & (kOrderLength - 1)], ansi, sizeof ansi);
         });
         Interleave({&lookupW, &resource, &lookupA});
         FreeLibrary(strings);
@@ -274,26 +293,36 @@ int main() {
             return 1;
         }
         Timed load([&](long long i) {
-            pSetMLGFile(loader, mlgName[i & 1].c_str());
-            g_sink = pGetLanguageStringW(loader, order[0], wide, 255);
+            zlt.SetMLGFile(loader, mlgName[i & 1].c_str());
+            g_sink = zlt.GetLanguageStringW(loader, order[0], wide, 255);
+        });
+        Timed baseLoad([&](long long i) {
+            base.SetMLGFile(baseLoader, mlgName[i & 1].c_str());
+            g_sink = base.GetLanguageStringW(baseLoader, order[0], wide, 255);
         });
         Timed resourceLoad([&](long long) {
             HMODULE data = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             g_sink = data ? LoadStringW(data, order[0], wide, 256) : 0;
             if (data) FreeLibrary(data);
         });
-        Interleave({&load, &resourceLoad});
+        if (haveBase)
+            Interleave({&load, &resourceLoad, &baseLoad});
+        else
+            Interleave({&load, &resourceLoad});
 
         const double w = lookupW.Median(), r = resource.Median(), l = load.Median(), rl = resourceLoad.Median();
-        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f\n", n, w, r, r / w, lookupA.Median(), l / 1000,
+        printf("%8u %22.1f %14.1f %8.2f %22.1f %12.1f %16.1f %8.2f", n, w, r, r / w, lookupA.Median(), l / 1000,
                rl / 1000, l / rl);
+        if (haveBase) printf(" %16.1f %8.2f", baseLoad.Median() / 1000, l / baseLoad.Median());
+        printf("\n");
         std::vector<double> calls = LoadCalls(mlgName[0]);
         printf("%8s the load's calls, us: open %.1f, first query %.1f, head %.1f, allocation %.1f, block %.1f, "
                "close %.1f, release %.1f (file of %zu bytes)\n",
                "", calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], image.size());
         fflush(stdout);
-        pUnInitializeZLTlagTls(index);
-        pUnInitializeZLTlagTls(loader);
+        zlt.UnInitializeZLTlagTls(index);
+        zlt.UnInitializeZLTlagTls(loader);
+        if (haveBase) base.UnInitializeZLTlagTls(baseLoader);
     }
     return 0;
 }
