@@ -154,36 +154,65 @@ bool WriteStringTableDll(const std::string& empty, const std::string& file, cons
 // The Windows calls of one load of file (2 blocks of the same size), each
 // timed, in microseconds: the open, the first queries of the handle (Wine
 // fetches the file's descriptor from its server there), the read of the head,
-// the allocation of one block and its read, the close and the release;
-// medians of 101 rounds.
+// the read of one block into a block that stays allocated from round to round
+// (as the DLL keeps the one a load released), the close; then the same read
+// into a block allocated for it: its allocation, the read, its release.
+// Medians of 101 rounds.
 std::vector<double> LoadCalls(const std::wstring& file) {
-    const int kCalls = 7;
+    const int kCalls = 8;
     std::vector<std::vector<double>> times(kCalls);
+    auto open = [&] {
+        return CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    void* kept = nullptr;
     for (int round = 0; round < 101; ++round) {
-        double at[kCalls + 1];
-        at[0] = Seconds();
-        HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        at[1] = Seconds();
+        double took[kCalls];
+        double start = Seconds();
+        HANDLE handle = open();
+        double now = Seconds();
+        took[0] = now - start;
+        start = now;
         DWORD high = 0;
         const DWORD size = GetFileType(handle) == FILE_TYPE_DISK ? GetFileSize(handle, &high) : 0;
-        at[2] = Seconds();
+        now = Seconds();
+        took[1] = now - start;
+        start = now;
         char head[4096];
         DWORD got = 0;
         ReadFile(handle, head, sizeof head, &got, nullptr);
-        at[3] = Seconds();
+        now = Seconds();
+        took[2] = now - start;
         const DWORD blockBytes = size / 2;  // about the first of the two blocks
-        void* block = GlobalAlloc(GMEM_FIXED, blockBytes + 2);
-        at[4] = Seconds();
+        if (!kept) kept = GlobalAlloc(GMEM_FIXED, blockBytes + 2);
+        start = Seconds();
         SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
-        if (block) ReadFile(handle, block, blockBytes, &got, nullptr);
-        at[5] = Seconds();
+        if (kept) ReadFile(handle, kept, blockBytes, &got, nullptr);
+        now = Seconds();
+        took[3] = now - start;
+        start = now;
         CloseHandle(handle);
-        at[6] = Seconds();
+        now = Seconds();
+        took[4] = now - start;
+
+        // The same read into a block of its own.
+        handle = open();
+        GetFileType(handle);
+        start = Seconds();
+        void* block = GlobalAlloc(GMEM_FIXED, blockBytes + 2);
+        now = Seconds();
+        took[5] = now - start;
+        start = now;
+        if (block) ReadFile(handle, block, blockBytes, &got, nullptr);
+        now = Seconds();
+        took[6] = now - start;
+        CloseHandle(handle);
+        start = Seconds();
         if (block) GlobalFree(block);
-        at[7] = Seconds();
-        for (int k = 0; k < kCalls; ++k) times[k].push_back((at[k + 1] - at[k]) * 1e6);
+        took[7] = Seconds() - start;
+        for (int k = 0; k < kCalls; ++k) times[k].push_back(took[k] * 1e6);
     }
+    if (kept) GlobalFree(kept);
     std::vector<double> medians;
     for (auto& call : times) {
         std::sort(call.begin(), call.end());
@@ -316,9 +345,10 @@ int main(int argc, char** argv) {
         if (haveBase) printf(" %16.1f %8.2f", baseLoad.Median() / 1000, l / baseLoad.Median());
         printf("\n");
         std::vector<double> calls = LoadCalls(mlgName[0]);
-        printf("%8s the load's calls, us: open %.1f, first query %.1f, head %.1f, allocation %.1f, block %.1f, "
-               "close %.1f, release %.1f (file of %zu bytes)\n",
-               "", calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], image.size());
+        printf("%8s the load's calls, us: open %.1f, first query %.1f, head %.1f, block into kept pages %.1f, "
+               "close %.1f; a block of its own instead: allocation %.1f, read %.1f, release %.1f (file of %zu "
+               "bytes)\n",
+               "", calls[0], calls[1], calls[2], calls[3], calls[4], calls[5], calls[6], calls[7], image.size());
         fflush(stdout);
         zlt.UnInitializeZLTlagTls(index);
         zlt.UnInitializeZLTlagTls(loader);
