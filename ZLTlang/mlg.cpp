@@ -54,12 +54,25 @@ void ClearStringTable(LanguageContext* context) {
     context->strings = nullptr;
 }
 
+// The first entry of an id, as the walk over the block found it: all that
+// the index needs, so that placing the records does not read the block again.
+struct FirstEntry {
+    uint32_t text;  // offset of the text in the block's bytes
+    uint16_t id;
+    uint16_t length;  // units before the text's first zero unit
+    uint16_t extra;
+};
+
 // The active language's block as read from the file: its bytes from the block
 // header on, and what the walk over its entries found.
 struct MlgImage {
-    unsigned char* bytes;  // a global block, with two bytes to spare behind the entries
-    uint32_t size;         // bytes of the block header and the entries
+    unsigned char* bytes;  // a global block, with two bytes to spare behind room
+    uint32_t room;         // bytes the block holds
+    uint32_t have;         // bytes read so far, from the block header on
+    uint32_t size;         // after the walk: bytes of the block header and the entries
     uint32_t entryCount;
+    FirstEntry* firsts;  // a global block: the first entry of each id, in file order
+    uint32_t distinct;   // entries in firsts
     uint64_t present[kIdBuckets];  // bit k of word w: id w * 64 + k
     int located;                   // 0: the block is missing or damaged
 };
@@ -67,6 +80,9 @@ struct MlgImage {
 // The file's first bytes, read at once: the header, the offsets of the first
 // languages and, in a small file, everything.
 const uint32_t kHeadBytes = 4096;
+// A larger block is read in steps of this many bytes, each walked while it is
+// still in the processor's caches.
+const uint32_t kReadStep = 128 * 1024;
 
 // What LocateBlock found.
 const int kBlockFound = 1;
@@ -100,106 +116,42 @@ static int LocateBlock(PlatformFile* file, const unsigned char* head, uint32_t h
     return kBlockFound;
 }
 
-// Replaces image->bytes, which holds the first have bytes of the block, by
-// one that holds the block up to the end of the file. 0 when the block cannot
-// be allocated or the read falls short (image->bytes is then the one to
-// release).
-static int ReadToEnd(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t have, MlgImage* image) {
+// Reads the block's next bytes: at least up to end (at most image->room), a
+// step further where the block allows. 0 when the read falls short.
+static int ReadStep(PlatformFile* file, uint32_t blockAt, uint64_t end, MlgImage* image) {
+    uint64_t to = image->have + uint64_t(kReadStep);
+    if (to < end) to = end;
+    if (to > image->room) to = image->room;
+    const uint32_t bytes = static_cast<uint32_t>(to) - image->have;
+    if (PlatformFileReadAt(file, uint64_t(blockAt) + image->have, image->bytes + image->have, bytes) != bytes)
+        return 0;
+    image->have += bytes;
+    return 1;
+}
+
+// Replaces image->bytes by a block with room for the rest of the file from
+// the block on, holding the bytes read so far. 0 when it cannot be allocated
+// (image->bytes is then still the one to release).
+static int MakeRoomToEnd(uint32_t blockAt, uint32_t size, MlgImage* image) {
     const uint32_t whole = size - blockAt;
     unsigned char* larger = static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(whole + 2u));
     if (!larger) return 0;
-    memcpy(larger, image->bytes, have);
+    memcpy(larger, image->bytes, image->have);
     PlatformGlobalRelease(image->bytes);
     image->bytes = larger;
-    return PlatformFileReadAt(file, blockAt + have, larger + have, whole - have) == whole - have;
+    image->room = whole;
+    return 1;
 }
 
 // Makes sure that the block's bytes up to end, which the file holds, have
-// been read, reading the rest of the file when they reach past what was. 1
-// when they are there, 0 when the rest cannot be read.
-static int Reach(PlatformFile* file, uint32_t blockAt, uint32_t size, uint64_t end, MlgImage* image) {
-    if (end <= image->size) return 1;
-    if (!ReadToEnd(file, blockAt, size, image->size, image)) return 0;
-    image->size = size - blockAt;
-    return 1;
+// been read, reading on and, past the room of the block, taking room for the
+// rest of the file. 1 when they are there, 0 when they cannot be read.
+static int ReachSlowly(PlatformFile* file, uint32_t blockAt, uint32_t size, uint64_t end, MlgImage* image) {
+    if (end > image->room && !MakeRoomToEnd(blockAt, size, image)) return 0;
+    return ReadStep(file, blockAt, end, image);
 }
-
-// Checks the block header and walks the entries, noting the ids present. 0
-// when the rest of the file was needed and could not be read; 1 otherwise,
-// image->located telling whether the block is whole.
-static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t language, MlgImage* image) {
-    uint32_t entryCount = 0;
-    if (MlgCheckBlockHeader(image->bytes, blockAt, size, language, &entryCount) != kMlgSound) return 1;
-    memset(image->present, 0, sizeof image->present);
-    const uint32_t rest = size - blockAt;  // the file's bytes from the block on
-    uint32_t at = kMlgBlockHeaderSize;
-    for (uint32_t i = 0; i < entryCount; ++i) {
-        if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
-        if (!Reach(file, blockAt, size, uint64_t(at) + kMlgEntryHeaderSize, image)) return 0;
-        const unsigned char* entry = image->bytes + at;
-        if (MlgCheckEntryText(entry, rest - at - kMlgEntryHeaderSize) != kMlgSound) return 1;
-        const uint32_t id = MlgReadU16(entry + 2);
-        const uint32_t end = at + kMlgEntryHeaderSize + MlgEntryTextBytes(entry);
-        if (!Reach(file, blockAt, size, end, image)) return 0;
-        image->present[id >> kIdBucketShift] |= uint64_t(1) << (id & 63);
-        at = end;
-    }
-    image->size = at;
-    image->entryCount = entryCount;
-    image->located = 1;
-    return 1;
-}
-
-// Reads the active block of the context's MLG file into a new block: the
-// file's size, its first bytes, then the block at once, as far as the next
-// block's offset suggests it reaches. 0, holding nothing, when the file is not
-// named, cannot be opened or read, or is too large. Otherwise 1,
-// image->located telling whether the block is there and whole.
-static int ReadImage(const LanguageContext* context, MlgImage* image) {
-    image->bytes = nullptr;
-    image->size = 0;
-    image->entryCount = 0;
-    image->located = 0;
-    if (context->mlgPathLength <= 0) return 0;
-    uint64_t fileSize = 0;
-    PlatformFile* file = OpenMlgFile(context, &fileSize);
-    if (!file) return 0;
-    int read = 0;
-    if (MlgCheckFileSize(fileSize) == kMlgSound) {
-        const uint32_t size = static_cast<uint32_t>(fileSize);
-        unsigned char head[kHeadBytes];
-        const uint32_t headBytes = size < kHeadBytes ? size : kHeadBytes;
-        const uint32_t language = static_cast<uint32_t>(context->activeLanguage);
-        uint32_t blockAt = 0;
-        uint32_t blockEnd = 0;
-        const int found = PlatformFileReadAt(file, 0, head, headBytes) != headBytes
-                              ? kBlockUnread
-                              : LocateBlock(file, head, headBytes, size, language, &blockAt, &blockEnd);
-        // A block is allocated whenever the header could be read, of one byte
-        // when the header refuses the file, so that the outcomes of a failed
-        // allocation are those of a whole-file read: the table stays.
-        const uint32_t bytes = found == kBlockFound ? blockEnd - blockAt : 0;
-        image->bytes = found != kBlockUnread ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(bytes + 2u)) : nullptr;
-        if (image->bytes) {
-            image->size = bytes;
-            if (found == kBlockMissing) {
-                read = 1;
-            } else if (blockEnd <= headBytes) {
-                memcpy(image->bytes, head + blockAt, bytes);
-                read = WalkBlock(file, blockAt, size, language, image);
-            } else {
-                read = PlatformFileReadAt(file, blockAt, image->bytes, bytes) == bytes &&
-                       WalkBlock(file, blockAt, size, language, image);
-            }
-            if (!read) {
-                PlatformGlobalRelease(image->bytes);
-                image->bytes = nullptr;
-                image->located = 0;
-            }
-        }
-    }
-    PlatformFileClose(file);
-    return read;
+static inline int Reach(PlatformFile* file, uint32_t blockAt, uint32_t size, uint64_t end, MlgImage* image) {
+    return end <= image->have || ReachSlowly(file, blockAt, size, end, image);
 }
 
 #if !defined(ZLT_X86) || !defined(__SSE2__)
@@ -263,22 +215,135 @@ static void HostOrder(unsigned char* text, uint32_t units) {
     }
 }
 
+// Checks the block header and walks the entries once, reading the block as
+// far as they reach, noting the ids present and the first entry of each id
+// in image->firsts, which is allocated here. Each text is turned into the
+// host's order and terminated in place by a zero unit over the first two
+// bytes of the entry behind it, once they have been read, or over the two
+// bytes to spare behind the block. 0 when memory runs out before the walk or
+// a read falls short; 1 otherwise, image->located telling whether the block
+// is whole.
+static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t language, MlgImage* image) {
+    uint32_t entryCount = 0;
+    if (MlgCheckBlockHeader(image->bytes, blockAt, size, language, &entryCount) != kMlgSound) return 1;
+    // A lookup finds one entry of an id: at most 65536 are listed.
+    const uint32_t listed = entryCount == 0 ? 1 : entryCount < 0x10000u ? entryCount : 0x10000u;
+    image->firsts = static_cast<FirstEntry*>(PlatformGlobalAllocateUnfilled(sizeof(FirstEntry) * listed));
+    if (!image->firsts) return 0;
+    memset(image->present, 0, sizeof image->present);
+    const uint32_t rest = size - blockAt;  // the file's bytes from the block on
+    uint32_t at = kMlgBlockHeaderSize;
+    uint32_t distinct = 0;
+    for (uint32_t i = 0; i < entryCount; ++i) {
+        if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
+        if (!Reach(file, blockAt, size, uint64_t(at) + kMlgEntryHeaderSize, image)) return 0;
+        if (MlgCheckEntryText(image->bytes + at, rest - at - kMlgEntryHeaderSize) != kMlgSound) return 1;
+        const uint32_t units = MlgReadU16(image->bytes + at + 4);
+        const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
+        if (!Reach(file, blockAt, size, end, image)) return 0;
+        unsigned char* entry = image->bytes + at;
+        const uint32_t extra = MlgReadU16(entry);
+        const uint32_t id = MlgReadU16(entry + 2);
+        if (i > 0) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
+        uint64_t& word = image->present[id >> kIdBucketShift];
+        const uint64_t bit = uint64_t(1) << (id & 63);
+        if (!(word & bit)) {
+            word |= bit;
+            unsigned char* text = entry + kMlgEntryHeaderSize;
+            HostOrder(text, units);
+            FirstEntry& first = image->firsts[distinct++];
+            first.text = at + kMlgEntryHeaderSize;
+            first.id = static_cast<uint16_t>(id);
+            first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units));
+            first.extra = static_cast<uint16_t>(extra);
+        }
+        at = end;
+    }
+    memset(image->bytes + at, 0, sizeof(ZLTchar));
+    image->size = at;
+    image->entryCount = entryCount;
+    image->distinct = distinct;
+    image->located = 1;
+    return 1;
+}
+
+// Releases what image holds.
+static void ReleaseImage(MlgImage* image) {
+    PlatformGlobalRelease(image->firsts);
+    image->firsts = nullptr;
+    PlatformGlobalRelease(image->bytes);
+    image->bytes = nullptr;
+}
+
+// Reads the active block of the context's MLG file into a new block and walks
+// it: the file's size, its first bytes, then the block in steps, as far as
+// the next block's offset suggests it reaches, and further when its entries
+// do. 0, holding nothing, when the file is not named, cannot be opened or
+// read, is too large, or memory runs out before the walk. Otherwise 1,
+// image->located telling whether the block is there and whole.
+static int ReadImage(const LanguageContext* context, MlgImage* image) {
+    image->bytes = nullptr;
+    image->room = 0;
+    image->have = 0;
+    image->size = 0;
+    image->entryCount = 0;
+    image->firsts = nullptr;
+    image->distinct = 0;
+    image->located = 0;
+    if (context->mlgPathLength <= 0) return 0;
+    uint64_t fileSize = 0;
+    PlatformFile* file = OpenMlgFile(context, &fileSize);
+    if (!file) return 0;
+    int read = 0;
+    if (MlgCheckFileSize(fileSize) == kMlgSound) {
+        const uint32_t size = static_cast<uint32_t>(fileSize);
+        unsigned char head[kHeadBytes];
+        const uint32_t headBytes = size < kHeadBytes ? size : kHeadBytes;
+        const uint32_t language = static_cast<uint32_t>(context->activeLanguage);
+        uint32_t blockAt = 0;
+        uint32_t blockEnd = 0;
+        const int found = PlatformFileReadAt(file, 0, head, headBytes) != headBytes
+                              ? kBlockUnread
+                              : LocateBlock(file, head, headBytes, size, language, &blockAt, &blockEnd);
+        // A block is allocated whenever the header could be read, of one byte
+        // when the header refuses the file, so that the outcomes of a failed
+        // allocation are those of a whole-file read: the table stays.
+        const uint32_t bytes = found == kBlockFound ? blockEnd - blockAt : 0;
+        image->bytes = found != kBlockUnread ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(bytes + 2u)) : nullptr;
+        if (image->bytes) {
+            image->room = bytes;
+            if (found == kBlockMissing) {
+                read = 1;
+            } else if (blockEnd <= headBytes) {
+                memcpy(image->bytes, head + blockAt, bytes);
+                image->have = bytes;
+                read = WalkBlock(file, blockAt, size, language, image);
+            } else {
+                read = ReadStep(file, blockAt, kMlgBlockHeaderSize, image) &&
+                       WalkBlock(file, blockAt, size, language, image);
+            }
+            if (!read) {
+                ReleaseImage(image);
+                image->located = 0;
+            }
+        }
+    }
+    PlatformFileClose(file);
+    return read;
+}
+
 // Replaces the context's table with the index of image's block, which the
 // table takes over. 0 when the block is missing or damaged or memory runs
 // out; the context is then left without a table and image->bytes is still
 // the caller's.
 //
-// A lookup finds one entry of an id, so only the first of each id in the
-// file gets a record: the table holds at most 65536, however many entries the
-// block stores. Each record's place follows from its bucket's bitmap of ids,
-// so nothing is sorted. Each text is terminated in place by a zero unit over
-// the first two bytes of the entry behind it, once they have been read, or
-// over the two bytes to spare behind the block.
+// Only the first entry of each id gets a record: the table holds at most
+// 65536, however many entries the block stores. Each record's place follows
+// from its bucket's bitmap of ids, so nothing is sorted.
 static int BuildTable(LanguageContext* context, MlgImage* image) {
     ClearStringTable(context);
     if (!image->located) return 0;
-    uint32_t distinct = 0;
-    for (uint64_t word : image->present) distinct += CountBits(word);
+    const uint32_t distinct = image->distinct;
 
     // Every byte of the records and the buckets is written below.
     StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocateUnfilled(StringTableBytes(distinct)));
@@ -292,32 +357,16 @@ static int BuildTable(LanguageContext* context, MlgImage* image) {
     }
     StringTableTailOf(table, distinct)->block = image->bytes;
 
-    // The walk checked every entry against the block's size. An id's bit in
-    // image->present is cleared once its record is placed.
-    unsigned char* bytes = image->bytes;
-    uint32_t at = kMlgBlockHeaderSize;
-    for (uint32_t i = 0; i < image->entryCount; ++i) {
-        unsigned char* entry = bytes + at;
-        const uint32_t extra = MlgReadU16(entry);
-        const uint32_t id = MlgReadU16(entry + 2);
-        const uint32_t units = MlgReadU16(entry + 4);
-        if (i > 0) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
-        uint64_t& unplaced = image->present[id >> kIdBucketShift];
-        const uint64_t bit = uint64_t(1) << (id & 63);
-        unsigned char* text = entry + kMlgEntryHeaderSize;
-        if (unplaced & bit) {
-            unplaced &= ~bit;
-            const IdBucket& bucket = buckets[id >> kIdBucketShift];
-            StringEntry& record = table[bucket.first + IdRank(bucket, id & 63)];
-            HostOrder(text, units);
-            record.text = reinterpret_cast<const ZLTchar*>(text);
-            record.length = static_cast<uint16_t>(UnitsBeforeZero(text, units));
-            record.extra = static_cast<uint16_t>(extra);
-            record.id = id;
-        }
-        at += kMlgEntryHeaderSize + 2 * units;
+    const unsigned char* bytes = image->bytes;
+    for (uint32_t k = 0; k < distinct; ++k) {
+        const FirstEntry& first = image->firsts[k];
+        const IdBucket& bucket = buckets[first.id >> kIdBucketShift];
+        StringEntry& record = table[bucket.first + IdRank(bucket, first.id & 63)];
+        record.text = reinterpret_cast<const ZLTchar*>(bytes + first.text);
+        record.length = first.length;
+        record.extra = first.extra;
+        record.id = first.id;
     }
-    memset(bytes + at, 0, sizeof(ZLTchar));
     context->strings = table;
     context->stringCount = distinct;
     return 1;
@@ -328,10 +377,10 @@ int LoadStringTable(LanguageContext* context) {
     MlgImage image;
     if (!ReadImage(context, &image)) return 0;
     // Once it is read, a failure leaves the context without a table.
-    if (!BuildTable(context, &image)) {
-        PlatformGlobalRelease(image.bytes);
-        return 0;
-    }
+    const int built = BuildTable(context, &image);
+    if (built) image.bytes = nullptr;  // the table's now
+    ReleaseImage(&image);
+    if (!built) return 0;
     context->reloadPending = 0;
     return 1;
 }

@@ -347,8 +347,9 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         EXPECT_EQ(c->stringCount, 1000u);
         return failed;
     });
-    // The block's bytes (the old table stays), then the index (the table goes).
-    std::map<std::string, int> expected = {{"unchanged", 1}, {"empty", 1}, {"no failure, loaded", 1}};
+    // The block's bytes and the list of each id's first entry (the old table
+    // stays), then the index (the table goes).
+    std::map<std::string, int> expected = {{"unchanged", 2}, {"empty", 1}, {"no failure, loaded", 1}};
     EXPECT_EQ(outcomes, expected);
 }
 
@@ -367,7 +368,7 @@ TEST_F(AllocationTest, GetLanguageStringA) {
         bool pendingLoad;
         int failures;  // with a pending load, its blocks: A allocates nothing of its own
     };
-    for (Row row : {Row{"table loaded", false, 0}, Row{"load pending", true, 2}}) {
+    for (Row row : {Row{"table loaded", false, 0}, Row{"load pending", true, 3}}) {
         SCOPED_TRACE(row.name);
         int failures = 0;
         Sweep(20, [&](long n) {

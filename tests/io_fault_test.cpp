@@ -39,7 +39,8 @@ long Sweep(const Fault& fault, Call call, Check check) {
 }
 
 // A table larger than the loader's first read of the file's head, so that
-// the block takes a read of its own.
+// the block takes reads of its own: more than one, as it is larger than a
+// read step.
 mlg::Image LargeImage() {
     mlg::Block block{0, {}};
     for (uint16_t id = 0; id < 3000; ++id)
@@ -81,7 +82,9 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
                 }
                 ASSERT_EQ(Load(first, 0), 1);
             });
-        EXPECT_EQ(met, 3);  // the open with the size, the file's head, the block
+        // The open with the size, the file's head, and the block, 138 KB, in
+        // two reads of at most 128 KiB.
+        EXPECT_EQ(met, 4);
         EXPECT_EQ(Load(second, 0), 1);
         EXPECT_EQ(RowsOf(c), secondRows);
     }

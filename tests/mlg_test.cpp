@@ -148,12 +148,13 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
         {"file missing", [&] { Name(missing); }, 0, true},
         {"a directory", [&] { Name(directory); }, 0, true},
         {"image allocation fails", [] {}, 1, true},
+        {"first-entry list allocation fails", [] {}, 2, true},
         {"signature not KW", [&] { Name(badSignature); }, 0, false},
         {"signature Kw", [&] { Name(lowerCaseSignature); }, 0, false},
         {"index above maxLanguage", [&] { c->activeLanguage = 2; }, 0, false},
         {"index -1", [&] { c->activeLanguage = -1; }, 0, false},
         {"blockLanguage differs", [&] { Name(wrongBlock); }, 0, false},
-        {"index allocation fails", [] {}, 2, false},
+        {"index allocation fails", [] {}, 3, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -401,9 +402,10 @@ TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
         Name(Put(std::string(k.name) + ".mlg", k.bytes));
         c->activeLanguage = k.language;
         const long blocks = PlatformTestBlocksAllocated();
-        // The block's bytes are the first allocation; the index would be the
-        // second, and every refusal comes before it.
-        PlatformTestFailAllocation(2);
+        // The block's bytes and the list of each id's first entry are the
+        // first allocations; the index would be the third, and every refusal
+        // comes before it.
+        PlatformTestFailAllocation(3);
         EXPECT_EQ(LoadStringTable(c), 0);
         EXPECT_TRUE(PlatformTestFailurePending()) << "an index was allocated";
         PlatformTestFailAllocation(0);
