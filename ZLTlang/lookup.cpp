@@ -44,6 +44,44 @@ static inline const StringEntry* FindString(LanguageContext* context, uint32_t s
     return FindStringEntry(context->strings, context->stringCount, stringId);
 }
 
+// Moves n bytes, n a constant that the compiler turns into register moves.
+template <size_t n>
+static inline void Move(unsigned char* to, const unsigned char* from) {
+    memcpy(to, from, n);
+}
+
+// Copies units units of text (to and from do not overlap). Texts up to 128
+// units are copied by two overlapping moves of their size class, without a
+// call of the C library's memcpy; longer ones by memcpy.
+static inline void CopyUnits(ZLTchar* to, const ZLTchar* from, uint32_t units) {
+    unsigned char* d = reinterpret_cast<unsigned char*>(to);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(from);
+    const size_t bytes = sizeof(ZLTchar) * static_cast<size_t>(units);
+    if (bytes > 256) {
+        memcpy(d, s, bytes);
+    } else if (bytes > 128) {
+        Move<128>(d, s);
+        Move<128>(d + bytes - 128, s + bytes - 128);
+    } else if (bytes > 64) {
+        Move<64>(d, s);
+        Move<64>(d + bytes - 64, s + bytes - 64);
+    } else if (bytes > 32) {
+        Move<32>(d, s);
+        Move<32>(d + bytes - 32, s + bytes - 32);
+    } else if (bytes >= 16) {
+        Move<16>(d, s);
+        Move<16>(d + bytes - 16, s + bytes - 16);
+    } else if (bytes >= 8) {
+        Move<8>(d, s);
+        Move<8>(d + bytes - 8, s + bytes - 8);
+    } else if (bytes >= 4) {
+        Move<4>(d, s);
+        Move<4>(d + bytes - 4, s + bytes - 4);
+    } else if (bytes) {
+        Move<2>(d, s);
+    }
+}
+
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
                                                         int maxChars) {
     LanguageContext* context = FindContext(index);
@@ -55,7 +93,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
         units = 0;
     else if (units > static_cast<uint32_t>(maxChars))
         units = static_cast<uint32_t>(maxChars);
-    memcpy(buffer, entry->text, sizeof(ZLTchar) * units);
+    CopyUnits(buffer, entry->text, units);
     buffer[units] = 0;
     return 1;
 }

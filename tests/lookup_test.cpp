@@ -74,6 +74,32 @@ TEST_F(Lookup, WideCopiesAtMostMaxCharsAndATerminator) {
     }
 }
 
+// Every copy length from 0 to 300 units, through each size class of the
+// copy and past it, from texts whose units all differ: the buffer holds the
+// text, its terminator and nothing behind it.
+TEST_F(Lookup, WideCopiesEveryLengthWhole) {
+    const uint16_t kLongest = 300;
+    std::vector<mlg::Entry> entries;
+    for (uint16_t length = 0; length <= kLongest; ++length) {
+        std::u16string text;
+        for (uint16_t i = 0; i < length; ++i) text.push_back(static_cast<char16_t>(0x100 + length * 3 + i));
+        entries.push_back({length, 0, text});
+    }
+    ASSERT_EQ(Name(Put("copies.mlg", mlg::Build({{0, entries}}).bytes)), 1);
+    std::vector<ZLTchar> buffer(kLongest + 8);
+    for (uint16_t length = 0; length <= kLongest; ++length) {
+        for (int maxChars : {static_cast<int>(kLongest) + 1, length - 1}) {
+            SCOPED_TRACE(std::to_string(length) + " units, at most " + std::to_string(maxChars));
+            std::fill(buffer.begin(), buffer.end(), kUnitUntouched);
+            ASSERT_EQ(GetLanguageStringW(index, length, buffer.data(), maxChars), 1);
+            const size_t units = std::min<size_t>(length, maxChars < 0 ? 0 : static_cast<size_t>(maxChars));
+            for (size_t i = 0; i < units; ++i) ASSERT_EQ(buffer[i], entries[length].text[i]) << "unit " << i;
+            EXPECT_EQ(buffer[units], 0);
+            for (size_t i = units + 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kUnitUntouched) << "unit " << i;
+        }
+    }
+}
+
 TEST_F(Lookup, WideTextsEndAtTheirFirstZeroUnit) {
     struct Case {
         uint32_t id;
