@@ -335,9 +335,10 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
     auto blockOf = [&]() -> const void* { return StringTableTailOf(c->strings, c->stringCount)->block; };
     // What a load does with the spare it finds (kept: left as the spare, if
     // any), and what is the spare afterwards: the block of the table it
-    // replaced, the one it found, or none (the new index took it).
+    // replaced, the one it found, or the load's list of first entries (the
+    // new index took the spare, and the list, released last, is large).
     enum Spare { kTaken, kKept };
-    enum After { kReplaced, kFound, kNone };
+    enum After { kReplaced, kFound, kList };
     struct Step {
         int language;
         const char* name;
@@ -356,7 +357,7 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
         {2, "more than twice as large", kKept, kReplaced},  // the larger of the two released kept
         {3, "a small block", kKept, kReplaced},
         {0, "less than half the spare", kKept, kFound},
-        {4, "a large index too", kTaken, kNone},
+        {4, "a large index too", kTaken, kList},
         {4, "the larger of the released index and block kept", kKept, kReplaced},
         {4, "and the block taken again", kTaken, kReplaced},
     };
@@ -366,8 +367,13 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
         ASSERT_EQ(Load(file, step.language), 1);
         EXPECT_EQ(RowsOf(c), rows(step.language));
         EXPECT_EQ(blockOf() == spare, step.spare == kTaken);
-        const void* after = step.after == kReplaced ? previous : step.after == kFound ? spare : nullptr;
-        EXPECT_EQ(PlatformTestSpareBlock(), after);
+        if (step.after == kList) {
+            EXPECT_NE(PlatformTestSpareBlock(), nullptr);
+            EXPECT_NE(PlatformTestSpareBlock(), previous);
+            EXPECT_NE(PlatformTestSpareBlock(), blockOf());
+        } else {
+            EXPECT_EQ(PlatformTestSpareBlock(), step.after == kReplaced ? previous : spare);
+        }
         previous = blockOf();
     }
 }
