@@ -241,8 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeConversion, ::testing::ValuesIn(NativeCase
 
 // A long text converts to the bytes of its units converted one at a time,
 // whichever units share a round of the converter: every unit in order, and
-// ASCII mixed with the units of the first scripts (Latin, Greek, Cyrillic).
-// A cut text writes nothing past the capacity.
+// ASCII mixed with the units of the first scripts (Latin, Greek, Cyrillic),
+// long and short. A cut text writes nothing past the capacity.
 TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     std::vector<std::u16string> texts(2);
     for (uint32_t unit = 1; unit < 0x10000; ++unit)
@@ -251,6 +251,13 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
     for (int k = 0; k < 20000; ++k)
         texts[1] += static_cast<char16_t>(next() % 3 == 0 ? 0x20 + next() % 0x5F : 0x80 + next() % 0x480);
+    // Short texts, mixed and ASCII: the last units of each length, as a round of their own.
+    std::u16string ascii;
+    for (int k = 0; k < 64; ++k) ascii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
+    for (size_t n = 14; n <= 40; ++n) {
+        texts.push_back(texts[1].substr(n * 7, n));
+        texts.push_back(ascii.substr(n, n));
+    }
     for (const CodePageInfo& info : kCodePageList) {
         if (info.doubleByte) continue;
         for (size_t t = 0; t < texts.size(); ++t) {

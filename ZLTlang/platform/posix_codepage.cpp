@@ -259,20 +259,25 @@ int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, 
             const __m128i first = _mm_set1_epi16(static_cast<short>(run.first));
             const __m128i length = _mm_set1_epi16(static_cast<short>(run.length ^ 0x8000));
             const __m128i difference = _mm_set1_epi16(static_cast<short>(run.difference));
-            for (; fits - i >= 8; i += 8) {
-                const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+            // 1 when the eight units from at converted together.
+            auto eight = [&](size_t at) {
+                const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
                 const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero);
                 // Unsigned lanes - first < length, as a signed comparison.
                 const __m128i inRun =
                     _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(lanes, first), sign), length);
-                if (_mm_movemask_epi8(_mm_or_si128(ascii, inRun)) == 0xFFFF) {
-                    const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
-                    _mm_storel_epi64(reinterpret_cast<__m128i*>(into + i), _mm_packus_epi16(bytes, zero));
-                } else {
-                    for (size_t k = i; k < i + 8; ++k)
-                        into[k] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[k])]);
-                }
+                if (_mm_movemask_epi8(_mm_or_si128(ascii, inRun)) != 0xFFFF) return 0;
+                const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(bytes, zero));
+                return 1;
+            };
+            for (; fits - i >= 8; i += 8) {
+                if (eight(i)) continue;
+                for (size_t k = i; k < i + 8; ++k)
+                    into[k] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[k])]);
             }
+            // The last units, as the last eight, overlapping bytes already written.
+            if (i < fits && fits >= 8 && eight(fits - 8)) i = fits;
         }
 #else
         (void)asciiSame;
