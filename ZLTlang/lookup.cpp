@@ -50,15 +50,23 @@ static inline void Move(unsigned char* to, const unsigned char* from) {
     memcpy(to, from, n);
 }
 
-// Copies units units of text (to and from do not overlap). Texts up to 128
-// units are copied by two overlapping moves of their size class, without a
-// call of the C library's memcpy; longer ones by memcpy.
-static inline void CopyUnits(ZLTchar* to, const ZLTchar* from, uint32_t units) {
-    unsigned char* d = reinterpret_cast<unsigned char*>(to);
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(from);
+// Copies a text longer than WriteText moves itself, then its terminator: 1.
+// Apart, so that the lookups' own path makes no call.
+__attribute__((noinline)) static int WriteLongText(ZLTchar* buffer, const ZLTchar* text, uint32_t units) {
+    memcpy(buffer, text, sizeof(ZLTchar) * static_cast<size_t>(units));
+    buffer[units] = 0;
+    return 1;
+}
+
+// Writes units units of text and a terminator into buffer (they do not
+// overlap): 1. Texts up to 128 units are copied by two overlapping moves of
+// their size class, without a call of the C library's memcpy.
+static inline int WriteText(ZLTchar* buffer, const ZLTchar* text, uint32_t units) {
+    unsigned char* d = reinterpret_cast<unsigned char*>(buffer);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     const size_t bytes = sizeof(ZLTchar) * static_cast<size_t>(units);
     if (bytes > 256) {
-        memcpy(d, s, bytes);
+        return WriteLongText(buffer, text, units);
     } else if (bytes > 128) {
         Move<128>(d, s);
         Move<128>(d + bytes - 128, s + bytes - 128);
@@ -80,22 +88,36 @@ static inline void CopyUnits(ZLTchar* to, const ZLTchar* from, uint32_t units) {
     } else if (bytes) {
         Move<2>(d, s);
     }
+    buffer[units] = 0;
+    return 1;
 }
 
-extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
-                                                        int maxChars) {
-    LanguageContext* context = FindContext(index);
-    if (!context || !buffer) return 0;
-    const StringEntry* entry = FindString(context, stringId);
+// GetLanguageStringW of a context with a valid buffer.
+static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
     if (!entry) return 0;
     uint32_t units = entry->length;
     if (maxChars <= 0)
         units = 0;
     else if (units > static_cast<uint32_t>(maxChars))
         units = static_cast<uint32_t>(maxChars);
-    CopyUnits(buffer, entry->text, units);
-    buffer[units] = 0;
-    return 1;
+    return WriteText(buffer, entry->text, units);
+}
+
+// The same after the pending load, apart from the lookups that find their
+// table loaded.
+__attribute__((noinline)) static int LoadThenCopyStringW(LanguageContext* context, uint32_t stringId,
+                                                          ZLTchar* buffer, int maxChars) {
+    LoadStringTable(context);
+    return CopyStringW(context, stringId, buffer, maxChars);
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t stringId, ZLTchar* buffer,
+                                                        int maxChars) {
+    LanguageContext* context = FindContext(index);
+    if (!context || !buffer) return 0;
+    if (context->reloadPending == 1) return LoadThenCopyStringW(context, stringId, buffer, maxChars);
+    return CopyStringW(context, stringId, buffer, maxChars);
 }
 
 // A prefix of units units, moved back by one where it would end between the
