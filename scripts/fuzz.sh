@@ -11,13 +11,19 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 
-cmake --preset fuzz
-cmake --build --preset fuzz
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for seeds in fuzz/corpus/*/; do targets+=("$(basename "$seeds")"); done
 fi
+
+# Only the fuzz programs are built, not the rest of the project; a name with
+# no source is left to fail below, as a target that does not run.
+buildable=()
+for target in "${targets[@]}"; do
+  if [ -f "fuzz/$target.cpp" ]; then buildable+=("$target"); fi
+done
+cmake --preset fuzz
+[ ${#buildable[@]} -eq 0 ] || cmake --build --preset fuzz --target "${buildable[@]}"
 
 mkdir -p build/fuzz/run-logs
 results=build/fuzz/run-logs/results
