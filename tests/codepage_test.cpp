@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/platform_text.h"
+#ifndef _WIN32
+#include "platform/posix_codepage.h"
+#endif
 #include "support/codepage_list.h"
 #include "test_support.h"
 
@@ -242,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeConversion, ::testing::ValuesIn(NativeCase
 // A long text converts to the bytes of its units converted one at a time,
 // whichever units share a round of the converter: every unit in order, and
 // ASCII mixed with the units of the first scripts (Latin, Greek, Cyrillic),
-// long and short. A cut text writes nothing past the capacity.
+// long and short, and ASCII with a few other units at every place. A cut text writes nothing past the capacity.
 TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     std::vector<std::u16string> texts(2);
     for (uint32_t unit = 1; unit < 0x10000; ++unit)
@@ -258,29 +261,60 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
         texts.push_back(texts[1].substr(n * 7, n));
         texts.push_back(ascii.substr(n, n));
     }
-    for (const CodePageInfo& info : kCodePageList) {
-        if (info.doubleByte) continue;
-        for (size_t t = 0; t < texts.size(); ++t) {
-            const std::u16string& text = texts[t];
-            std::string expected;
-            for (char16_t unit : text) {
-                const ZLTchar one[1] = {static_cast<ZLTchar>(unit)};
-                char byte[1];
-                ASSERT_EQ(PlatformConvertUnitsToCodePage(info.codePage, one, 1, byte, 1), 1) << info.codePage;
-                expected += byte[0];
+    // ASCII with one or two other units, at every place of texts of 8 to 40
+    // units: a round where most units convert together and a few do not.
+    const char16_t others[] = {u'\u00E9', u'\u0153', u'\u0416', u'\u2026', u'\u20AC'};
+    for (size_t n = 8; n <= 40; ++n) {
+        for (size_t at = 0; at < n; ++at) {
+            const char16_t other = others[(n + at) % 5];
+            std::u16string one = ascii.substr(0, n);
+            one[at] = other;
+            texts.push_back(one);
+            if (at + 3 < n) {
+                one[at + 3] = others[(n + at + 1) % 5];
+                texts.push_back(one);
             }
-            const int units = static_cast<int>(text.size());
-            std::vector<char> out(text.size() + 16, '\x5A');
-            const ZLTchar* units16 = reinterpret_cast<const ZLTchar*>(text.c_str());
-            EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, out.data(), units), units)
-                << info.codePage;
-            EXPECT_EQ(std::string(out.data(), text.size()), expected) << "code page " << info.codePage << ", text " << t;
-            std::vector<char> cut(text.size(), '\x5A');
-            const int capacity = units - 13;
-            EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, cut.data(), capacity), 0);
-            EXPECT_EQ(std::string(cut.data() + capacity, 13), std::string(13, '\x5A')) << info.codePage;
         }
     }
+    auto check = [&texts] {
+        for (const CodePageInfo& info : kCodePageList) {
+            if (info.doubleByte) continue;
+            for (size_t t = 0; t < texts.size(); ++t) {
+                const std::u16string& text = texts[t];
+                std::string expected;
+                for (char16_t unit : text) {
+                    const ZLTchar one[1] = {static_cast<ZLTchar>(unit)};
+                    char byte[1];
+                    ASSERT_EQ(PlatformConvertUnitsToCodePage(info.codePage, one, 1, byte, 1), 1) << info.codePage;
+                    expected += byte[0];
+                }
+                const int units = static_cast<int>(text.size());
+                std::vector<char> out(text.size() + 16, '\x5A');
+                const ZLTchar* units16 = reinterpret_cast<const ZLTchar*>(text.c_str());
+                EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, out.data(), units), units)
+                    << info.codePage;
+                EXPECT_EQ(std::string(out.data(), text.size()), expected)
+                    << "code page " << info.codePage << ", text " << t;
+                if (units <= 13) continue;
+                std::vector<char> cut(text.size(), '\x5A');
+                const int capacity = units - 13;
+                EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, cut.data(), capacity), 0);
+                EXPECT_EQ(std::string(cut.data() + capacity, 13), std::string(13, '\x5A')) << info.codePage;
+            }
+        }
+    };
+#ifndef _WIN32
+    // With AVX2 where the processor has it, and without.
+    const int found = g_codePageAvx2;
+    for (int avx2 : {found, 0}) {
+        SCOPED_TRACE(avx2 ? "AVX2" : "without AVX2");
+        g_codePageAvx2 = avx2;
+        check();
+    }
+    g_codePageAvx2 = found;
+#else
+    check();
+#endif
 }
 
 }  // namespace

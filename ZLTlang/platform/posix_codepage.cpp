@@ -18,8 +18,8 @@
 #include <atomic>
 #include <mutex>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "posix_codepage.h"
@@ -28,6 +28,16 @@
 #include "support/codepage_list.h"
 #include "support/codepage_windows.h"
 #include "support/utf.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+static int HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 1 : 0;
+}
+int g_codePageAvx2 = HasAvx2();
+#else
+int g_codePageAvx2 = 0;
+#endif
 
 namespace {
 
@@ -50,19 +60,27 @@ uint16_t g_tableStorage[kCodePageCount][kUnitCount];
 // For a single-byte code page, the byte of every unit with the default
 // character applied (unit 0 gives 0), built with its table.
 unsigned char g_byteStorage[kCodePageCount][kUnitCount];
-// 1 for a single-byte code page whose bytes for the units below 0x80 are
-// those units, set with its table.
-unsigned char g_asciiSame[kCodePageCount];
 // For a single-byte code page: the longest run of units from 0x80 on whose
 // bytes, all 0x80 or above, are the units less one difference (the letters of
-// the page's script, as a rule); length 0 when there is none. Set with its
-// table.
+// the page's script, as a rule); length 0 when there is none.
 struct ByteRun {
     uint16_t first;
     uint16_t length;
     uint16_t difference;  // unit - byte, modulo 0x10000
 };
-ByteRun g_byteRun[kCodePageCount];
+// What converting to a single-byte code page needs, in one place, set with its
+// table: its bytes, 1 in asciiSame when its bytes for the units below 0x80 are
+// those units, and the run as the converter's lanes (the length with its top
+// bit flipped, for a signed comparison).
+struct alignas(32) SingleBytePage {
+    uint16_t first[16];
+    uint16_t length[16];
+    uint16_t difference[16];
+    const unsigned char* bytes;
+    int codePage;
+    int asciiSame;
+};
+SingleBytePage g_singleByte[kCodePageCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -203,8 +221,16 @@ const uint16_t* TableFor(int index) {
             bytes[unit] = built[unit] != 0 ? static_cast<unsigned char>(built[unit]) : kDefaultChar;
         int same = 1;
         for (size_t unit = 0; unit < 0x80; ++unit) same &= bytes[unit] == unit;
-        g_asciiSame[index] = static_cast<unsigned char>(same);
-        g_byteRun[index] = LongestRun(bytes);
+        const ByteRun run = LongestRun(bytes);
+        SingleBytePage& page = g_singleByte[index];
+        for (int lane = 0; lane < 16; ++lane) {
+            page.first[lane] = run.first;
+            page.length[lane] = static_cast<uint16_t>(run.length ^ 0x8000);
+            page.difference[lane] = run.difference;
+        }
+        page.bytes = bytes;
+        page.codePage = kCodePageList[index].codePage;
+        page.asciiSame = same;
     }
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
@@ -239,53 +265,110 @@ int ConvertUtf8(const ZLTchar* text, size_t units, char* into, int capacity) {
     return static_cast<int>(used);
 }
 
-// Surrogates are looked up one unit at a time like any other unit, and no
-// table holds them, so each becomes the default character.
-int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, int asciiSame, const ByteRun& run,
-                     const ZLTchar* text, size_t units, char* into, int capacity) {
-    if (singleBytes) {
-        // One byte per unit.
-        if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
-        const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
-        size_t i = 0;
-#if defined(__SSE2__)
-        // Eight units a round, converted together when each is below 0x80
-        // (its own byte) or in the page's run (the unit less the run's
-        // difference): the common texts, one script and ASCII.
-        if (asciiSame) {
-            const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
-            const __m128i first = _mm_set1_epi16(static_cast<short>(run.first));
-            const __m128i length = _mm_set1_epi16(static_cast<short>(run.length ^ 0x8000));
-            const __m128i difference = _mm_set1_epi16(static_cast<short>(run.difference));
-            // 1 when the eight units from at converted together.
-            auto eight = [&](size_t at) {
-                const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero);
-                // Unsigned lanes - first < length, as a signed comparison.
-                const __m128i inRun =
-                    _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(lanes, first), sign), length);
-                if (_mm_movemask_epi8(_mm_or_si128(ascii, inRun)) != 0xFFFF) return 0;
-                const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(bytes, zero));
-                return 1;
-            };
-            for (; fits - i >= 8; i += 8) {
-                if (eight(i)) continue;
-                for (size_t k = i; k < i + 8; ++k)
-                    into[k] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[k])]);
-            }
-            // The last units, as the last eight, overlapping bytes already written.
-            if (i < fits && fits >= 8 && eight(fits - 8)) i = fits;
-        }
-#else
-        (void)asciiSame;
-        (void)run;
-#endif
-        for (; i < fits; ++i) into[i] = static_cast<char>(singleBytes[static_cast<uint16_t>(text[i])]);
-        return fits == units ? static_cast<int>(units) : 0;
+// One byte per unit: the first fits units of text into into.
+inline void SingleBytesEachAlone(const unsigned char* bytes, const ZLTchar* text, size_t fits, char* into) {
+    for (size_t i = 0; i < fits; ++i) into[i] = static_cast<char>(bytes[static_cast<uint16_t>(text[i])]);
+}
+
+// Rewrites, from the byte table, the units at at + k for each set bit k of
+// others (one bit per unit, a bit every step bits): the units of a round that
+// are neither ASCII nor in the page's run. A text of one script seldom has
+// any: rewriting a unit whether or not there is one, to save the branch,
+// measured slower on such texts.
+inline void PatchRound(const unsigned char* bytes, const ZLTchar* text, size_t at, uint32_t others, unsigned step,
+                       char* into) {
+    for (; others; others &= others - 1) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(others)) / step;
+        into[at + k] = static_cast<char>(bytes[static_cast<uint16_t>(text[at + k])]);
     }
+}
+
+#if defined(__SSE2__)
+// Eight units a round (fits 8 or more), converted together where each is
+// below 0x80 (its own byte) or in the page's run (the unit less the run's
+// difference): the common texts, one script and ASCII; the round's other
+// units from the byte table. The last units are one more round, overlapping
+// bytes already written: they are rewritten alike.
+void SingleBytesSse2(const SingleBytePage& page, const ZLTchar* text, size_t fits, char* into) {
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i first = _mm_load_si128(reinterpret_cast<const __m128i*>(page.first));
+    const __m128i length = _mm_load_si128(reinterpret_cast<const __m128i*>(page.length));
+    const __m128i difference = _mm_load_si128(reinterpret_cast<const __m128i*>(page.difference));
+    auto eight = [&](size_t at) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, high), zero);
+        // Unsigned lanes - first < length, as a signed comparison.
+        const __m128i inRun = _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(lanes, first), sign), length);
+        const __m128i same = _mm_or_si128(ascii, inRun);
+        const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(bytes, zero));
+        PatchRound(page.bytes, text, at, ~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0x5555, 2, into);
+    };
+    size_t i = 0;
+    for (; fits - i >= 8; i += 8) eight(i);
+    if (i < fits) eight(fits - 8);
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, sixteen units a round (fits 16 or more), with AVX2.
+__attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page, const ZLTchar* text, size_t fits,
+                                                     char* into) {
+    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF80));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i sign = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i first = _mm256_load_si256(reinterpret_cast<const __m256i*>(page.first));
+    const __m256i length = _mm256_load_si256(reinterpret_cast<const __m256i*>(page.length));
+    const __m256i difference = _mm256_load_si256(reinterpret_cast<const __m256i*>(page.difference));
+    size_t i = 0;
+    for (;;) {
+        // The last round overlaps the one before.
+        const size_t at = fits - i >= 16 ? i : fits - 16;
+        const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+        const __m256i ascii = _mm256_cmpeq_epi16(_mm256_and_si256(lanes, high), zero);
+        const __m256i inRun = _mm256_cmpgt_epi16(length, _mm256_xor_si256(_mm256_sub_epi16(lanes, first), sign));
+        const __m256i same = _mm256_or_si256(ascii, inRun);
+        const __m256i bytes = _mm256_sub_epi16(lanes, _mm256_andnot_si256(ascii, difference));
+        // Packing works within each half: bytes 0 to 7 and 16 to 23 are the sixteen units'.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes, bytes), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + at), _mm256_castsi256_si128(packed));
+        PatchRound(page.bytes, text, at, ~static_cast<uint32_t>(_mm256_movemask_epi8(same)) & 0x55555555u, 2, into);
+        i = at + 16;
+        if (i >= fits) break;
+    }
+}
+#endif
+
+// A single-byte code page: one byte per unit, text[0] to text[units - 1]
+// into capacity bytes (0: only count).
+inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, size_t units, char* into, int capacity) {
+    if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
+    const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
+    if (page.asciiSame && fits >= 8) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (g_codePageAvx2 && fits >= 16) {
+            SingleBytesAvx2(page, text, fits, into);
+        } else
+#endif
+        {
+#if defined(__SSE2__)
+            SingleBytesSse2(page, text, fits, into);
+#else
+            SingleBytesEachAlone(page.bytes, text, fits, into);
+#endif
+        }
+    } else {
+        SingleBytesEachAlone(page.bytes, text, fits, into);
+    }
+    return fits == units ? static_cast<int>(units) : 0;
+}
+
+// A double-byte code page. Surrogates are looked up one unit at a time like
+// any other unit, and no table holds them, so each becomes the default
+// character.
+int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, size_t units, char* into, int capacity) {
     long long used = 0;
     for (size_t i = 0; i < units; ++i) {
         const uint16_t unit = static_cast<uint16_t>(text[i]);
@@ -311,20 +394,16 @@ int ConvertWithTable(const uint16_t* entries, const unsigned char* singleBytes, 
     return static_cast<int>(used);
 }
 
-}  // namespace
+// A host converts to the same code page call after call: the last
+// single-byte page used, tried first.
+std::atomic<const SingleBytePage*> g_lastSingleByte{nullptr};
 
-// Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
-// become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
-// that fit whole are left in into.
-int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
-    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
-    const size_t count = static_cast<size_t>(units);
+// Every code page but the last single-byte one used.
+__attribute__((noinline)) int ConvertFound(int codePage, const ZLTchar* text, size_t units, char* into, int capacity) {
     if (codePage == kAnsiCodePage || codePage == kOemCodePage || codePage == kThreadAnsiCodePage ||
         codePage == kUtf8CodePage) {
-        return ConvertUtf8(text, count, into, capacity);
+        return ConvertUtf8(text, units, into, capacity);
     }
-    // A host converts to the same code page call after call: the last one
-    // found is tried first.
     static std::atomic<int> lastFound{0};
     int index = lastFound.load(std::memory_order_relaxed);
     if (kCodePageList[index].codePage != codePage) {
@@ -334,8 +413,22 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
     }
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
-    const unsigned char* singleBytes = kCodePageList[index].doubleByte ? nullptr : g_byteStorage[index];
-    return ConvertWithTable(entries, singleBytes, g_asciiSame[index], g_byteRun[index], text, count, into, capacity);
+    if (kCodePageList[index].doubleByte) return ConvertWithTable(entries, text, units, into, capacity);
+    g_lastSingleByte.store(&g_singleByte[index], std::memory_order_release);
+    return ConvertSingleBytes(g_singleByte[index], text, units, into, capacity);
+}
+
+}  // namespace
+
+// Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
+// become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
+// that fit whole are left in into.
+int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
+    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
+    const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
+    if (last && last->codePage == codePage)
+        return ConvertSingleBytes(*last, text, static_cast<size_t>(units), into, capacity);
+    return ConvertFound(codePage, text, static_cast<size_t>(units), into, capacity);
 }
 
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
