@@ -80,9 +80,6 @@ struct MlgImage {
 // The file's first bytes, read at once: the header, the offsets of the first
 // languages and, in a small file, everything.
 const uint32_t kHeadBytes = 4096;
-// A larger block is read in steps of this many bytes, each walked while it is
-// still in the processor's caches.
-const uint32_t kReadStep = 128 * 1024;
 
 // What LocateBlock found.
 const int kBlockFound = 1;
@@ -117,9 +114,10 @@ static int LocateBlock(PlatformFile* file, const unsigned char* head, uint32_t h
 }
 
 // Reads the block's next bytes: at least up to end (at most image->room), a
-// step further where the block allows. 0 when the read falls short.
+// read step further where the block allows, so that a larger block is walked
+// a step at a time. 0 when the read falls short.
 static int ReadStep(PlatformFile* file, uint32_t blockAt, uint64_t end, MlgImage* image) {
-    uint64_t to = image->have + uint64_t(kReadStep);
+    uint64_t to = image->have + uint64_t(PlatformFileReadStep());
     if (to < end) to = end;
     if (to > image->room) to = image->room;
     const uint32_t bytes = static_cast<uint32_t>(to) - image->have;

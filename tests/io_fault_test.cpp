@@ -83,8 +83,9 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
                 ASSERT_EQ(Load(first, 0), 1);
             });
         // The open with the size, the file's head, and the block, 138 KB, in
-        // two reads of at most 128 KiB.
-        EXPECT_EQ(met, 4);
+        // reads of at most a read step.
+        const long step = static_cast<long>(PlatformFileReadStep());
+        EXPECT_EQ(met, 2 + (static_cast<long>(LargeImage().bytes.size()) + step - 1) / step);
         EXPECT_EQ(Load(second, 0), 1);
         EXPECT_EQ(RowsOf(c), secondRows);
     }

@@ -40,6 +40,10 @@ PlatformFile* PlatformFileOpenAnsi(const char* name, uint64_t* size);
 // end of the file or on a failure.
 size_t PlatformFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes);
 void PlatformFileClose(PlatformFile* file);
+// The bytes a large file is best read in at a time: small enough that what a
+// read brings in is still in the processor's caches when it is walked, large
+// where each read is a costly call.
+uint32_t PlatformFileReadStep();
 
 // ---- Private-profile (INI) files ----------------------------------------
 // Copies the value of key in section of file into out (at most capacity - 1

@@ -151,6 +151,10 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
     }
     return done;
 }
+
+// A read is one system call, and 128 KiB stays in the second-level cache.
+uint32_t PlatformFileReadStep() { return 128 * 1024; }
+
 void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
 #ifdef ZLTLANG_TEST_HOOKS

@@ -228,6 +228,12 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
     }
     return done;
 }
+
+// A read is two calls (SetFilePointer, ReadFile), each far dearer under Wine
+// than a system call: there fewer, larger reads load faster than steps that
+// stay in the caches.
+uint32_t PlatformFileReadStep() { return 1024 * 1024; }
+
 void PlatformFileClose(PlatformFile* file) { CloseHandle(Handle(file)); }
 
 // ---- Private-profile files ------------------------------------------------
