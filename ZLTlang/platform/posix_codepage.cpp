@@ -272,9 +272,7 @@ inline void SingleBytesEachAlone(const unsigned char* bytes, const ZLTchar* text
 
 // Rewrites, from the byte table, the units at at + k for each set bit k of
 // others (one bit per unit, a bit every step bits): the units of a round that
-// are neither ASCII nor in the page's run. A text of one script seldom has
-// any: rewriting a unit whether or not there is one, to save the branch,
-// measured slower on such texts.
+// are neither ASCII nor in the page's run.
 inline void PatchRound(const unsigned char* bytes, const ZLTchar* text, size_t at, uint32_t others, unsigned step,
                        char* into) {
     for (; others; others &= others - 1) {
@@ -332,9 +330,20 @@ __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page,
         const __m256i same = _mm256_or_si256(ascii, inRun);
         const __m256i bytes = _mm256_sub_epi16(lanes, _mm256_andnot_si256(ascii, difference));
         // Packing works within each half: bytes 0 to 7 and 16 to 23 are the sixteen units'.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(bytes, bytes), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + at), _mm256_castsi256_si128(packed));
-        PatchRound(page.bytes, text, at, ~static_cast<uint32_t>(_mm256_movemask_epi8(same)) & 0x55555555u, 2, into);
+        const __m128i packed =
+            _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(bytes, bytes), 0x08));
+        const __m128i sameBytes =
+            _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi16(same, same), 0x08));
+        // The round's first other unit is taken from the byte table and
+        // blended into every other lane, without a branch: the branch would
+        // wait for the text's bytes and, taken at random, throw away the work
+        // begun after it. With none, lane 15 is read and nothing blended.
+        const uint32_t others = ~static_cast<uint32_t>(_mm256_movemask_epi8(same)) & 0x55555555u;
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(others | 0x40000000u)) / 2;
+        const __m128i patch = _mm_set1_epi8(static_cast<char>(page.bytes[static_cast<uint16_t>(text[at + k])]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + at), _mm_blendv_epi8(patch, packed, sameBytes));
+        // Rounds with more than one, the rarer case, rewrite the rest.
+        PatchRound(page.bytes, text, at, others & (others - 1), 2, into);
         i = at + 16;
         if (i >= fits) break;
     }
