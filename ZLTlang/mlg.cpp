@@ -191,14 +191,46 @@ __attribute__((target("sse2"))) static uint32_t UnitsBeforeZeroSse2(const unsign
     return u;
 }
 #endif
+#if defined(ZLT_X86)
+// The same for a text of at most 64 units whose window of 128 bytes has been
+// read: one mask of the 64 units, without a loop whose end, different for
+// every text, the processor could not foresee.
+__attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindow(const unsigned char* text,
+                                                                             uint32_t units) {
+    const __m128i zero = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32 * part));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32 * part + 16));
+        const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(low, zero), _mm_cmpeq_epi16(high, zero));
+        mask |= uint64_t(static_cast<uint32_t>(_mm_movemask_epi8(zeros))) << (16 * part);
+    }
+    // A bit past the text stops the count at units.
+    const uint64_t stop = units < 64 ? uint64_t(1) << units : 0;
+    mask = (mask & (stop - 1)) | stop;
+    return mask ? static_cast<uint32_t>(__builtin_ctzll(mask)) : 64;
+}
+// The same for a text of at most 128 units whose 256 bytes have been read:
+// one window, and a second one for the texts that need it.
+__attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(const unsigned char* text,
+                                                                              uint32_t units) {
+    const uint32_t first = UnitsBeforeZeroWindow(text, units < 64 ? units : 64);
+    if (units <= 64 || first < 64) return first;
+    return 64 + UnitsBeforeZeroWindow(text + 128, units - 64);
+}
+#endif
 // Units of text before its first zero unit, at most units; the units are
-// byte pairs.
-static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units) {
+// byte pairs, readable bytes of them and behind them read.
+static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
 #if defined(ZLT_X86) && defined(__SSE2__)
+    if (units <= 128 && readable >= 256) return UnitsBeforeZeroWindows(text, units);
     return UnitsBeforeZeroSse2(text, units);
 #elif defined(ZLT_X86)
-    return g_hasSse2 ? UnitsBeforeZeroSse2(text, units) : UnitsBeforeZeroPortable(text, units);
+    if (!g_hasSse2) return UnitsBeforeZeroPortable(text, units);
+    if (units <= 128 && readable >= 256) return UnitsBeforeZeroWindows(text, units);
+    return UnitsBeforeZeroSse2(text, units);
 #else
+    (void)readable;
     return UnitsBeforeZeroPortable(text, units);
 #endif
 }
@@ -252,7 +284,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
             FirstEntry& first = image->firsts[distinct++];
             first.text = at + kMlgEntryHeaderSize;
             first.id = static_cast<uint16_t>(id);
-            first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units));
+            first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units, image->have - (at + kMlgEntryHeaderSize)));
             first.extra = static_cast<uint16_t>(extra);
         }
         at = end;

@@ -141,12 +141,18 @@ TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
 }
 
 // A text's length ends at its first zero unit, wherever it falls against the
-// eight-unit rounds of the scan and the last, overlapping round; on x86
-// builds that choose the scan at run time, with SSE2 and without.
+// eight-unit rounds of the scan and the last, overlapping round, and against
+// the 64-unit windows of texts up to 128 units (the last texts of the block,
+// with fewer than 256 bytes behind them, take the rounds); on x86 builds that
+// choose the scan at run time, with SSE2 and without.
 TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
     std::vector<mlg::Entry> entries;
     std::vector<int32_t> expected;
-    for (uint16_t length = 1; length <= 25; ++length) {
+    std::vector<uint16_t> lengths;
+    for (uint16_t length = 1; length <= 25; ++length) lengths.push_back(length);
+    for (uint16_t length = 60; length <= 70; ++length) lengths.push_back(length);
+    for (uint16_t length = 124; length <= 134; ++length) lengths.push_back(length);
+    for (uint16_t length : lengths) {
         for (uint16_t zero = 0; zero <= length; ++zero) {
             std::u16string text(length, u'x');
             if (zero < length) text[zero] = 0;
