@@ -152,6 +152,10 @@ static inline int Reach(PlatformFile* file, uint32_t blockAt, uint32_t size, uin
     return end <= image->have || ReachSlowly(file, blockAt, size, end, image);
 }
 
+// The bytes of a text, from its start, that the scan for its first zero unit
+// may read at once (two 64-unit windows), whatever its length.
+const uint32_t kZeroScanWindowBytes = 256;
+
 #if !defined(ZLT_X86) || !defined(__SSE2__)
 static uint32_t UnitsBeforeZeroPortable(const unsigned char* text, uint32_t units) {
     uint32_t u = 0;
@@ -223,11 +227,11 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
 // byte pairs, readable bytes of them and behind them read.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
 #if defined(ZLT_X86) && defined(__SSE2__)
-    if (units <= 128 && readable >= 256) return UnitsBeforeZeroWindows(text, units);
+    if (units <= 128 && readable >= kZeroScanWindowBytes) return UnitsBeforeZeroWindows(text, units);
     return UnitsBeforeZeroSse2(text, units);
 #elif defined(ZLT_X86)
     if (!g_hasSse2) return UnitsBeforeZeroPortable(text, units);
-    if (units <= 128 && readable >= 256) return UnitsBeforeZeroWindows(text, units);
+    if (units <= 128 && readable >= kZeroScanWindowBytes) return UnitsBeforeZeroWindows(text, units);
     return UnitsBeforeZeroSse2(text, units);
 #else
     (void)readable;
@@ -243,6 +247,29 @@ static void HostOrder(unsigned char* text, uint32_t units) {
         const uint16_t unit = static_cast<uint16_t>(text[2 * u] | (text[2 * u + 1] << 8));
         memcpy(text + 2 * u, &unit, sizeof unit);
     }
+}
+
+// Notes the entry at offset at (entry: its bytes, units its text's units, all
+// read, readable bytes read from its text on): terminates the text before it
+// (notFirst) by a zero unit over its first two bytes, and, for the first entry
+// of its id, marks the id present and lists the entry, its text in the host's
+// order.
+static inline void NoteEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
+                             uint32_t at, uint32_t units, uint32_t readable, bool notFirst) {
+    const uint32_t extra = MlgReadU16(entry);
+    const uint32_t id = MlgReadU16(entry + 2);
+    if (notFirst) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
+    uint64_t& word = present[id >> kIdBucketShift];
+    const uint64_t bit = uint64_t(1) << (id & 63);
+    if (word & bit) return;
+    word |= bit;
+    unsigned char* text = entry + kMlgEntryHeaderSize;
+    HostOrder(text, units);
+    FirstEntry& first = firsts[(*distinct)++];
+    first.text = at + kMlgEntryHeaderSize;
+    first.id = static_cast<uint16_t>(id);
+    first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units, readable));
+    first.extra = static_cast<uint16_t>(extra);
 }
 
 // Checks the block header and walks the entries once, reading the block as
@@ -264,30 +291,34 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
     const uint32_t rest = size - blockAt;  // the file's bytes from the block on
     uint32_t at = kMlgBlockHeaderSize;
     uint32_t distinct = 0;
-    for (uint32_t i = 0; i < entryCount; ++i) {
+    for (uint32_t i = 0; i < entryCount;) {
+        // The entries read whole, with a scan window's bytes behind their
+        // headers, pass the checks below by being there: a tight loop takes
+        // them, its block, count and list in registers.
+        const uint32_t have = image->have;
+        unsigned char* const bytes = image->bytes;
+        FirstEntry* const firsts = image->firsts;
+        while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + kZeroScanWindowBytes <= have) {
+            unsigned char* const entry = bytes + at;
+            const uint32_t units = MlgReadU16(entry + 4);
+            const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
+            if (end > have) break;
+            NoteEntry(image->present, firsts, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
+            at = end;
+            ++i;
+        }
+        if (i == entryCount) break;
+        // One entry near the end of what has been read: checked, read on.
         if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
         if (!Reach(file, blockAt, size, uint64_t(at) + kMlgEntryHeaderSize, image)) return 0;
         if (MlgCheckEntryText(image->bytes + at, rest - at - kMlgEntryHeaderSize) != kMlgSound) return 1;
         const uint32_t units = MlgReadU16(image->bytes + at + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (!Reach(file, blockAt, size, end, image)) return 0;
-        unsigned char* entry = image->bytes + at;
-        const uint32_t extra = MlgReadU16(entry);
-        const uint32_t id = MlgReadU16(entry + 2);
-        if (i > 0) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
-        uint64_t& word = image->present[id >> kIdBucketShift];
-        const uint64_t bit = uint64_t(1) << (id & 63);
-        if (!(word & bit)) {
-            word |= bit;
-            unsigned char* text = entry + kMlgEntryHeaderSize;
-            HostOrder(text, units);
-            FirstEntry& first = image->firsts[distinct++];
-            first.text = at + kMlgEntryHeaderSize;
-            first.id = static_cast<uint16_t>(id);
-            first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units, image->have - (at + kMlgEntryHeaderSize)));
-            first.extra = static_cast<uint16_t>(extra);
-        }
+        NoteEntry(image->present, image->firsts, &distinct, image->bytes + at, at, units,
+                  image->have - at - kMlgEntryHeaderSize, i > 0);
         at = end;
+        ++i;
     }
     memset(image->bytes + at, 0, sizeof(ZLTchar));
     image->size = at;
