@@ -226,11 +226,10 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
 // Units of text before its first zero unit, at most units; the units are
 // byte pairs, readable bytes of them and behind them read.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
-#if defined(ZLT_X86) && defined(__SSE2__)
-    if (units <= 128 && readable >= kZeroScanWindowBytes) return UnitsBeforeZeroWindows(text, units);
-    return UnitsBeforeZeroSse2(text, units);
-#elif defined(ZLT_X86)
+#if defined(ZLT_X86)
+#if !defined(__SSE2__)
     if (!g_hasSse2) return UnitsBeforeZeroPortable(text, units);
+#endif
     if (units <= 128 && readable >= kZeroScanWindowBytes) return UnitsBeforeZeroWindows(text, units);
     return UnitsBeforeZeroSse2(text, units);
 #else

@@ -270,13 +270,12 @@ inline void SingleBytesEachAlone(const unsigned char* bytes, const ZLTchar* text
     for (size_t i = 0; i < fits; ++i) into[i] = static_cast<char>(bytes[static_cast<uint16_t>(text[i])]);
 }
 
-// Rewrites, from the byte table, the units at at + k for each set bit k of
-// others (one bit per unit, a bit every step bits): the units of a round that
-// are neither ASCII nor in the page's run.
-inline void PatchRound(const unsigned char* bytes, const ZLTchar* text, size_t at, uint32_t others, unsigned step,
-                       char* into) {
+// Rewrites, from the byte table, the units at at + k for each set bit 2 * k
+// of others (a byte mask of 16-bit lanes, one bit kept per unit): the units of
+// a round that are neither ASCII nor in the page's run.
+inline void PatchRound(const unsigned char* bytes, const ZLTchar* text, size_t at, uint32_t others, char* into) {
     for (; others; others &= others - 1) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(others)) / step;
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(others)) / 2;
         into[at + k] = static_cast<char>(bytes[static_cast<uint16_t>(text[at + k])]);
     }
 }
@@ -302,7 +301,7 @@ void SingleBytesSse2(const SingleBytePage& page, const ZLTchar* text, size_t fit
         const __m128i same = _mm_or_si128(ascii, inRun);
         const __m128i bytes = _mm_sub_epi16(lanes, _mm_andnot_si128(ascii, difference));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(bytes, zero));
-        PatchRound(page.bytes, text, at, ~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0x5555, 2, into);
+        PatchRound(page.bytes, text, at, ~static_cast<uint32_t>(_mm_movemask_epi8(same)) & 0x5555, into);
     };
     size_t i = 0;
     for (; fits - i >= 8; i += 8) eight(i);
@@ -343,7 +342,7 @@ __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page,
         const __m128i patch = _mm_set1_epi8(static_cast<char>(page.bytes[static_cast<uint16_t>(text[at + k])]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(into + at), _mm_blendv_epi8(patch, packed, sameBytes));
         // Rounds with more than one, the rarer case, rewrite the rest.
-        PatchRound(page.bytes, text, at, others & (others - 1), 2, into);
+        PatchRound(page.bytes, text, at, others & (others - 1), into);
         i = at + 16;
         if (i >= fits) break;
     }
