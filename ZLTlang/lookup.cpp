@@ -7,6 +7,11 @@
 #include "platform/platform.h"
 #include "support/utf.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ZLT_MASKED_MOVES 1
+#endif
+
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path) {
     LanguageContext* context = FindContext(index);
     if (!context || !path) return 0;
@@ -92,17 +97,49 @@ static inline int WriteText(ZLTchar* buffer, const ZLTchar* text, uint32_t units
     return 1;
 }
 
-// GetLanguageStringW of a context with a valid buffer.
-static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
-    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
-    if (!entry) return 0;
+// The units of entry's text that a buffer of maxChars units takes.
+static inline uint32_t UnitsFitting(const StringEntry* entry, int maxChars) {
     uint32_t units = entry->length;
     if (maxChars <= 0)
         units = 0;
     else if (units > static_cast<uint32_t>(maxChars))
         units = static_cast<uint32_t>(maxChars);
-    return WriteText(buffer, entry->text, units);
+    return units;
 }
+
+// GetLanguageStringW of a context with a valid buffer.
+static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
+    if (!entry) return 0;
+    return WriteText(buffer, entry->text, UnitsFitting(entry, maxChars));
+}
+
+#if defined(ZLT_MASKED_MOVES)
+// The same with AVX-512 masked moves: a text of up to 128 units is four
+// 64-byte moves, each under a mask cut to the text, with no branch on its
+// length. The length is the last thing a lookup loads, so a branch on it is
+// resolved late and, guessed wrong, throws away the lookups begun after it.
+// Units outside a mask are neither read nor written.
+__attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyStringWMasked(
+    LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
+    if (!entry) return 0;
+    const uint32_t units = UnitsFitting(entry, maxChars);
+    if (units > 128) return WriteLongText(buffer, entry->text, units);
+    // bzhi keeps every bit for a count of 64 or more.
+    const uint64_t low = _bzhi_u64(~uint64_t(0), units);
+    const uint64_t high = _bzhi_u64(~uint64_t(0), units > 64 ? units - 64 : 0);
+    const __mmask32 masks[4] = {static_cast<__mmask32>(low), static_cast<__mmask32>(low >> 32),
+                                static_cast<__mmask32>(high), static_cast<__mmask32>(high >> 32)};
+    const ZLTchar* text = entry->text;
+    for (int k = 0; k < 4; ++k) {
+        const __m512i lanes = _mm512_maskz_loadu_epi16(masks[k], text + 32 * k);
+        _mm512_mask_storeu_epi16(buffer + 32 * k, masks[k], lanes);
+    }
+    buffer[units] = 0;
+    return 1;
+}
+#endif
 
 // The same after the pending load, apart from the lookups that find their
 // table loaded.
@@ -117,6 +154,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     LanguageContext* context = FindContext(index);
     if (!context || !buffer) return 0;
     if (context->reloadPending == 1) return LoadThenCopyStringW(context, stringId, buffer, maxChars);
+#if defined(ZLT_MASKED_MOVES)
+    if (g_hasMaskedMoves) return CopyStringWMasked(context, stringId, buffer, maxChars);
+#endif
     return CopyStringW(context, stringId, buffer, maxChars);
 }
 

@@ -32,6 +32,15 @@ int g_hasSse2 = 1;
 #else
 int g_hasSse2 = 0;
 #endif
+#if defined(ZLT_X86) && defined(__x86_64__)
+static int HasMaskedMoves() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? 1 : 0;
+}
+int g_hasMaskedMoves = HasMaskedMoves();
+#else
+int g_hasMaskedMoves = 0;
+#endif
 
 void ReleaseStringTable(StringEntry* table, uint32_t count) {
     if (!table) return;

@@ -87,17 +87,25 @@ TEST_F(Lookup, WideCopiesEveryLengthWhole) {
     }
     ASSERT_EQ(Name(Put("copies.mlg", mlg::Build({{0, entries}}).bytes)), 1);
     std::vector<ZLTchar> buffer(kLongest + 8);
-    for (uint16_t length = 0; length <= kLongest; ++length) {
-        for (int maxChars : {static_cast<int>(kLongest) + 1, length - 1}) {
-            SCOPED_TRACE(std::to_string(length) + " units, at most " + std::to_string(maxChars));
-            std::fill(buffer.begin(), buffer.end(), kUnitUntouched);
-            ASSERT_EQ(GetLanguageStringW(index, length, buffer.data(), maxChars), 1);
-            const size_t units = std::min<size_t>(length, maxChars < 0 ? 0 : static_cast<size_t>(maxChars));
-            for (size_t i = 0; i < units; ++i) ASSERT_EQ(buffer[i], entries[length].text[i]) << "unit " << i;
-            EXPECT_EQ(buffer[units], 0);
-            for (size_t i = units + 1; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kUnitUntouched) << "unit " << i;
+    // With masked moves where the processor has them, and with the size classes.
+    const int found = g_hasMaskedMoves;
+    for (int masked : {found, 0}) {
+        SCOPED_TRACE(masked ? "masked moves" : "size classes");
+        g_hasMaskedMoves = masked;
+        for (uint16_t length = 0; length <= kLongest; ++length) {
+            for (int maxChars : {static_cast<int>(kLongest) + 1, length - 1}) {
+                SCOPED_TRACE(std::to_string(length) + " units, at most " + std::to_string(maxChars));
+                std::fill(buffer.begin(), buffer.end(), kUnitUntouched);
+                ASSERT_EQ(GetLanguageStringW(index, length, buffer.data(), maxChars), 1);
+                const size_t units = std::min<size_t>(length, maxChars < 0 ? 0 : static_cast<size_t>(maxChars));
+                for (size_t i = 0; i < units; ++i) ASSERT_EQ(buffer[i], entries[length].text[i]) << "unit " << i;
+                EXPECT_EQ(buffer[units], 0);
+                for (size_t i = units + 1; i < buffer.size(); ++i)
+                    ASSERT_EQ(buffer[i], kUnitUntouched) << "unit " << i;
+            }
         }
     }
+    g_hasMaskedMoves = found;
 }
 
 TEST_F(Lookup, WideTextsEndAtTheirFirstZeroUnit) {
