@@ -166,19 +166,10 @@ static int32_t WholeCharacters(const ZLTchar* text, int32_t units) {
     return units > 0 && IsHighSurrogate(text[units - 1]) && IsLowSurrogate(text[units]) ? units - 1 : units;
 }
 
-// Converts the first units units of text (units + 1 of them readable) and a
-// terminator into buffer (size bytes, 1 or more). Where they do not fit,
-// buffer receives the longest prefix of whole characters that fits with its
-// terminator (a conversion fails on a short buffer, so the prefix is found by
-// measuring prefixes, halving the range each time); an unknown code page
-// leaves an empty text.
-static void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
-    const int room = size - 1;  // for the text without its terminator
-    int written = units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
-    if (written > 0 || units == 0 || room == 0) {
-        buffer[written] = 0;
-        return;
-    }
+// The rest of ConvertFitting, for a text whose conversion does not fit room
+// bytes; apart, so that the common path saves no registers.
+__attribute__((noinline)) static void ConvertPrefix(int32_t codePage, const ZLTchar* text, int32_t units,
+                                                    char* buffer, int room) {
     const int needed = PlatformConvertUnitsToCodePage(codePage, text, units, nullptr, 0);
     if (needed == 0 || needed <= room) {
         buffer[0] = 0;
@@ -198,8 +189,24 @@ static void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units,
         }
     }
     const int32_t whole = WholeCharacters(text, fits);
-    written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
+    const int written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
     buffer[written] = 0;
+}
+
+// Converts the first units units of text (units + 1 of them readable) and a
+// terminator into buffer (size bytes, 1 or more). Where they do not fit,
+// buffer receives the longest prefix of whole characters that fits with its
+// terminator (a conversion fails on a short buffer, so the prefix is found by
+// measuring prefixes, halving the range each time); an unknown code page
+// leaves an empty text.
+static inline void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
+    const int room = size - 1;  // for the text without its terminator
+    int written = units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
+    if (written > 0 || units == 0 || room == 0) {
+        buffer[written] = 0;
+        return;
+    }
+    ConvertPrefix(codePage, text, units, buffer, room);
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t stringId, char* buffer,

@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeConversion, ::testing::ValuesIn(NativeCase
 // A long text converts to the bytes of its units converted one at a time,
 // whichever units share a round of the converter: every unit in order, and
 // ASCII mixed with the units of the first scripts (Latin, Greek, Cyrillic),
-// long and short, and ASCII with a few other units at every place. A cut text writes nothing past the capacity.
+// long and short, and ASCII with a few other units at every place. A cut text
+// writes nothing past the capacity.
 TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     std::vector<std::u16string> texts(2);
     for (uint32_t unit = 1; unit < 0x10000; ++unit)
@@ -261,17 +262,27 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
         texts.push_back(texts[1].substr(n * 7, n));
         texts.push_back(ascii.substr(n, n));
     }
-    // ASCII with one or two other units, at every place of texts of 8 to 40
-    // units: a round where most units convert together and a few do not.
+    // ASCII with one, two or three other units, at every place of texts of 1
+    // to 40 units and about the ends of the 32-unit rounds up to 130: a round
+    // where most units convert together and a few do not.
+    std::u16string longAscii;
+    for (int k = 0; k < 140; ++k) longAscii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
     const char16_t others[] = {u'\u00E9', u'\u0153', u'\u0416', u'\u2026', u'\u20AC'};
-    for (size_t n = 8; n <= 40; ++n) {
+    std::vector<size_t> lengths;
+    for (size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+    for (size_t n : {63, 64, 65, 95, 96, 97, 127, 128, 129, 130}) lengths.push_back(n);
+    for (size_t n : lengths) {
         for (size_t at = 0; at < n; ++at) {
             const char16_t other = others[(n + at) % 5];
-            std::u16string one = ascii.substr(0, n);
+            std::u16string one = longAscii.substr(0, n);
             one[at] = other;
             texts.push_back(one);
             if (at + 3 < n) {
                 one[at + 3] = others[(n + at + 1) % 5];
+                texts.push_back(one);
+            }
+            if (at + 67 < n) {
+                one[at + 67] = others[(n + at + 2) % 5];
                 texts.push_back(one);
             }
         }
@@ -289,12 +300,15 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
                     expected += byte[0];
                 }
                 const int units = static_cast<int>(text.size());
-                std::vector<char> out(text.size() + 16, '\x5A');
+                // Room behind the text beyond the converter's widest rounds, none of it written.
+                const size_t behind = std::max<size_t>(text.size(), 128) + 16 - text.size();
+                std::vector<char> out(text.size() + behind, '\x5A');
                 const ZLTchar* units16 = reinterpret_cast<const ZLTchar*>(text.c_str());
                 EXPECT_EQ(PlatformConvertUnitsToCodePage(info.codePage, units16, units, out.data(), units), units)
                     << info.codePage;
                 EXPECT_EQ(std::string(out.data(), text.size()), expected)
                     << "code page " << info.codePage << ", text " << t;
+                EXPECT_EQ(std::string(out.data() + text.size(), behind), std::string(behind, '\x5A')) << info.codePage;
                 if (units <= 13) continue;
                 std::vector<char> cut(text.size(), '\x5A');
                 const int capacity = units - 13;
@@ -304,14 +318,18 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
         }
     };
 #ifndef _WIN32
-    // With AVX2 where the processor has it, and without.
-    const int found = g_codePageAvx2;
-    for (int avx2 : {found, 0}) {
-        SCOPED_TRACE(avx2 ? "AVX2" : "without AVX2");
-        g_codePageAvx2 = avx2;
+    // With AVX-512 and AVX2 where the processor has them, and without.
+    const int foundAvx512 = g_codePageAvx512;
+    const int foundAvx2 = g_codePageAvx2;
+    const int paths[][2] = {{foundAvx512, foundAvx2}, {0, foundAvx2}, {0, 0}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(std::string(path[0] ? "AVX-512, " : "") + (path[1] ? "AVX2" : "without AVX2"));
+        g_codePageAvx512 = path[0];
+        g_codePageAvx2 = path[1];
         check();
     }
-    g_codePageAvx2 = found;
+    g_codePageAvx512 = foundAvx512;
+    g_codePageAvx2 = foundAvx2;
 #else
     check();
 #endif

@@ -38,6 +38,17 @@ int g_codePageAvx2 = HasAvx2();
 #else
 int g_codePageAvx2 = 0;
 #endif
+#if defined(__x86_64__)
+static int HasAvx512() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+               ? 1
+               : 0;
+}
+int g_codePageAvx512 = HasAvx512();
+#else
+int g_codePageAvx512 = 0;
+#endif
 
 namespace {
 
@@ -349,11 +360,73 @@ __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page,
 }
 #endif
 
+#if defined(__x86_64__)
+// Rewrites, from the byte table, the units at the set bits of low (units 0 to
+// 63) and high (64 to 127).
+inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, uint64_t low, uint64_t high, char* into) {
+    for (; low; low &= low - 1) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(low));
+        into[k] = static_cast<char>(bytes[static_cast<uint16_t>(text[k])]);
+    }
+    for (; high; high &= high - 1) {
+        const unsigned k = 64 + static_cast<unsigned>(__builtin_ctzll(high));
+        into[k] = static_cast<char>(bytes[static_cast<uint16_t>(text[k])]);
+    }
+}
+
+// Texts of 1 to 128 units (fits) with AVX-512: four rounds of 32 units, each
+// under a mask cut to the text, so that no branch depends on its length, which
+// would be guessed wrong text after text. Units outside the masks are neither
+// read nor written. The text's first unit that is neither ASCII nor in the
+// page's run is then rewritten from the byte table without a branch (its first
+// unit when there is none, which the table converts alike); texts with more
+// such units rewrite the rest one by one.
+__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2"))) void SingleBytesAvx512(const SingleBytePage& page,
+                                                                                     const ZLTchar* text,
+                                                                                     size_t fits, char* into) {
+    const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF80));
+    const __m512i first = _mm512_set1_epi16(static_cast<short>(page.first[0]));
+    const __m512i length = _mm512_set1_epi16(static_cast<short>(page.length[0] ^ 0x8000));
+    const __m512i difference = _mm512_set1_epi16(static_cast<short>(page.difference[0]));
+    // bzhi keeps every bit for a count of 64 or more.
+    const uint64_t lowMask = _bzhi_u64(~uint64_t(0), static_cast<unsigned>(fits));
+    const uint64_t highMask = _bzhi_u64(~uint64_t(0), fits > 64 ? static_cast<unsigned>(fits - 64) : 0);
+    const __mmask32 masks[4] = {static_cast<__mmask32>(lowMask), static_cast<__mmask32>(lowMask >> 32),
+                                static_cast<__mmask32>(highMask), static_cast<__mmask32>(highMask >> 32)};
+    uint64_t others[2] = {0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const __m512i lanes = _mm512_maskz_loadu_epi16(masks[k], text + 32 * k);
+        const __mmask32 ascii = _mm512_testn_epi16_mask(lanes, high);
+        const __mmask32 inRun = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(lanes, first), length);
+        const __m512i bytes = _mm512_mask_sub_epi16(lanes, static_cast<__mmask32>(~ascii), lanes, difference);
+        _mm256_mask_storeu_epi8(into + 32 * k, masks[k], _mm512_maskz_cvtepi16_epi8(masks[k], bytes));
+        others[k / 2] |= static_cast<uint64_t>(masks[k] & ~(ascii | inRun)) << (32 * (k % 2));
+    }
+    // Arithmetic rather than a choice, which the compiler would make a branch.
+    const uint64_t low = others[0];
+    const uint64_t highOthers = others[1];
+    const uint64_t lowFirst = _tzcnt_u64(low);  // 64 when low is 0
+    const uint64_t lowEmpty = 0 - (lowFirst >> 6);
+    uint64_t at = lowFirst + (_tzcnt_u64(highOthers) & lowEmpty);
+    at &= (at >> 7) - 1;  // 128, none at all: unit 0
+    into[at] = static_cast<char>(page.bytes[static_cast<uint16_t>(text[at])]);
+    const uint64_t lowRest = _blsr_u64(low);
+    const uint64_t highRest = highOthers & ~(_blsi_u64(highOthers) & lowEmpty);
+    if (lowRest | highRest) PatchUnits(page.bytes, text, lowRest, highRest, into);
+}
+#endif
+
 // A single-byte code page: one byte per unit, text[0] to text[units - 1]
 // into capacity bytes (0: only count).
 inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, size_t units, char* into, int capacity) {
     if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
     const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
+#if defined(__x86_64__)
+    if (g_codePageAvx512 && fits <= 128 && page.asciiSame) {
+        SingleBytesAvx512(page, text, fits, into);
+        return fits == units ? static_cast<int>(units) : 0;
+    }
+#endif
     if (page.asciiSame && fits >= 8) {
 #if defined(__x86_64__) || defined(__i386__)
         if (g_codePageAvx2 && fits >= 16) {
