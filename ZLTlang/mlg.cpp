@@ -10,6 +10,9 @@
 #include <cpuid.h>
 #include <emmintrin.h>
 #define ZLT_X86 1
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 #if defined(ZLT_X86)
@@ -232,6 +235,38 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
     return 64 + UnitsBeforeZeroWindow(text + 128, units - 64);
 }
 #endif
+#if defined(ZLT_X86) && defined(__x86_64__)
+#define ZLT_MASKED_SCAN 1
+// The same for a text of at most 128 units with AVX-512: four 64-byte windows
+// under masks cut to the text, so that neither a loop nor the choice of
+// windows depends on its length, which differs text after text. Units past
+// the text are not read. Texts rarely hold a zero unit, so the windows are
+// first tested together, their least units in one vector, and searched only
+// when one is zero.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"), always_inline)) static inline uint32_t UnitsBeforeZeroMasked(
+    const unsigned char* text, uint32_t units) {
+    // bzhi keeps every bit for a count of 64 or more.
+    const uint64_t lowMask = _bzhi_u64(~uint64_t(0), units);
+    const uint64_t highMask = _bzhi_u64(~uint64_t(0), units > 64 ? units - 64 : 0);
+    const __mmask32 masks[4] = {static_cast<__mmask32>(lowMask), static_cast<__mmask32>(lowMask >> 32),
+                                static_cast<__mmask32>(highMask), static_cast<__mmask32>(highMask >> 32)};
+    // Lanes past the text hold 0xFFFF.
+    const __m512i past = _mm512_set1_epi16(-1);
+    __m512i windows[4];
+    for (int k = 0; k < 4; ++k) windows[k] = _mm512_mask_loadu_epi16(past, masks[k], text + 64 * k);
+    const __m512i least = _mm512_min_epu16(_mm512_min_epu16(windows[0], windows[1]),
+                                           _mm512_min_epu16(windows[2], windows[3]));
+    if (__builtin_expect(_mm512_testn_epi16_mask(least, least) == 0, 1)) return units;
+    uint64_t zeros[2] = {0, 0};
+    for (int k = 0; k < 4; ++k)
+        zeros[k / 2] |= uint64_t(_mm512_testn_epi16_mask(windows[k], windows[k])) << (32 * (k % 2));
+    // The first zero unit (there is one); arithmetic rather than a choice,
+    // which the compiler would make a branch.
+    const uint64_t lowFirst = _tzcnt_u64(zeros[0]);  // 64 when it is in the second half
+    return static_cast<uint32_t>(lowFirst + (_tzcnt_u64(zeros[1]) & (0 - (lowFirst >> 6))));
+}
+#endif
+
 // Units of text before its first zero unit, at most units; the units are
 // byte pairs, readable bytes of them and behind them read.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
@@ -258,27 +293,95 @@ static void HostOrder(unsigned char* text, uint32_t units) {
 }
 
 // Notes the entry at offset at (entry: its bytes, units its text's units, all
-// read, readable bytes read from its text on): terminates the text before it
-// (notFirst) by a zero unit over its first two bytes, and, for the first entry
-// of its id, marks the id present and lists the entry, its text in the host's
-// order.
-static inline void NoteEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
-                             uint32_t at, uint32_t units, uint32_t readable, bool notFirst) {
+// read): terminates the text before it (notFirst) by a zero unit over its
+// first two bytes, and, for the first entry of its id, marks the id present
+// and lists the entry, its text in the host's order. The listed entry, whose
+// length the caller sets, or null for a later entry of an id.
+static inline FirstEntry* ListEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
+                                    uint32_t at, uint32_t units, bool notFirst) {
     const uint32_t extra = MlgReadU16(entry);
     const uint32_t id = MlgReadU16(entry + 2);
     if (notFirst) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
     uint64_t& word = present[id >> kIdBucketShift];
     const uint64_t bit = uint64_t(1) << (id & 63);
-    if (word & bit) return;
+    if (word & bit) return nullptr;
     word |= bit;
-    unsigned char* text = entry + kMlgEntryHeaderSize;
-    HostOrder(text, units);
+    HostOrder(entry + kMlgEntryHeaderSize, units);
     FirstEntry& first = firsts[(*distinct)++];
     first.text = at + kMlgEntryHeaderSize;
     first.id = static_cast<uint16_t>(id);
-    first.length = static_cast<uint16_t>(UnitsBeforeZero(text, units, readable));
     first.extra = static_cast<uint16_t>(extra);
+    return &first;
 }
+// ListEntry with the listed entry's length; readable bytes have been read
+// from its text on.
+static inline void NoteEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
+                             uint32_t at, uint32_t units, uint32_t readable, bool notFirst) {
+    FirstEntry* first = ListEntry(present, firsts, distinct, entry, at, units, notFirst);
+    if (first) first->length = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units, readable));
+}
+
+// Where a walk over the entries has come: entry i, at offset at, distinct
+// entries listed.
+struct WalkPosition {
+    uint32_t i;
+    uint32_t at;
+    uint32_t distinct;
+};
+
+// Walks on over the entries that have been read whole, with a scan window's
+// bytes behind their headers: they pass the checks of the entries near the
+// end of what has been read by being there, so a tight loop takes them, its
+// block, count and list in registers.
+static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount, WalkPosition* position) {
+    uint32_t i = position->i;
+    uint32_t at = position->at;
+    uint32_t distinct = position->distinct;
+    const uint32_t have = image->have;
+    unsigned char* const bytes = image->bytes;
+    FirstEntry* const firsts = image->firsts;
+    while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + kZeroScanWindowBytes <= have) {
+        unsigned char* const entry = bytes + at;
+        const uint32_t units = MlgReadU16(entry + 4);
+        const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
+        if (end > have) break;
+        NoteEntry(image->present, firsts, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
+        at = end;
+        ++i;
+    }
+    *position = {i, at, distinct};
+}
+
+#if defined(ZLT_MASKED_SCAN)
+// The same with the texts of up to 128 units scanned under masks, which read
+// nothing past the text: every entry read whole is taken.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntriesMasked(MlgImage* image,
+                                                                                      uint32_t entryCount,
+                                                                                      WalkPosition* position) {
+    uint32_t i = position->i;
+    uint32_t distinct = position->distinct;
+    unsigned char* const bytes = image->bytes;
+    const unsigned char* const limit = bytes + image->have;
+    FirstEntry* const firsts = image->firsts;
+    unsigned char* entry = bytes + position->at;
+    while (i < entryCount && limit - entry >= static_cast<ptrdiff_t>(kMlgEntryHeaderSize)) {
+        const uint32_t units = MlgReadU16(entry + 4);
+        unsigned char* const text = entry + kMlgEntryHeaderSize;
+        if (2 * static_cast<ptrdiff_t>(units) > limit - text) break;
+        unsigned char* const next = text + 2 * units;
+        const uint32_t at = static_cast<uint32_t>(entry - bytes);
+        FirstEntry* first = ListEntry(image->present, firsts, &distinct, entry, at, units, i > 0);
+        if (first) {
+            const uint32_t readable = static_cast<uint32_t>(limit - text);
+            first->length = static_cast<uint16_t>(units <= 128 ? UnitsBeforeZeroMasked(text, units)
+                                                               : UnitsBeforeZero(text, units, readable));
+        }
+        entry = next;
+        ++i;
+    }
+    *position = {i, static_cast<uint32_t>(entry - bytes), distinct};
+}
+#endif
 
 // Checks the block header and walks the entries once, reading the block as
 // far as they reach, noting the ids present and the first entry of each id
@@ -300,21 +403,16 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
     uint32_t at = kMlgBlockHeaderSize;
     uint32_t distinct = 0;
     for (uint32_t i = 0; i < entryCount;) {
-        // The entries read whole, with a scan window's bytes behind their
-        // headers, pass the checks below by being there: a tight loop takes
-        // them, its block, count and list in registers.
-        const uint32_t have = image->have;
-        unsigned char* const bytes = image->bytes;
-        FirstEntry* const firsts = image->firsts;
-        while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + kZeroScanWindowBytes <= have) {
-            unsigned char* const entry = bytes + at;
-            const uint32_t units = MlgReadU16(entry + 4);
-            const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
-            if (end > have) break;
-            NoteEntry(image->present, firsts, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
-            at = end;
-            ++i;
-        }
+        WalkPosition position = {i, at, distinct};
+#if defined(ZLT_MASKED_SCAN)
+        if (g_hasMaskedMoves)
+            WalkReadEntriesMasked(image, entryCount, &position);
+        else
+#endif
+            WalkReadEntries(image, entryCount, &position);
+        i = position.i;
+        at = position.at;
+        distinct = position.distinct;
         if (i == entryCount) break;
         // One entry near the end of what has been read: checked, read on.
         if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;

@@ -151,14 +151,17 @@ TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
 // A text's length ends at its first zero unit, wherever it falls against the
 // eight-unit rounds of the scan and the last, overlapping round, and against
 // the 64-unit windows of texts up to 128 units (the last texts of the block,
-// with fewer than 256 bytes behind them, take the rounds); on x86 builds that
-// choose the scan at run time, with SSE2 and without.
+// with fewer than 256 bytes behind them, take the rounds) and the 32-unit
+// windows under masks of the AVX-512 scan; on x86 builds that choose the scan
+// at run time, with each of them and without.
 TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
     std::vector<mlg::Entry> entries;
     std::vector<int32_t> expected;
     std::vector<uint16_t> lengths;
     for (uint16_t length = 1; length <= 25; ++length) lengths.push_back(length);
+    for (uint16_t length = 30; length <= 34; ++length) lengths.push_back(length);
     for (uint16_t length = 60; length <= 70; ++length) lengths.push_back(length);
+    for (uint16_t length = 94; length <= 98; ++length) lengths.push_back(length);
     for (uint16_t length = 124; length <= 134; ++length) lengths.push_back(length);
     for (uint16_t length : lengths) {
         for (uint16_t zero = 0; zero <= length; ++zero) {
@@ -170,15 +173,19 @@ TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
         }
     }
     const std::vector<uint8_t> bytes = mlg::Build({{0, entries}}).bytes;
-    const int found = g_hasSse2;
-    for (int sse2 : {found, 0}) {
-        SCOPED_TRACE(sse2 ? "SSE2" : "without SSE2");
-        g_hasSse2 = sse2;
-        const int named = Name(Put("lengths" + std::to_string(sse2) + ".mlg", bytes));
+    const int foundSse2 = g_hasSse2;
+    const int foundMasked = g_hasMaskedMoves;
+    const int paths[][2] = {{foundMasked, foundSse2}, {0, foundSse2}, {0, 0}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(std::string(path[0] ? "masked, " : "") + (path[1] ? "SSE2" : "without SSE2"));
+        g_hasMaskedMoves = path[0];
+        g_hasSse2 = path[1];
+        const int named = Name(Put("lengths" + std::to_string(path[0]) + std::to_string(path[1]) + ".mlg", bytes));
         // Loaded at the first lookup.
         int32_t units = -1;
         const int looked = GetLanguageStringLengthW(index, 0, &units);
-        g_hasSse2 = found;
+        g_hasMaskedMoves = foundMasked;
+        g_hasSse2 = foundSse2;
         ASSERT_EQ(named, 1);
         ASSERT_EQ(looked, 1);
         for (uint32_t id = 0; id < expected.size(); ++id) {
