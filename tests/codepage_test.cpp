@@ -267,22 +267,23 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     // where most units convert together and a few do not.
     std::u16string longAscii;
     for (int k = 0; k < 140; ++k) longAscii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
-    const char16_t others[] = {u'\u00E9', u'\u0153', u'\u0416', u'\u2026', u'\u20AC'};
+    const char16_t others[] = {u'\u00E9', u'\u0153', u'\u0416', u'\u2026', u'\u20AC', u'\u0451', u'\u0105'};
+    const size_t kinds = sizeof others / sizeof others[0];
     std::vector<size_t> lengths;
     for (size_t n = 1; n <= 40; ++n) lengths.push_back(n);
     for (size_t n : {63, 64, 65, 95, 96, 97, 127, 128, 129, 130}) lengths.push_back(n);
     for (size_t n : lengths) {
         for (size_t at = 0; at < n; ++at) {
-            const char16_t other = others[(n + at) % 5];
+            const char16_t other = others[(n + at) % kinds];
             std::u16string one = longAscii.substr(0, n);
             one[at] = other;
             texts.push_back(one);
             if (at + 3 < n) {
-                one[at + 3] = others[(n + at + 1) % 5];
+                one[at + 3] = others[(n + at + 1) % kinds];
                 texts.push_back(one);
             }
             if (at + 67 < n) {
-                one[at + 67] = others[(n + at + 2) % 5];
+                one[at + 67] = others[(n + at + 2) % kinds];
                 texts.push_back(one);
             }
         }

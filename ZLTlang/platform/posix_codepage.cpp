@@ -41,7 +41,8 @@ int g_codePageAvx2 = 0;
 #if defined(__x86_64__)
 static int HasAvx512() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2")
                ? 1
                : 0;
 }
@@ -81,12 +82,17 @@ struct ByteRun {
 };
 // What converting to a single-byte code page needs, in one place, set with its
 // table: its bytes, 1 in asciiSame when its bytes for the units below 0x80 are
-// those units, and the run as the converter's lanes (the length with its top
-// bit flipped, for a signed comparison).
-struct alignas(32) SingleBytePage {
+// those units, the run as the converter's lanes (the length with its top bit
+// flipped, for a signed comparison), and a window of 128 units from
+// windowFirst (a multiple of 0x80) with their bytes, the one that holds the
+// most of the page's characters outside the run (1252's Œ, œ, Š and š, 1251's
+// Ё and ё, most of 1250's letters).
+struct alignas(64) SingleBytePage {
+    unsigned char window[128];
     uint16_t first[16];
     uint16_t length[16];
     uint16_t difference[16];
+    uint16_t windowFirst;
     const unsigned char* bytes;
     int codePage;
     int asciiSame;
@@ -207,6 +213,24 @@ ByteRun LongestRun(const unsigned char* bytes) {
 }
 
 // The table of kCodePageList[index], built on first use; null when it cannot be had.
+// The start of the window of 128 units, from a multiple of 0x80 above ASCII,
+// that holds the most units the code page maps (to anything but the default
+// character) outside run.
+uint16_t BusiestWindow(const unsigned char* bytes, const ByteRun& run) {
+    size_t best = 0x80;
+    size_t most = 0;
+    for (size_t start = 0x80; start < kUnitCount; start += 0x80) {
+        size_t mapped = 0;
+        for (size_t unit = start; unit < start + 0x80; ++unit)
+            mapped += bytes[unit] != kDefaultChar && (unit < run.first || unit - run.first >= run.length);
+        if (mapped > most) {
+            best = start;
+            most = mapped;
+        }
+    }
+    return static_cast<uint16_t>(best);
+}
+
 const uint16_t* TableFor(int index) {
     ReverseTable& table = g_tables[index];
     const uint16_t* entries = table.entries.load(std::memory_order_acquire);
@@ -239,6 +263,8 @@ const uint16_t* TableFor(int index) {
             page.length[lane] = static_cast<uint16_t>(run.length ^ 0x8000);
             page.difference[lane] = run.difference;
         }
+        page.windowFirst = BusiestWindow(bytes, run);
+        for (size_t k = 0; k < 128; ++k) page.window[k] = bytes[page.windowFirst + k];
         page.bytes = bytes;
         page.codePage = kCodePageList[index].codePage;
         page.asciiSame = same;
@@ -374,45 +400,44 @@ inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, uint64_t
     }
 }
 
-// Texts of 1 to 128 units (fits) with AVX-512: four rounds of 32 units, each
-// under a mask cut to the text, so that no branch depends on its length, which
-// would be guessed wrong text after text. Units outside the masks are neither
-// read nor written. The text's first unit that is neither ASCII nor in the
-// page's run is then rewritten from the byte table without a branch (its first
-// unit when there is none, which the table converts alike); texts with more
-// such units rewrite the rest one by one.
-__attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2"))) void SingleBytesAvx512(const SingleBytePage& page,
-                                                                                     const ZLTchar* text,
-                                                                                     size_t fits, char* into) {
+// Texts of 1 to 128 units (fits) with AVX-512: two rounds of 32 units, four
+// for texts of more than 64, each under a mask cut to the text, so that no
+// other branch depends on its length, which would be guessed wrong text after
+// text (the rounds a short text would not need cost more than the one branch).
+// Units outside the masks are neither read nor written. A unit is converted
+// in the vector where it is ASCII, in the page's run or in its window (one
+// permutation of the window's bytes); any other one is rewritten from the byte
+// table afterwards.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) void SingleBytesAvx512(
+    const SingleBytePage& page, const ZLTchar* text, size_t fits, char* into) {
     const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF80));
     const __m512i first = _mm512_set1_epi16(static_cast<short>(page.first[0]));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(page.length[0] ^ 0x8000));
     const __m512i difference = _mm512_set1_epi16(static_cast<short>(page.difference[0]));
+    const __m512i windowFirst = _mm512_set1_epi16(static_cast<short>(page.windowFirst));
+    const __m512i windowUnits = _mm512_set1_epi16(128);
+    __m512i window[2];
+    for (int k = 0; k < 2; ++k) window[k] = _mm512_load_si512(page.window + 64 * k);
     // bzhi keeps every bit for a count of 64 or more.
     const uint64_t lowMask = _bzhi_u64(~uint64_t(0), static_cast<unsigned>(fits));
     const uint64_t highMask = _bzhi_u64(~uint64_t(0), fits > 64 ? static_cast<unsigned>(fits - 64) : 0);
     const __mmask32 masks[4] = {static_cast<__mmask32>(lowMask), static_cast<__mmask32>(lowMask >> 32),
                                 static_cast<__mmask32>(highMask), static_cast<__mmask32>(highMask >> 32)};
     uint64_t others[2] = {0, 0};
-    for (int k = 0; k < 4; ++k) {
+    const int rounds = fits > 64 ? 4 : 2;
+    for (int k = 0; k < rounds; ++k) {
         const __m512i lanes = _mm512_maskz_loadu_epi16(masks[k], text + 32 * k);
         const __mmask32 ascii = _mm512_testn_epi16_mask(lanes, high);
         const __mmask32 inRun = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(lanes, first), length);
-        const __m512i bytes = _mm512_mask_sub_epi16(lanes, static_cast<__mmask32>(~ascii), lanes, difference);
+        const __m512i offset = _mm512_sub_epi16(lanes, windowFirst);
+        const __mmask32 inWindow = _mm512_cmplt_epu16_mask(offset, windowUnits);
+        const __m512i windowed = _mm512_permutex2var_epi8(window[0], offset, window[1]);
+        __m512i bytes = _mm512_mask_sub_epi16(lanes, static_cast<__mmask32>(~ascii), lanes, difference);
+        bytes = _mm512_mask_mov_epi16(bytes, inWindow, windowed);
         _mm256_mask_storeu_epi8(into + 32 * k, masks[k], _mm512_maskz_cvtepi16_epi8(masks[k], bytes));
-        others[k / 2] |= static_cast<uint64_t>(masks[k] & ~(ascii | inRun)) << (32 * (k % 2));
+        others[k / 2] |= static_cast<uint64_t>(masks[k] & ~(ascii | inRun | inWindow)) << (32 * (k % 2));
     }
-    // Arithmetic rather than a choice, which the compiler would make a branch.
-    const uint64_t low = others[0];
-    const uint64_t highOthers = others[1];
-    const uint64_t lowFirst = _tzcnt_u64(low);  // 64 when low is 0
-    const uint64_t lowEmpty = 0 - (lowFirst >> 6);
-    uint64_t at = lowFirst + (_tzcnt_u64(highOthers) & lowEmpty);
-    at &= (at >> 7) - 1;  // 128, none at all: unit 0
-    into[at] = static_cast<char>(page.bytes[static_cast<uint16_t>(text[at])]);
-    const uint64_t lowRest = _blsr_u64(low);
-    const uint64_t highRest = highOthers & ~(_blsi_u64(highOthers) & lowEmpty);
-    if (lowRest | highRest) PatchUnits(page.bytes, text, lowRest, highRest, into);
+    if (others[0] | others[1]) PatchUnits(page.bytes, text, others[0], others[1], into);
 }
 #endif
 
