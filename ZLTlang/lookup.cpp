@@ -9,6 +9,8 @@
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
+
+#include "support/unit_masks.h"
 #define ZLT_MASKED_MOVES 1
 #endif
 
@@ -126,15 +128,11 @@ __attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyString
     if (!entry) return 0;
     const uint32_t units = UnitsFitting(entry, maxChars);
     if (units > 128) return WriteLongText(buffer, entry->text, units);
-    // bzhi keeps every bit for a count of 64 or more.
-    const uint64_t low = _bzhi_u64(~uint64_t(0), units);
-    const uint64_t high = _bzhi_u64(~uint64_t(0), units > 64 ? units - 64 : 0);
-    const __mmask32 masks[4] = {static_cast<__mmask32>(low), static_cast<__mmask32>(low >> 32),
-                                static_cast<__mmask32>(high), static_cast<__mmask32>(high >> 32)};
+    const UnitMasks masks = MasksForUnits(units);
     const ZLTchar* text = entry->text;
     for (int k = 0; k < 4; ++k) {
-        const __m512i lanes = _mm512_maskz_loadu_epi16(masks[k], text + 32 * k);
-        _mm512_mask_storeu_epi16(buffer + 32 * k, masks[k], lanes);
+        const __m512i lanes = _mm512_maskz_loadu_epi16(masks.part[k], text + 32 * k);
+        _mm512_mask_storeu_epi16(buffer + 32 * k, masks.part[k], lanes);
     }
     buffer[units] = 0;
     return 1;
@@ -166,10 +164,19 @@ static int32_t WholeCharacters(const ZLTchar* text, int32_t units) {
     return units > 0 && IsHighSurrogate(text[units - 1]) && IsLowSurrogate(text[units]) ? units - 1 : units;
 }
 
-// The rest of ConvertFitting, for a text whose conversion does not fit room
-// bytes; apart, so that the common path saves no registers.
-__attribute__((noinline)) static void ConvertPrefix(int32_t codePage, const ZLTchar* text, int32_t units,
-                                                    char* buffer, int room) {
+// Converts the first units units of text (units + 1 of them readable) and a
+// terminator into buffer (size bytes, 1 or more). Where they do not fit,
+// buffer receives the longest prefix of whole characters that fits with its
+// terminator (a conversion fails on a short buffer, so the prefix is found by
+// measuring prefixes, halving the range each time); an unknown code page
+// leaves an empty text.
+static void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
+    const int room = size - 1;  // for the text without its terminator
+    int written = units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
+    if (written > 0 || units == 0 || room == 0) {
+        buffer[written] = 0;
+        return;
+    }
     const int needed = PlatformConvertUnitsToCodePage(codePage, text, units, nullptr, 0);
     if (needed == 0 || needed <= room) {
         buffer[0] = 0;
@@ -189,24 +196,8 @@ __attribute__((noinline)) static void ConvertPrefix(int32_t codePage, const ZLTc
         }
     }
     const int32_t whole = WholeCharacters(text, fits);
-    const int written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
+    written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
     buffer[written] = 0;
-}
-
-// Converts the first units units of text (units + 1 of them readable) and a
-// terminator into buffer (size bytes, 1 or more). Where they do not fit,
-// buffer receives the longest prefix of whole characters that fits with its
-// terminator (a conversion fails on a short buffer, so the prefix is found by
-// measuring prefixes, halving the range each time); an unknown code page
-// leaves an empty text.
-static inline void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
-    const int room = size - 1;  // for the text without its terminator
-    int written = units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
-    if (written > 0 || units == 0 || room == 0) {
-        buffer[written] = 0;
-        return;
-    }
-    ConvertPrefix(codePage, text, units, buffer, room);
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t stringId, char* buffer,

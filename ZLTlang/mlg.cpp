@@ -12,6 +12,8 @@
 #define ZLT_X86 1
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include "support/unit_masks.h"
 #endif
 #endif
 
@@ -38,7 +40,8 @@ int g_hasSse2 = 0;
 #if defined(ZLT_X86) && defined(__x86_64__)
 static int HasMaskedMoves() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2") ? 1 : 0;
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") ? 1
+                                                                                                               : 0;
 }
 int g_hasMaskedMoves = HasMaskedMoves();
 #else
@@ -245,15 +248,11 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
 // when one is zero.
 __attribute__((target("avx512f,avx512bw,bmi,bmi2"), always_inline)) static inline uint32_t UnitsBeforeZeroMasked(
     const unsigned char* text, uint32_t units) {
-    // bzhi keeps every bit for a count of 64 or more.
-    const uint64_t lowMask = _bzhi_u64(~uint64_t(0), units);
-    const uint64_t highMask = _bzhi_u64(~uint64_t(0), units > 64 ? units - 64 : 0);
-    const __mmask32 masks[4] = {static_cast<__mmask32>(lowMask), static_cast<__mmask32>(lowMask >> 32),
-                                static_cast<__mmask32>(highMask), static_cast<__mmask32>(highMask >> 32)};
+    const UnitMasks masks = MasksForUnits(units);
     // Lanes past the text hold 0xFFFF.
     const __m512i past = _mm512_set1_epi16(-1);
     __m512i windows[4];
-    for (int k = 0; k < 4; ++k) windows[k] = _mm512_mask_loadu_epi16(past, masks[k], text + 64 * k);
+    for (int k = 0; k < 4; ++k) windows[k] = _mm512_mask_loadu_epi16(past, masks.part[k], text + 64 * k);
     const __m512i least = _mm512_min_epu16(_mm512_min_epu16(windows[0], windows[1]),
                                            _mm512_min_epu16(windows[2], windows[3]));
     if (__builtin_expect(_mm512_testn_epi16_mask(least, least) == 0, 1)) return units;
@@ -359,27 +358,27 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntries
                                                                                       uint32_t entryCount,
                                                                                       WalkPosition* position) {
     uint32_t i = position->i;
+    uint32_t at = position->at;
     uint32_t distinct = position->distinct;
+    const uint32_t have = image->have;
     unsigned char* const bytes = image->bytes;
-    const unsigned char* const limit = bytes + image->have;
     FirstEntry* const firsts = image->firsts;
-    unsigned char* entry = bytes + position->at;
-    while (i < entryCount && limit - entry >= static_cast<ptrdiff_t>(kMlgEntryHeaderSize)) {
+    while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize <= have) {
+        unsigned char* const entry = bytes + at;
         const uint32_t units = MlgReadU16(entry + 4);
-        unsigned char* const text = entry + kMlgEntryHeaderSize;
-        if (2 * static_cast<ptrdiff_t>(units) > limit - text) break;
-        unsigned char* const next = text + 2 * units;
-        const uint32_t at = static_cast<uint32_t>(entry - bytes);
+        const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
+        if (end > have) break;
         FirstEntry* first = ListEntry(image->present, firsts, &distinct, entry, at, units, i > 0);
         if (first) {
-            const uint32_t readable = static_cast<uint32_t>(limit - text);
+            const unsigned char* text = entry + kMlgEntryHeaderSize;
+            const uint32_t readable = have - at - kMlgEntryHeaderSize;
             first->length = static_cast<uint16_t>(units <= 128 ? UnitsBeforeZeroMasked(text, units)
                                                                : UnitsBeforeZero(text, units, readable));
         }
-        entry = next;
+        at = end;
         ++i;
     }
-    *position = {i, static_cast<uint32_t>(entry - bytes), distinct};
+    *position = {i, at, distinct};
 }
 #endif
 

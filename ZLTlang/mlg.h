@@ -42,7 +42,7 @@ extern int g_hasPopcount;
 // x86 builds that do not assume it; set before any table is built.
 extern int g_hasSse2;
 // 1 where the lookups' copies may use AVX-512 masked moves (x64 processors
-// with AVX-512 BW and BMI2, and a system that saves their registers).
+// with AVX-512 BW, BMI and BMI2, and a system that saves their registers).
 extern int g_hasMaskedMoves;
 
 // The number of set bits of word, without branches on its value.

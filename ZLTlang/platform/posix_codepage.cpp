@@ -27,6 +27,7 @@
 
 #include "support/codepage_list.h"
 #include "support/codepage_windows.h"
+#include "support/unit_masks.h"
 #include "support/utf.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,7 +43,8 @@ int g_codePageAvx2 = 0;
 static int HasAvx512() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2")
+                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
+                   __builtin_cpu_supports("bmi2")
                ? 1
                : 0;
 }
@@ -387,15 +389,10 @@ __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page,
 #endif
 
 #if defined(__x86_64__)
-// Rewrites, from the byte table, the units at the set bits of low (units 0 to
-// 63) and high (64 to 127).
-inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, uint64_t low, uint64_t high, char* into) {
-    for (; low; low &= low - 1) {
-        const unsigned k = static_cast<unsigned>(__builtin_ctzll(low));
-        into[k] = static_cast<char>(bytes[static_cast<uint16_t>(text[k])]);
-    }
-    for (; high; high &= high - 1) {
-        const unsigned k = 64 + static_cast<unsigned>(__builtin_ctzll(high));
+// Rewrites, from the byte table, the units at + k for each set bit k of units.
+inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, size_t at, uint64_t units, char* into) {
+    for (; units; units &= units - 1) {
+        const size_t k = at + static_cast<unsigned>(__builtin_ctzll(units));
         into[k] = static_cast<char>(bytes[static_cast<uint16_t>(text[k])]);
     }
 }
@@ -418,15 +415,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) void Si
     const __m512i windowUnits = _mm512_set1_epi16(128);
     __m512i window[2];
     for (int k = 0; k < 2; ++k) window[k] = _mm512_load_si512(page.window + 64 * k);
-    // bzhi keeps every bit for a count of 64 or more.
-    const uint64_t lowMask = _bzhi_u64(~uint64_t(0), static_cast<unsigned>(fits));
-    const uint64_t highMask = _bzhi_u64(~uint64_t(0), fits > 64 ? static_cast<unsigned>(fits - 64) : 0);
-    const __mmask32 masks[4] = {static_cast<__mmask32>(lowMask), static_cast<__mmask32>(lowMask >> 32),
-                                static_cast<__mmask32>(highMask), static_cast<__mmask32>(highMask >> 32)};
+    const UnitMasks masks = MasksForUnits(static_cast<uint32_t>(fits));
     uint64_t others[2] = {0, 0};
     const int rounds = fits > 64 ? 4 : 2;
     for (int k = 0; k < rounds; ++k) {
-        const __m512i lanes = _mm512_maskz_loadu_epi16(masks[k], text + 32 * k);
+        const __mmask32 mask = masks.part[k];
+        const __m512i lanes = _mm512_maskz_loadu_epi16(mask, text + 32 * k);
         const __mmask32 ascii = _mm512_testn_epi16_mask(lanes, high);
         const __mmask32 inRun = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(lanes, first), length);
         const __m512i offset = _mm512_sub_epi16(lanes, windowFirst);
@@ -434,10 +428,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) void Si
         const __m512i windowed = _mm512_permutex2var_epi8(window[0], offset, window[1]);
         __m512i bytes = _mm512_mask_sub_epi16(lanes, static_cast<__mmask32>(~ascii), lanes, difference);
         bytes = _mm512_mask_mov_epi16(bytes, inWindow, windowed);
-        _mm256_mask_storeu_epi8(into + 32 * k, masks[k], _mm512_maskz_cvtepi16_epi8(masks[k], bytes));
-        others[k / 2] |= static_cast<uint64_t>(masks[k] & ~(ascii | inRun | inWindow)) << (32 * (k % 2));
+        _mm256_mask_storeu_epi8(into + 32 * k, mask, _mm512_maskz_cvtepi16_epi8(mask, bytes));
+        others[k / 2] |= static_cast<uint64_t>(mask & ~(ascii | inRun | inWindow)) << (32 * (k % 2));
     }
-    if (others[0] | others[1]) PatchUnits(page.bytes, text, others[0], others[1], into);
+    if (others[0] | others[1]) {
+        PatchUnits(page.bytes, text, 0, others[0], into);
+        PatchUnits(page.bytes, text, 64, others[1], into);
+    }
 }
 #endif
 
