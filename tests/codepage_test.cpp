@@ -257,7 +257,7 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
         texts[1] += static_cast<char16_t>(next() % 3 == 0 ? 0x20 + next() % 0x5F : 0x80 + next() % 0x480);
     // Short texts, mixed and ASCII: the last units of each length, as a round of their own.
     std::u16string ascii;
-    for (int k = 0; k < 64; ++k) ascii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
+    for (int k = 0; k < 140; ++k) ascii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
     for (size_t n = 14; n <= 40; ++n) {
         texts.push_back(texts[1].substr(n * 7, n));
         texts.push_back(ascii.substr(n, n));
@@ -265,8 +265,6 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     // ASCII with one, two or three other units, at every place of texts of 1
     // to 40 units and about the ends of the 32-unit rounds up to 130: a round
     // where most units convert together and a few do not.
-    std::u16string longAscii;
-    for (int k = 0; k < 140; ++k) longAscii += static_cast<char16_t>(k % 7 == 0 ? u' ' : u'a' + k % 26);
     const char16_t others[] = {u'\u00E9', u'\u0153', u'\u0416', u'\u2026', u'\u20AC', u'\u0451', u'\u0105'};
     const size_t kinds = sizeof others / sizeof others[0];
     std::vector<size_t> lengths;
@@ -275,7 +273,7 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     for (size_t n : lengths) {
         for (size_t at = 0; at < n; ++at) {
             const char16_t other = others[(n + at) % kinds];
-            std::u16string one = longAscii.substr(0, n);
+            std::u16string one = ascii.substr(0, n);
             one[at] = other;
             texts.push_back(one);
             if (at + 3 < n) {
@@ -320,17 +318,10 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     };
 #ifndef _WIN32
     // With AVX-512 and AVX2 where the processor has them, and without.
-    const int foundAvx512 = g_codePageAvx512;
-    const int foundAvx2 = g_codePageAvx2;
-    const int paths[][2] = {{foundAvx512, foundAvx2}, {0, foundAvx2}, {0, 0}};
-    for (const auto& path : paths) {
-        SCOPED_TRACE(std::string(path[0] ? "AVX-512, " : "") + (path[1] ? "AVX2" : "without AVX2"));
-        g_codePageAvx512 = path[0];
-        g_codePageAvx2 = path[1];
+    ForEachPath(g_codePageAvx512, g_codePageAvx2, [&](int avx512, int avx2) {
+        SCOPED_TRACE(std::string(avx512 ? "AVX-512, " : "") + (avx2 ? "AVX2" : "without AVX2"));
         check();
-    }
-    g_codePageAvx512 = foundAvx512;
-    g_codePageAvx2 = foundAvx2;
+    });
 #else
     check();
 #endif

@@ -173,26 +173,19 @@ TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
         }
     }
     const std::vector<uint8_t> bytes = mlg::Build({{0, entries}}).bytes;
-    const int foundSse2 = g_hasSse2;
-    const int foundMasked = g_hasMaskedMoves;
-    const int paths[][2] = {{foundMasked, foundSse2}, {0, foundSse2}, {0, 0}};
-    for (const auto& path : paths) {
-        SCOPED_TRACE(std::string(path[0] ? "masked, " : "") + (path[1] ? "SSE2" : "without SSE2"));
-        g_hasMaskedMoves = path[0];
-        g_hasSse2 = path[1];
-        const int named = Name(Put("lengths" + std::to_string(path[0]) + std::to_string(path[1]) + ".mlg", bytes));
+    ForEachPath(g_hasMaskedMoves, g_hasSse2, [&](int masked, int sse2) {
+        SCOPED_TRACE(std::string(masked ? "masked, " : "") + (sse2 ? "SSE2" : "without SSE2"));
+        const int named = Name(Put("lengths" + std::to_string(masked) + std::to_string(sse2) + ".mlg", bytes));
         // Loaded at the first lookup.
         int32_t units = -1;
         const int looked = GetLanguageStringLengthW(index, 0, &units);
-        g_hasMaskedMoves = foundMasked;
-        g_hasSse2 = foundSse2;
         ASSERT_EQ(named, 1);
         ASSERT_EQ(looked, 1);
         for (uint32_t id = 0; id < expected.size(); ++id) {
             ASSERT_EQ(GetLanguageStringLengthW(index, id, &units), 1) << id;
             EXPECT_EQ(units, expected[id]) << id;
         }
-    }
+    });
 }
 
 TEST_F(Lookup, AbsentIdsLeaveTheBufferAlone) {
