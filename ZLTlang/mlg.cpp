@@ -353,7 +353,8 @@ static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount, WalkPos
 
 #if defined(ZLT_MASKED_SCAN)
 // The same with the texts of up to 128 units scanned under masks, which read
-// nothing past the text: every entry read whole is taken.
+// nothing past the text: every entry read whole is taken. A loop of its own,
+// since a scan built for AVX-512 cannot be inlined into a function that is not.
 __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntriesMasked(MlgImage* image,
                                                                                       uint32_t entryCount,
                                                                                       WalkPosition* position) {
