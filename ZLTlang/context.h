@@ -7,7 +7,7 @@
 #include "ZLTlang.h"
 #include "platform/platform.h"
 
-struct StringEntry;
+struct StringTable;
 struct PluralRule;
 
 // One configured language, from its settings section "Lang%03d".
@@ -26,8 +26,8 @@ struct LanguageContext {
     int32_t reloadPending;  // 1: load the StringTable before the next lookup
     int32_t mlgPathLength;  // UTF-16 units, terminator excluded
     ZLTchar* mlgPath;       // null exactly when mlgPathLength is 0
-    uint32_t stringCount;
-    StringEntry* strings;       // sorted by id
+    uint32_t stringCount;       // ids in the table
+    StringTable* strings;       // null when no table is loaded
     int32_t isUnicodePlatform;  // 1: open MLG files by their UTF-16 name
     int32_t catalogueLoaded;
 };

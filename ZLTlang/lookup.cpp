@@ -44,11 +44,11 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
     return 1;
 }
 
-// Loads the table when a load is pending, then finds the record of stringId;
+// Loads the table when a load is pending, then finds the text of stringId;
 // null when the id is not in the table.
-static inline const StringEntry* FindString(LanguageContext* context, uint32_t stringId) {
+static inline const ZLTchar* FindString(LanguageContext* context, uint32_t stringId) {
     if (context->reloadPending == 1) LoadStringTable(context);
-    return FindStringEntry(context->strings, context->stringCount, stringId);
+    return FindStringText(context->strings, stringId);
 }
 
 // Moves n bytes, n a constant that the compiler turns into register moves.
@@ -99,9 +99,9 @@ static inline int WriteText(ZLTchar* buffer, const ZLTchar* text, uint32_t units
     return 1;
 }
 
-// The units of entry's text that a buffer of maxChars units takes.
-static inline uint32_t UnitsFitting(const StringEntry* entry, int maxChars) {
-    uint32_t units = entry->length;
+// The units of a table's text that a buffer of maxChars units takes.
+static inline uint32_t UnitsFitting(const ZLTchar* text, int maxChars) {
+    uint32_t units = StringTextLength(text);
     if (maxChars <= 0)
         units = 0;
     else if (units > static_cast<uint32_t>(maxChars))
@@ -111,9 +111,9 @@ static inline uint32_t UnitsFitting(const StringEntry* entry, int maxChars) {
 
 // GetLanguageStringW of a context with a valid buffer.
 static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
-    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
-    if (!entry) return 0;
-    return WriteText(buffer, entry->text, UnitsFitting(entry, maxChars));
+    const ZLTchar* text = FindStringText(context->strings, stringId);
+    if (!text) return 0;
+    return WriteText(buffer, text, UnitsFitting(text, maxChars));
 }
 
 #if defined(ZLT_MASKED_MOVES)
@@ -124,12 +124,11 @@ static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTch
 // Units outside a mask are neither read nor written.
 __attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyStringWMasked(
     LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
-    const StringEntry* entry = FindStringEntry(context->strings, context->stringCount, stringId);
-    if (!entry) return 0;
-    const uint32_t units = UnitsFitting(entry, maxChars);
-    if (units > 128) return WriteLongText(buffer, entry->text, units);
+    const ZLTchar* text = FindStringText(context->strings, stringId);
+    if (!text) return 0;
+    const uint32_t units = UnitsFitting(text, maxChars);
+    if (units > 128) return WriteLongText(buffer, text, units);
     const UnitMasks masks = MasksForUnits(units);
-    const ZLTchar* text = entry->text;
     for (int k = 0; k < 4; ++k) {
         const __m512i lanes = _mm512_maskz_loadu_epi16(masks.part[k], text + 32 * k);
         _mm512_mask_storeu_epi16(buffer + 32 * k, masks.part[k], lanes);
@@ -212,22 +211,23 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     // bytes, past a 32-bit count).
     if (bufferSize < 0 || bufferSize == INT32_MAX || (!buffer && bufferSize != 0)) return 0;
     int32_t codePage = context->languages[context->activeLanguage].codePage;
-    const StringEntry* entry = FindString(context, stringId);
-    if (!entry) return 0;
+    const ZLTchar* text = FindString(context, stringId);
+    if (!text) return 0;
     // The text as GetLanguageStringW would cut it to bufferSize units; one
     // that then does not fit is cut to whole characters, and an unknown code
     // page leaves an empty text rather than an unterminated fragment.
-    const int32_t units = entry->length < bufferSize ? entry->length : bufferSize;
-    if (bufferSize > 0) ConvertFitting(codePage, entry->text, units, buffer, bufferSize);
+    const int32_t length = static_cast<int32_t>(StringTextLength(text));
+    const int32_t units = length < bufferSize ? length : bufferSize;
+    if (bufferSize > 0) ConvertFitting(codePage, text, units, buffer, bufferSize);
     return 1;
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringLengthW(uint32_t index, uint32_t stringId, int32_t* unitsOut) {
     LanguageContext* context = FindContext(index);
     if (!context || !unitsOut) return 0;
-    const StringEntry* entry = FindString(context, stringId);
-    if (!entry) return 0;
-    *unitsOut = entry->length;
+    const ZLTchar* text = FindString(context, stringId);
+    if (!text) return 0;
+    *unitsOut = static_cast<int32_t>(StringTextLength(text));
     return 1;
 }
 
@@ -235,10 +235,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_
                                                          int32_t bufferSize) {
     LanguageContext* context = FindContext(index);
     if (!context || !buffer || bufferSize < 1) return 0;
-    const StringEntry* entry = FindString(context, stringId);
-    if (!entry) return 0;
-    const ZLTchar* text = entry->text;
-    const uint32_t units = entry->length;
+    const ZLTchar* text = FindString(context, stringId);
+    if (!text) return 0;
+    const uint32_t units = StringTextLength(text);
     // Whole characters while they fit beside the terminator; an unpaired
     // surrogate becomes U+FFFD, as Windows converts it.
     int32_t written = 0;
@@ -260,9 +259,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringViewW(uint32_t index, uint
                                                             int32_t* unitsOut) {
     LanguageContext* context = FindContext(index);
     if (!context || !textOut || !unitsOut) return 0;
-    const StringEntry* entry = FindString(context, stringId);
-    if (!entry) return 0;
-    *textOut = entry->text;
-    *unitsOut = entry->length;
+    const ZLTchar* text = FindString(context, stringId);
+    if (!text) return 0;
+    *textOut = text;
+    *unitsOut = static_cast<int32_t>(StringTextLength(text));
     return 1;
 }

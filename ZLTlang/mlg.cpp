@@ -17,15 +17,6 @@
 #endif
 #endif
 
-#if defined(ZLT_X86)
-static int HasPopcount() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_POPCNT) ? 1 : 0;
-}
-int g_hasPopcount = HasPopcount();
-#else
-int g_hasPopcount = 0;
-#endif
 #if defined(ZLT_X86) && !defined(__SSE2__)
 static int HasSse2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
@@ -48,9 +39,9 @@ int g_hasMaskedMoves = HasMaskedMoves();
 int g_hasMaskedMoves = 0;
 #endif
 
-void ReleaseStringTable(StringEntry* table, uint32_t count) {
+void ReleaseStringTable(StringTable* table) {
     if (!table) return;
-    PlatformGlobalRelease(StringTableTailOf(table, count)->block);
+    PlatformGlobalRelease(table->block);
     PlatformGlobalRelease(table);
 }
 
@@ -64,19 +55,10 @@ static PlatformFile* OpenMlgFile(const LanguageContext* context, uint64_t* size)
 }
 
 void ClearStringTable(LanguageContext* context) {
-    ReleaseStringTable(context->strings, context->stringCount);
+    ReleaseStringTable(context->strings);
     context->stringCount = 0;
     context->strings = nullptr;
 }
-
-// The first entry of an id, as the walk over the block found it: all that
-// the index needs, so that placing the records does not read the block again.
-struct FirstEntry {
-    uint32_t text;  // offset of the text in the block's bytes
-    uint16_t id;
-    uint16_t length;  // units before the text's first zero unit
-    uint16_t extra;
-};
 
 // The active language's block as read from the file: its bytes from the block
 // header on, and what the walk over its entries found.
@@ -86,10 +68,9 @@ struct MlgImage {
     uint32_t have;         // bytes read so far, from the block header on
     uint32_t size;         // after the walk: bytes of the block header and the entries
     uint32_t entryCount;
-    FirstEntry* firsts;  // a global block: the first entry of each id, in file order
-    uint32_t distinct;   // entries in firsts
-    uint64_t present[kIdBuckets];  // bit k of word w: id w * 64 + k
-    int located;                   // 0: the block is missing or damaged
+    StringTable* table;  // a global block: the index the walk writes
+    uint32_t distinct;   // ids indexed
+    int located;         // 0: the block is missing or damaged
 };
 
 // The file's first bytes, read at once: the header, the offsets of the first
@@ -291,33 +272,40 @@ static void HostOrder(unsigned char* text, uint32_t units) {
     }
 }
 
+// Writes a unit in the host's order at to.
+static inline void PutUnit(unsigned char* to, uint32_t value) {
+    const uint16_t unit = static_cast<uint16_t>(value);
+    memcpy(to, &unit, sizeof unit);
+}
+
 // Notes the entry at offset at (entry: its bytes, units its text's units, all
 // read): terminates the text before it (notFirst) by a zero unit over its
-// first two bytes, and, for the first entry of its id, marks the id present
-// and lists the entry, its text in the host's order. The listed entry, whose
-// length the caller sets, or null for a later entry of an id.
-static inline FirstEntry* ListEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
-                                    uint32_t at, uint32_t units, bool notFirst) {
+// first two bytes, and, for the first entry of its id, marks the id present,
+// indexes its text, turns the text into the host's order and writes its extra
+// value in front of it. The text, whose length the caller writes in front of
+// it, or null for a later entry of an id.
+static inline unsigned char* IndexEntry(StringTable* table, uint32_t* distinct, unsigned char* entry, uint32_t at,
+                                        uint32_t units, bool notFirst) {
     const uint32_t extra = MlgReadU16(entry);
     const uint32_t id = MlgReadU16(entry + 2);
     if (notFirst) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
-    uint64_t& word = present[id >> kIdBucketShift];
+    uint64_t& word = table->present[id >> kIdWordShift];
     const uint64_t bit = uint64_t(1) << (id & 63);
     if (word & bit) return nullptr;
     word |= bit;
-    HostOrder(entry + kMlgEntryHeaderSize, units);
-    FirstEntry& first = firsts[(*distinct)++];
-    first.text = at + kMlgEntryHeaderSize;
-    first.id = static_cast<uint16_t>(id);
-    first.extra = static_cast<uint16_t>(extra);
-    return &first;
+    table->textAt[id] = at + kMlgEntryHeaderSize;
+    ++*distinct;
+    unsigned char* const text = entry + kMlgEntryHeaderSize;
+    HostOrder(text, units);
+    PutUnit(text - 2 * sizeof(ZLTchar), extra);
+    return text;
 }
-// ListEntry with the listed entry's length; readable bytes have been read
+// IndexEntry with the indexed text's length; readable bytes have been read
 // from its text on.
-static inline void NoteEntry(uint64_t* present, FirstEntry* firsts, uint32_t* distinct, unsigned char* entry,
-                             uint32_t at, uint32_t units, uint32_t readable, bool notFirst) {
-    FirstEntry* first = ListEntry(present, firsts, distinct, entry, at, units, notFirst);
-    if (first) first->length = static_cast<uint16_t>(UnitsBeforeZero(entry + kMlgEntryHeaderSize, units, readable));
+static inline void NoteEntry(StringTable* table, uint32_t* distinct, unsigned char* entry, uint32_t at,
+                             uint32_t units, uint32_t readable, bool notFirst) {
+    unsigned char* text = IndexEntry(table, distinct, entry, at, units, notFirst);
+    if (text) PutUnit(text - sizeof(ZLTchar), UnitsBeforeZero(text, units, readable));
 }
 
 // Where a walk over the entries has come: entry i, at offset at, distinct
@@ -338,13 +326,13 @@ static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount, WalkPos
     uint32_t distinct = position->distinct;
     const uint32_t have = image->have;
     unsigned char* const bytes = image->bytes;
-    FirstEntry* const firsts = image->firsts;
+    StringTable* const table = image->table;
     while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + kZeroScanWindowBytes <= have) {
         unsigned char* const entry = bytes + at;
         const uint32_t units = MlgReadU16(entry + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (end > have) break;
-        NoteEntry(image->present, firsts, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
+        NoteEntry(table, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
         at = end;
         ++i;
     }
@@ -363,18 +351,17 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntries
     uint32_t distinct = position->distinct;
     const uint32_t have = image->have;
     unsigned char* const bytes = image->bytes;
-    FirstEntry* const firsts = image->firsts;
+    StringTable* const table = image->table;
     while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize <= have) {
         unsigned char* const entry = bytes + at;
         const uint32_t units = MlgReadU16(entry + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (end > have) break;
-        FirstEntry* first = ListEntry(image->present, firsts, &distinct, entry, at, units, i > 0);
-        if (first) {
-            const unsigned char* text = entry + kMlgEntryHeaderSize;
+        unsigned char* text = IndexEntry(table, &distinct, entry, at, units, i > 0);
+        if (text) {
             const uint32_t readable = have - at - kMlgEntryHeaderSize;
-            first->length = static_cast<uint16_t>(units <= 128 ? UnitsBeforeZeroMasked(text, units)
-                                                               : UnitsBeforeZero(text, units, readable));
+            PutUnit(text - sizeof(ZLTchar),
+                    units <= 128 ? UnitsBeforeZeroMasked(text, units) : UnitsBeforeZero(text, units, readable));
         }
         at = end;
         ++i;
@@ -384,21 +371,20 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntries
 #endif
 
 // Checks the block header and walks the entries once, reading the block as
-// far as they reach, noting the ids present and the first entry of each id
-// in image->firsts, which is allocated here. Each text is turned into the
-// host's order and terminated in place by a zero unit over the first two
-// bytes of the entry behind it, once they have been read, or over the two
-// bytes to spare behind the block. 0 when memory runs out before the walk or
-// a read falls short; 1 otherwise, image->located telling whether the block
-// is whole.
+// far as they reach and indexing the first entry of each id in image->table,
+// which is allocated here. Each text is terminated in place by a zero unit
+// over the first two bytes of the entry behind it, once they have been read,
+// or over the two bytes to spare behind the block. 0 when memory runs out
+// before the walk or a read falls short; 1 otherwise, image->located telling
+// whether the block is whole.
 static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32_t language, MlgImage* image) {
     uint32_t entryCount = 0;
     if (MlgCheckBlockHeader(image->bytes, blockAt, size, language, &entryCount) != kMlgSound) return 1;
-    // A lookup finds one entry of an id: at most 65536 are listed.
-    const uint32_t listed = entryCount == 0 ? 1 : entryCount < 0x10000u ? entryCount : 0x10000u;
-    image->firsts = static_cast<FirstEntry*>(PlatformGlobalAllocateUnfilled(sizeof(FirstEntry) * listed));
-    if (!image->firsts) return 0;
-    memset(image->present, 0, sizeof image->present);
+    // Offsets are written for the ids present only, so only the marks are cleared.
+    image->table = static_cast<StringTable*>(PlatformGlobalAllocateUnfilled(sizeof(StringTable)));
+    if (!image->table) return 0;
+    image->table->block = nullptr;
+    memset(image->table->present, 0, sizeof image->table->present);
     const uint32_t rest = size - blockAt;  // the file's bytes from the block on
     uint32_t at = kMlgBlockHeaderSize;
     uint32_t distinct = 0;
@@ -421,8 +407,8 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
         const uint32_t units = MlgReadU16(image->bytes + at + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (!Reach(file, blockAt, size, end, image)) return 0;
-        NoteEntry(image->present, image->firsts, &distinct, image->bytes + at, at, units,
-                  image->have - at - kMlgEntryHeaderSize, i > 0);
+        NoteEntry(image->table, &distinct, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize,
+                  i > 0);
         at = end;
         ++i;
     }
@@ -436,8 +422,8 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
 
 // Releases what image holds.
 static void ReleaseImage(MlgImage* image) {
-    PlatformGlobalRelease(image->firsts);
-    image->firsts = nullptr;
+    PlatformGlobalRelease(image->table);
+    image->table = nullptr;
     PlatformGlobalRelease(image->bytes);
     image->bytes = nullptr;
 }
@@ -454,7 +440,7 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     image->have = 0;
     image->size = 0;
     image->entryCount = 0;
-    image->firsts = nullptr;
+    image->table = nullptr;
     image->distinct = 0;
     image->located = 0;
     if (context->mlgPathLength <= 0) return 0;
@@ -499,43 +485,17 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     return read;
 }
 
-// Replaces the context's table with the index of image's block, which the
-// table takes over. 0 when the block is missing or damaged or memory runs
-// out; the context is then left without a table and image->bytes is still
-// the caller's.
-//
-// Only the first entry of each id gets a record: the table holds at most
-// 65536, however many entries the block stores. Each record's place follows
-// from its bucket's bitmap of ids, so nothing is sorted.
-static int BuildTable(LanguageContext* context, MlgImage* image) {
+// Replaces the context's table with image's index of its block, which the
+// table takes over. 0 when the block is missing or damaged; the context is
+// then left without a table and image still holds both blocks.
+static int InstallTable(LanguageContext* context, MlgImage* image) {
     ClearStringTable(context);
     if (!image->located) return 0;
-    const uint32_t distinct = image->distinct;
-
-    // Every byte of the records and the buckets is written below.
-    StringEntry* table = static_cast<StringEntry*>(PlatformGlobalAllocateUnfilled(StringTableBytes(distinct)));
-    if (!table) return 0;
-    IdBucket* buckets = StringTableBuckets(table, distinct);
-    for (uint32_t b = 0, first = 0; b < kIdBuckets; ++b) {
-        buckets[b].present = image->present[b];
-        buckets[b].first = first;
-        buckets[b].spare = 0;
-        first += CountBits(image->present[b]);
-    }
-    StringTableTailOf(table, distinct)->block = image->bytes;
-
-    const unsigned char* bytes = image->bytes;
-    for (uint32_t k = 0; k < distinct; ++k) {
-        const FirstEntry& first = image->firsts[k];
-        const IdBucket& bucket = buckets[first.id >> kIdBucketShift];
-        StringEntry& record = table[bucket.first + IdRank(bucket, first.id & 63)];
-        record.text = reinterpret_cast<const ZLTchar*>(bytes + first.text);
-        record.length = first.length;
-        record.extra = first.extra;
-        record.id = first.id;
-    }
-    context->strings = table;
-    context->stringCount = distinct;
+    image->table->block = image->bytes;
+    context->strings = image->table;
+    context->stringCount = image->distinct;
+    image->bytes = nullptr;
+    image->table = nullptr;
     return 1;
 }
 
@@ -543,11 +503,10 @@ int LoadStringTable(LanguageContext* context) {
     // A file that cannot be read changes nothing: the table stays.
     MlgImage image;
     if (!ReadImage(context, &image)) return 0;
-    // Once it is read, a failure leaves the context without a table.
-    const int built = BuildTable(context, &image);
-    if (built) image.bytes = nullptr;  // the table's now
+    // Once it is read, a damaged block leaves the context without a table.
+    const int installed = InstallTable(context, &image);
     ReleaseImage(&image);
-    if (!built) return 0;
+    if (!installed) return 0;
     context->reloadPending = 0;
     return 1;
 }

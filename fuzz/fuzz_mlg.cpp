@@ -36,11 +36,15 @@ Text Visible(const Text& units) { return units.substr(0, units.find(u'\0')); }
 
 using Row = std::tuple<uint32_t, uint32_t, Text>;
 
+// The table's texts in id order, each with the length written in front of it.
 std::vector<Row> TableRows(const LanguageContext* c) {
     std::vector<Row> rows;
-    for (uint32_t i = 0; i < c->stringCount; ++i) {
-        FUZZ_CHECK(c->strings[i].text != nullptr);
-        rows.emplace_back(c->strings[i].id, c->strings[i].extra, Visible(c->strings[i].text));
+    for (uint32_t id = 0; id < kIdCount; ++id) {
+        const ZLTchar* text = FindStringText(c->strings, id);
+        if (!text) continue;
+        Text visible = Visible(text);
+        FUZZ_CHECK(StringTextLength(text) == visible.size());
+        rows.emplace_back(id, StringTextExtra(text), visible);
     }
     return rows;
 }
@@ -48,7 +52,7 @@ std::vector<Row> TableRows(const LanguageContext* c) {
 void CheckInvariants(const LanguageContext* c) {
     FUZZ_CHECK(c->strings != nullptr || c->stringCount == 0);
     FUZZ_CHECK((c->mlgPath == nullptr) == (c->mlgPathLength == 0));
-    for (uint32_t i = 1; i < c->stringCount; ++i) FUZZ_CHECK(c->strings[i - 1].id <= c->strings[i].id);
+    FUZZ_CHECK(TableRows(c).size() == c->stringCount);
 }
 
 // Every W lookup of id, at several capacities, in buffers of exactly the size
@@ -158,12 +162,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Lookups: the first stored ids and their neighbours, the extremes and ids
     // beyond 16 bits; one of them also with a capacity beyond any text.
     std::vector<uint32_t> ids = {0, 1, 0xFFFF, 0x10000, 0xFFFFFFFFu};
-    for (uint32_t i = 0; i < c->stringCount && i < 8; ++i) {
-        ids.push_back(c->strings[i].id);
-        ids.push_back(c->strings[i].id + 1);
+    const std::vector<Row> rows = TableRows(c);
+    for (size_t i = 0; i < rows.size() && i < 8; ++i) {
+        ids.push_back(std::get<0>(rows[i]));
+        ids.push_back(std::get<0>(rows[i]) + 1);
     }
     std::vector<std::pair<uint32_t, Text>> table;
-    for (uint32_t i = 0; i < c->stringCount; ++i) table.emplace_back(c->strings[i].id, Visible(c->strings[i].text));
+    for (const Row& row : rows) table.emplace_back(std::get<0>(row), std::get<2>(row));
     for (size_t k = 0; k < ids.size(); ++k) {
         uint32_t id = ids[k];
         // A file that does not load is read again by every lookup: one id will do.

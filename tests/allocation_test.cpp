@@ -330,8 +330,8 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         std::string outcome;
         if (c->stringCount == 1000 && c->reloadPending == 0) {
             outcome = "loaded";
-            for (uint32_t i = 0; i < 1000; ++i) EXPECT_EQ(c->strings[i].id, i);
-        } else if (c->stringCount == 1 && c->strings && c->strings[0].id == 7) {
+            for (uint32_t i = 0; i < 1000; ++i) EXPECT_NE(FindStringText(c->strings, i), nullptr) << i;
+        } else if (c->stringCount == 1 && FindStringText(c->strings, 7)) {
             outcome = "unchanged";
         } else if (c->stringCount == 0 && !c->strings) {
             outcome = "empty";
@@ -347,9 +347,9 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         EXPECT_EQ(c->stringCount, 1000u);
         return failed;
     });
-    // The block's bytes and the list of each id's first entry (the old table
-    // stays), then the index (the table goes).
-    std::map<std::string, int> expected = {{"unchanged", 2}, {"empty", 1}, {"no failure, loaded", 1}};
+    // The block's bytes and the index, both taken before the walk: the old
+    // table stays.
+    std::map<std::string, int> expected = {{"unchanged", 2}, {"no failure, loaded", 1}};
     EXPECT_EQ(outcomes, expected);
 }
 
@@ -368,7 +368,7 @@ TEST_F(AllocationTest, GetLanguageStringA) {
         bool pendingLoad;
         int failures;  // with a pending load, its blocks: A allocates nothing of its own
     };
-    for (Row row : {Row{"table loaded", false, 0}, Row{"load pending", true, 3}}) {
+    for (Row row : {Row{"table loaded", false, 0}, Row{"load pending", true, 2}}) {
         SCOPED_TRACE(row.name);
         int failures = 0;
         Sweep(20, [&](long n) {

@@ -17,18 +17,19 @@
 // block 1 holds id 10 'Oui'.
 inline mlg::Image SampleImage() { return mlg::Build({{0, {{20, 7, u"No"}, {10, 0, u"Yes"}}}, {1, {{10, 0, u"Oui"}}}}); }
 
-// One StringEntry as {id, extra, text}.
+// One indexed text as {id, extra, text}.
 using Row = std::tuple<uint32_t, uint32_t, std::u16string>;
 
 // The loader tests call LoadStringTable directly: what it made, and what it
-// kept after a failure, is the record's table.
+// kept after a failure, is the record's table, read here in id order.
 inline std::vector<Row> RowsOf(const LanguageContext* c) {
     std::vector<Row> rows;
-    for (uint32_t i = 0; c->strings && i < c->stringCount; ++i) {
-        const StringEntry& e = c->strings[i];
-        std::u16string text;
-        for (const ZLTchar* p = e.text; p && *p; ++p) text.push_back(static_cast<char16_t>(*p));
-        rows.emplace_back(e.id, e.extra, text);
+    for (uint32_t id = 0; id < kIdCount; ++id) {
+        const ZLTchar* text = FindStringText(c->strings, id);
+        if (!text) continue;
+        std::u16string units;
+        for (const ZLTchar* p = text; *p; ++p) units.push_back(static_cast<char16_t>(*p));
+        rows.emplace_back(id, StringTextExtra(text), units);
     }
     return rows;
 }

@@ -58,7 +58,7 @@ using Loader = MlgFixture;
 
 TEST(MlgImage, BuilderWritesTheSampleByteForByte) { EXPECT_EQ(SampleImage().bytes, kSample); }
 
-TEST_F(Loader, BlocksLoadSortedWithTheirOwnTexts) {
+TEST_F(Loader, BlocksLoadWithTheirOwnTexts) {
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -108,23 +108,21 @@ TEST_F(Loader, BlocksLoadSortedWithTheirOwnTexts) {
             EXPECT_EQ(c->strings, nullptr);
         }
         std::vector<Row> rows = RowsOf(c);
-        EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
-                                   [](const Row& a, const Row& b) { return std::get<0>(a) < std::get<0>(b); }));
-        // Equal ids may come in either order.
-        std::vector<Row> expected = k.rows;
-        std::sort(rows.begin(), rows.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(rows, expected);
-        for (uint32_t i = 0; i < c->stringCount; ++i) EXPECT_NE(c->strings[i].text, nullptr);
+        EXPECT_EQ(rows, k.rows);
+        // The length in front of each text is that of its units before the first zero.
+        for (const Row& row : rows)
+            EXPECT_EQ(StringTextLength(FindStringText(c->strings, std::get<0>(row))), std::get<2>(row).size());
     }
 }
 
 TEST_F(Loader, StoredZeroUnitsAreCopiedAndTerminated) {
     ASSERT_EQ(Load(Put("zero.mlg", mlg::Build({{0, {{1, 0, std::u16string(u"ab\0cd", 5)}}}}).bytes), 0), 1);
     ASSERT_EQ(c->stringCount, 1u);
-    const ZLTchar* text = c->strings[0].text;
+    const ZLTchar* text = FindStringText(c->strings, 1);
+    ASSERT_NE(text, nullptr);
     const ZLTchar expected[] = {'a', 'b', 0, 'c', 'd', 0};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(text[i], expected[i]) << i;
+    EXPECT_EQ(StringTextLength(text), 2u);
 }
 
 // Each way a load can fail, after a good load: the result, reloadPending,
@@ -148,18 +146,17 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
         {"file missing", [&] { Name(missing); }, 0, true},
         {"a directory", [&] { Name(directory); }, 0, true},
         {"image allocation fails", [] {}, 1, true},
-        {"first-entry list allocation fails", [] {}, 2, true},
+        {"index allocation fails", [] {}, 2, true},
         {"signature not KW", [&] { Name(badSignature); }, 0, false},
         {"signature Kw", [&] { Name(lowerCaseSignature); }, 0, false},
         {"index above maxLanguage", [&] { c->activeLanguage = 2; }, 0, false},
         {"index -1", [&] { c->activeLanguage = -1; }, 0, false},
         {"blockLanguage differs", [&] { Name(wrongBlock); }, 0, false},
-        {"index allocation fails", [] {}, 3, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(Load(good, 0), 1);
-        const StringEntry* before = c->strings;
+        const StringTable* before = c->strings;
         const long blocks = PlatformTestBlocksAllocated();
         k.arrange();
         c->reloadPending = 1;
@@ -194,7 +191,7 @@ TEST_F(Loader, SizeLimitIsTestedBeforeTheImageIsAllocated) {
         {0x1FFFFFFFu, true},
     };
     ASSERT_EQ(Load(Put("good.mlg", kSample), 0), 1);
-    const StringEntry* before = c->strings;
+    const StringTable* before = c->strings;
     const long blocks = PlatformTestBlocksAllocated();
     for (const Case& k : cases) {
         SCOPED_TRACE(k.size);
@@ -305,8 +302,9 @@ TEST_F(Loader, LargeBlocksAreReadWhole) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(RowsOf(c), expected);
         // The texts lie where UTF-16 reads them.
-        for (uint32_t i = 0; i < c->stringCount; ++i)
-            ASSERT_EQ(reinterpret_cast<uintptr_t>(c->strings[i].text) % alignof(ZLTchar), 0u) << i;
+        for (const Row& row : RowsOf(c))
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(FindStringText(c->strings, std::get<0>(row))) % alignof(ZLTchar), 0u)
+                << std::get<0>(row);
     }
 }
 
@@ -322,8 +320,7 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
                                  std::u16string(units, static_cast<char16_t>(u'a' + (k + language) % 26))});
         return b;
     };
-    // About 400 KiB, 440 KiB, 1.2 MiB and 10 KiB, and 1 MiB with an index of
-    // 280 KiB (x86) or 370 KiB (x64).
+    // About 400 KiB, 440 KiB, 1.2 MiB, 10 KiB and 1 MiB; each index is 264 KiB.
     const std::vector<mlg::Block> blocks = {block(0, 2000, 100), block(1, 2000, 110), block(2, 2000, 300),
                                             block(3, 100, 50), block(4, 22000, 20)};
     const WString file = Put("spare.mlg", mlg::Build(blocks).bytes);
@@ -332,13 +329,12 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
         for (const mlg::Entry& e : blocks[language].entries) expected.emplace_back(e.id, e.extra, e.text);
         return expected;
     };
-    auto blockOf = [&]() -> const void* { return StringTableTailOf(c->strings, c->stringCount)->block; };
+    auto blockOf = [&]() -> const void* { return c->strings->block; };
     // What a load does with the spare it finds (kept: left as the spare, if
-    // any), and what is the spare afterwards: the block of the table it
-    // replaced, the one it found, or the load's list of first entries (the
-    // new index took the spare, and the list, released last, is large).
+    // any, or taken by the index), and what is the spare afterwards: the block
+    // of the table it replaced or the one it found.
     enum Spare { kTaken, kKept };
-    enum After { kReplaced, kFound, kList };
+    enum After { kReplaced, kFound };
     struct Step {
         int language;
         const char* name;
@@ -357,8 +353,8 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
         {2, "more than twice as large", kKept, kReplaced},  // the larger of the two released kept
         {3, "a small block", kKept, kReplaced},
         {0, "less than half the spare", kKept, kFound},
-        {4, "a large index too", kTaken, kList},
-        {4, "the larger of the released index and block kept", kKept, kReplaced},
+        {4, "a large block", kTaken, kReplaced},
+        {4, "again, with a spare too small", kKept, kReplaced},
         {4, "and the block taken again", kTaken, kReplaced},
     };
     for (const Step& step : steps) {
@@ -367,13 +363,7 @@ TEST_F(Loader, LargeBlocksAreReusedAcrossLoads) {
         ASSERT_EQ(Load(file, step.language), 1);
         EXPECT_EQ(RowsOf(c), rows(step.language));
         EXPECT_EQ(blockOf() == spare, step.spare == kTaken);
-        if (step.after == kList) {
-            EXPECT_NE(PlatformTestSpareBlock(), nullptr);
-            EXPECT_NE(PlatformTestSpareBlock(), previous);
-            EXPECT_NE(PlatformTestSpareBlock(), blockOf());
-        } else {
-            EXPECT_EQ(PlatformTestSpareBlock(), step.after == kReplaced ? previous : spare);
-        }
+        EXPECT_EQ(PlatformTestSpareBlock(), step.after == kReplaced ? previous : spare);
         previous = blockOf();
     }
 }
@@ -408,9 +398,7 @@ TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
         Name(Put(std::string(k.name) + ".mlg", k.bytes));
         c->activeLanguage = k.language;
         const long blocks = PlatformTestBlocksAllocated();
-        // The block's bytes and the list of each id's first entry are the
-        // first allocations; the index would be the third, and every refusal
-        // comes before it.
+        // The block's bytes and the index are the only allocations.
         PlatformTestFailAllocation(3);
         EXPECT_EQ(LoadStringTable(c), 0);
         EXPECT_TRUE(PlatformTestFailurePending()) << "an index was allocated";
