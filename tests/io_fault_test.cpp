@@ -39,13 +39,17 @@ long Sweep(const Fault& fault, Call call, Check check) {
 }
 
 // A table larger than the loader's first read of the file's head, so that
-// the block takes reads of its own: more than one, as it is larger than a
-// read step.
+// the block takes reads of its own. Language 1's offset points into its
+// middle, where the loader expects it to end: the rest is read on in reads
+// of at most a read step.
+const uint32_t kExpectedEnd = 64 * 1024;
 mlg::Image LargeImage() {
     mlg::Block block{0, {}};
     for (uint16_t id = 0; id < 3000; ++id)
         block.entries.push_back({id, 0, std::u16string(20, static_cast<char16_t>(u'a' + id % 26))});
-    return mlg::Build({block});
+    mlg::Image image = mlg::Build({block, {1, {}}});
+    mlg::PutU32(image.bytes, 12, kExpectedEnd);
+    return image;
 }
 
 class MlgFaults : public MlgFixture {};
@@ -82,10 +86,12 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
                 }
                 ASSERT_EQ(Load(first, 0), 1);
             });
-        // The open with the size, the file's head, and the block, 138 KB, in
-        // reads of at most a read step.
+        // The open with the size, the file's head, the block up to where it
+        // was expected to end, and the rest, 74 KB, in reads of at most a read
+        // step.
         const long step = static_cast<long>(PlatformFileReadStep());
-        EXPECT_EQ(met, 2 + (static_cast<long>(LargeImage().bytes.size()) + step - 1) / step);
+        const long rest = static_cast<long>(LargeImage().bytes.size() - kExpectedEnd);
+        EXPECT_EQ(met, 3 + (rest + step - 1) / step);
         EXPECT_EQ(Load(second, 0), 1);
         EXPECT_EQ(RowsOf(c), secondRows);
     }

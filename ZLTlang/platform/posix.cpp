@@ -152,8 +152,11 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
     return done;
 }
 
-// A read is one system call, and 128 KiB stays in the second-level cache.
-uint32_t PlatformFileReadStep() { return 128 * 1024; }
+// A read is one system call. Walking a block read at once from the
+// last-level cache measures faster than walking it in reads of 128 KiB from
+// the second-level cache, which take more calls; 8 MiB stays within the
+// last-level cache of most processors.
+uint32_t PlatformFileReadStep() { return 8 * 1024 * 1024; }
 
 void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
