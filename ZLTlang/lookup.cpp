@@ -163,19 +163,11 @@ static int32_t WholeCharacters(const ZLTchar* text, int32_t units) {
     return units > 0 && IsHighSurrogate(text[units - 1]) && IsLowSurrogate(text[units]) ? units - 1 : units;
 }
 
-// Converts the first units units of text (units + 1 of them readable) and a
-// terminator into buffer (size bytes, 1 or more). Where they do not fit,
-// buffer receives the longest prefix of whole characters that fits with its
-// terminator (a conversion fails on a short buffer, so the prefix is found by
-// measuring prefixes, halving the range each time); an unknown code page
-// leaves an empty text.
-static void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
-    const int room = size - 1;  // for the text without its terminator
-    int written = units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
-    if (written > 0 || units == 0 || room == 0) {
-        buffer[written] = 0;
-        return;
-    }
+// The rest of ConvertFitting, for a text of units units (1 or more) whose
+// conversion did not fit room bytes (1 or more), or failed. Apart, like the
+// load, so that the common path of GetLanguageStringA keeps few registers.
+__attribute__((noinline)) static void ConvertPrefix(int32_t codePage, const ZLTchar* text, int32_t units,
+                                                    char* buffer, int room) {
     const int needed = PlatformConvertUnitsToCodePage(codePage, text, units, nullptr, 0);
     if (needed == 0 || needed <= room) {
         buffer[0] = 0;
@@ -195,8 +187,46 @@ static void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units,
         }
     }
     const int32_t whole = WholeCharacters(text, fits);
-    written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
+    const int written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
     buffer[written] = 0;
+}
+
+// Converts the first units units of text (units + 1 of them readable) and a
+// terminator into buffer (size bytes, 1 or more). Where they do not fit,
+// buffer receives the longest prefix of whole characters that fits with its
+// terminator (a conversion fails on a short buffer, so the prefix is found by
+// measuring prefixes, halving the range each time); an unknown code page
+// leaves an empty text.
+static inline void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
+    const int room = size - 1;  // for the text without its terminator
+    const int written =
+        units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
+    if (written > 0 || units == 0 || room == 0) {
+        buffer[written] = 0;
+        return;
+    }
+    ConvertPrefix(codePage, text, units, buffer, room);
+}
+
+// GetLanguageStringA of a context with a code page and a valid buffer.
+static inline int ConvertStringA(LanguageContext* context, int32_t codePage, uint32_t stringId, char* buffer,
+                                 int bufferSize) {
+    const ZLTchar* text = FindStringText(context->strings, stringId);
+    if (!text) return 0;
+    // The text as GetLanguageStringW would cut it to bufferSize units; one
+    // that then does not fit is cut to whole characters, and an unknown code
+    // page leaves an empty text rather than an unterminated fragment.
+    const int32_t length = static_cast<int32_t>(StringTextLength(text));
+    const int32_t units = length < bufferSize ? length : bufferSize;
+    if (bufferSize > 0) ConvertFitting(codePage, text, units, buffer, bufferSize);
+    return 1;
+}
+
+// The same after the pending load.
+__attribute__((noinline)) static int LoadThenConvertStringA(LanguageContext* context, int32_t codePage,
+                                                             uint32_t stringId, char* buffer, int bufferSize) {
+    LoadStringTable(context);
+    return ConvertStringA(context, codePage, stringId, buffer, bufferSize);
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t stringId, char* buffer,
@@ -210,16 +240,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     // when a temporary block was sized by the buffer (2 * bufferSize + 2
     // bytes, past a 32-bit count).
     if (bufferSize < 0 || bufferSize == INT32_MAX || (!buffer && bufferSize != 0)) return 0;
-    int32_t codePage = context->languages[context->activeLanguage].codePage;
-    const ZLTchar* text = FindString(context, stringId);
-    if (!text) return 0;
-    // The text as GetLanguageStringW would cut it to bufferSize units; one
-    // that then does not fit is cut to whole characters, and an unknown code
-    // page leaves an empty text rather than an unterminated fragment.
-    const int32_t length = static_cast<int32_t>(StringTextLength(text));
-    const int32_t units = length < bufferSize ? length : bufferSize;
-    if (bufferSize > 0) ConvertFitting(codePage, text, units, buffer, bufferSize);
-    return 1;
+    const int32_t codePage = context->languages[context->activeLanguage].codePage;
+    if (context->reloadPending == 1) return LoadThenConvertStringA(context, codePage, stringId, buffer, bufferSize);
+    return ConvertStringA(context, codePage, stringId, buffer, bufferSize);
 }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringLengthW(uint32_t index, uint32_t stringId, int32_t* unitsOut) {

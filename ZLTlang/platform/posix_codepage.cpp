@@ -95,6 +95,7 @@ struct alignas(64) SingleBytePage {
     uint16_t length[16];
     uint16_t difference[16];
     uint16_t windowFirst;
+    uint16_t runLength;  // the run's length as it is
     const unsigned char* bytes;
     int codePage;
     int asciiSame;
@@ -270,6 +271,7 @@ const uint16_t* TableFor(int index) {
         page.bytes = bytes;
         page.codePage = kCodePageList[index].codePage;
         page.asciiSame = same;
+        page.runLength = run.length;
     }
     table.entries.store(built, std::memory_order_release);
     iconv_close(converter);
@@ -397,44 +399,55 @@ inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, size_t a
     }
 }
 
-// Texts of 1 to 128 units (fits) with AVX-512: two rounds of 32 units, four
-// for texts of more than 64, each under a mask cut to the text, so that no
-// other branch depends on its length, which would be guessed wrong text after
-// text (the rounds a short text would not need cost more than the one branch).
-// Units outside the masks are neither read nor written. A unit is converted
-// in the vector where it is ASCII, in the page's run or in its window (one
-// permutation of the window's bytes); any other one is rewritten from the byte
-// table afterwards.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) void SingleBytesAvx512(
-    const SingleBytePage& page, const ZLTchar* text, size_t fits, char* into) {
-    const __m512i high = _mm512_set1_epi16(static_cast<short>(0xFF80));
+// Rewrites, from the byte table, the units of the first 64 (low) and the next
+// 64 (high) whose bits are set. Apart, so that the rounds keep few registers.
+__attribute__((noinline)) void PatchRounds(const unsigned char* bytes, const ZLTchar* text, uint64_t low,
+                                           uint64_t high, char* into) {
+    PatchUnits(bytes, text, 0, low, into);
+    PatchUnits(bytes, text, 64, high, into);
+}
+
+// Texts of 1 to 128 units (fits, of units) with AVX-512: two rounds of 32
+// units, four for texts of more than 64, each under a mask cut to the text,
+// so that no other branch depends on its length, which would be guessed wrong
+// text after text (the rounds a short text would not need cost more than the
+// one branch). Units outside the masks are neither read nor written. A unit
+// is converted in the vector where it is ASCII, in the page's run or in its
+// window (one permutation of the window's bytes); any other one is rewritten
+// from the byte table afterwards. The masks stay in mask registers: moved to
+// general ones, they cost more instructions than the vectors' work. The
+// result is units when they all fit, 0 otherwise.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) int SingleBytesAvx512(
+    const SingleBytePage& page, const ZLTchar* text, size_t fits, size_t units, char* into) {
     const __m512i first = _mm512_set1_epi16(static_cast<short>(page.first[0]));
-    const __m512i length = _mm512_set1_epi16(static_cast<short>(page.length[0] ^ 0x8000));
+    const __m512i length = _mm512_set1_epi16(static_cast<short>(page.runLength));
     const __m512i difference = _mm512_set1_epi16(static_cast<short>(page.difference[0]));
     const __m512i windowFirst = _mm512_set1_epi16(static_cast<short>(page.windowFirst));
-    const __m512i windowUnits = _mm512_set1_epi16(128);
-    __m512i window[2];
-    for (int k = 0; k < 2; ++k) window[k] = _mm512_load_si512(page.window + 64 * k);
+    const __m512i units80 = _mm512_set1_epi16(0x80);  // ASCII's, and the window's
+    const __m512i windowLow = _mm512_load_si512(page.window);
+    const __m512i windowHigh = _mm512_load_si512(page.window + 64);
     const UnitMasks masks = MasksForUnits(static_cast<uint32_t>(fits));
-    uint64_t others[2] = {0, 0};
+    __mmask32 others[4] = {0, 0, 0, 0};
     const int rounds = fits > 64 ? 4 : 2;
     for (int k = 0; k < rounds; ++k) {
         const __mmask32 mask = masks.part[k];
         const __m512i lanes = _mm512_maskz_loadu_epi16(mask, text + 32 * k);
-        const __mmask32 ascii = _mm512_testn_epi16_mask(lanes, high);
+        const __mmask32 ascii = _mm512_cmplt_epu16_mask(lanes, units80);
         const __mmask32 inRun = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(lanes, first), length);
         const __m512i offset = _mm512_sub_epi16(lanes, windowFirst);
-        const __mmask32 inWindow = _mm512_cmplt_epu16_mask(offset, windowUnits);
-        const __m512i windowed = _mm512_permutex2var_epi8(window[0], offset, window[1]);
-        __m512i bytes = _mm512_mask_sub_epi16(lanes, static_cast<__mmask32>(~ascii), lanes, difference);
+        const __mmask32 inWindow = _mm512_cmplt_epu16_mask(offset, units80);
+        const __m512i windowed = _mm512_permutex2var_epi8(windowLow, offset, windowHigh);
+        // ASCII units keep their value; the others outside the run and the
+        // window are rewritten below.
+        __m512i bytes = _mm512_mask_sub_epi16(lanes, inRun, lanes, difference);
         bytes = _mm512_mask_mov_epi16(bytes, inWindow, windowed);
         _mm256_mask_storeu_epi8(into + 32 * k, mask, _mm512_maskz_cvtepi16_epi8(mask, bytes));
-        others[k / 2] |= static_cast<uint64_t>(mask & ~(ascii | inRun | inWindow)) << (32 * (k % 2));
+        others[k] = _kandn_mask32(_kor_mask32(_kor_mask32(ascii, inRun), inWindow), mask);
     }
-    if (others[0] | others[1]) {
-        PatchUnits(page.bytes, text, 0, others[0], into);
-        PatchUnits(page.bytes, text, 64, others[1], into);
-    }
+    if (!_kortestz_mask32_u8(_kor_mask32(others[0], others[1]), _kor_mask32(others[2], others[3])))
+        PatchRounds(page.bytes, text, _cvtmask32_u32(others[0]) | uint64_t(_cvtmask32_u32(others[1])) << 32,
+                    _cvtmask32_u32(others[2]) | uint64_t(_cvtmask32_u32(others[3])) << 32, into);
+    return fits == units ? static_cast<int>(units) : 0;
 }
 #endif
 
@@ -444,10 +457,7 @@ inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, s
     if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
     const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
 #if defined(__x86_64__)
-    if (g_codePageAvx512 && fits <= 128 && page.asciiSame) {
-        SingleBytesAvx512(page, text, fits, into);
-        return fits == units ? static_cast<int>(units) : 0;
-    }
+    if (g_codePageAvx512 && fits <= 128 && page.asciiSame) return SingleBytesAvx512(page, text, fits, units, into);
 #endif
     if (page.asciiSame && fits >= 8) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -521,17 +531,29 @@ __attribute__((noinline)) int ConvertFound(int codePage, const ZLTchar* text, si
     return ConvertSingleBytes(g_singleByte[index], text, units, into, capacity);
 }
 
+// PlatformConvertUnitsToCodePage past its common call.
+__attribute__((noinline)) int ConvertUnits(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
+    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
+    const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
+    if (last && last->codePage == codePage)
+        return ConvertSingleBytes(*last, text, static_cast<size_t>(units), into, capacity);
+    return ConvertFound(codePage, text, static_cast<size_t>(units), into, capacity);
+}
 }  // namespace
 
 // Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
 // become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
 // that fit whole are left in into.
 int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
-    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
+#if defined(__x86_64__)
+    // The common call first, with nothing else on its way: the page of the
+    // last call, and a text of up to 128 units that the buffer takes whole.
     const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
-    if (last && last->codePage == codePage)
-        return ConvertSingleBytes(*last, text, static_cast<size_t>(units), into, capacity);
-    return ConvertFound(codePage, text, static_cast<size_t>(units), into, capacity);
+    if (last && last->codePage == codePage && g_codePageAvx512 && last->asciiSame && text && into && units > 0 &&
+        units <= 128 && units <= capacity)
+        return SingleBytesAvx512(*last, text, static_cast<size_t>(units), static_cast<size_t>(units), into);
+#endif
+    return ConvertUnits(codePage, text, units, into, capacity);
 }
 
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {
