@@ -157,57 +157,6 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     return CopyStringW(context, stringId, buffer, maxChars);
 }
 
-// A prefix of units units, moved back by one where it would end between the
-// two units of a surrogate pair.
-static int32_t WholeCharacters(const ZLTchar* text, int32_t units) {
-    return units > 0 && IsHighSurrogate(text[units - 1]) && IsLowSurrogate(text[units]) ? units - 1 : units;
-}
-
-// The rest of ConvertFitting, for a text of units units (1 or more) whose
-// conversion did not fit room bytes (1 or more), or failed. Apart, like the
-// load, so that the common path of GetLanguageStringA keeps few registers.
-__attribute__((noinline)) static void ConvertPrefix(int32_t codePage, const ZLTchar* text, int32_t units,
-                                                    char* buffer, int room) {
-    const int needed = PlatformConvertUnitsToCodePage(codePage, text, units, nullptr, 0);
-    if (needed == 0 || needed <= room) {
-        buffer[0] = 0;
-        return;
-    }
-    // The prefix of fits units fits, that of fails units does not.
-    int32_t fits = 0;
-    int32_t fails = units;
-    while (fails - fits > 1) {
-        const int32_t middle = fits + (fails - fits) / 2;
-        const int32_t whole = WholeCharacters(text, middle);
-        const int measured = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, nullptr, 0) : 0;
-        if (whole == 0 || (measured != 0 && measured <= room)) {
-            fits = middle;
-        } else {
-            fails = middle;
-        }
-    }
-    const int32_t whole = WholeCharacters(text, fits);
-    const int written = whole > 0 ? PlatformConvertUnitsToCodePage(codePage, text, whole, buffer, room) : 0;
-    buffer[written] = 0;
-}
-
-// Converts the first units units of text (units + 1 of them readable) and a
-// terminator into buffer (size bytes, 1 or more). Where they do not fit,
-// buffer receives the longest prefix of whole characters that fits with its
-// terminator (a conversion fails on a short buffer, so the prefix is found by
-// measuring prefixes, halving the range each time); an unknown code page
-// leaves an empty text.
-static inline void ConvertFitting(int32_t codePage, const ZLTchar* text, int32_t units, char* buffer, int size) {
-    const int room = size - 1;  // for the text without its terminator
-    const int written =
-        units > 0 && room > 0 ? PlatformConvertUnitsToCodePage(codePage, text, units, buffer, room) : 0;
-    if (written > 0 || units == 0 || room == 0) {
-        buffer[written] = 0;
-        return;
-    }
-    ConvertPrefix(codePage, text, units, buffer, room);
-}
-
 // GetLanguageStringA of a context with a code page and a valid buffer.
 static inline int ConvertStringA(LanguageContext* context, int32_t codePage, uint32_t stringId, char* buffer,
                                  int bufferSize) {
@@ -218,7 +167,7 @@ static inline int ConvertStringA(LanguageContext* context, int32_t codePage, uin
     // page leaves an empty text rather than an unterminated fragment.
     const int32_t length = static_cast<int32_t>(StringTextLength(text));
     const int32_t units = length < bufferSize ? length : bufferSize;
-    if (bufferSize > 0) ConvertFitting(codePage, text, units, buffer, bufferSize);
+    if (bufferSize > 0) return PlatformConvertFitting(codePage, text, units, buffer, bufferSize);
     return 1;
 }
 

@@ -308,6 +308,20 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
                 EXPECT_EQ(std::string(out.data(), text.size()), expected)
                     << "code page " << info.codePage << ", text " << t;
                 EXPECT_EQ(std::string(out.data() + text.size(), behind), std::string(behind, '\x5A')) << info.codePage;
+                // As GetLanguageStringA converts them: terminated, cut where
+                // the buffer is short, into a buffer that fits whole or has room.
+                if (units <= 130) {
+                    for (int size : {units, units + 1, units + 2}) {
+                        std::vector<char> fitted(static_cast<size_t>(size) + 16, '\x5A');
+                        EXPECT_EQ(PlatformConvertFitting(info.codePage, units16, units, fitted.data(), size), 1);
+                        const size_t kept = static_cast<size_t>(std::min(units, size - 1));
+                        EXPECT_EQ(std::string(fitted.data(), kept + 1), expected.substr(0, kept) + '\0')
+                            << "code page " << info.codePage << ", text " << t << ", size " << size;
+                        EXPECT_EQ(std::string(fitted.data() + kept + 1, fitted.size() - kept - 1),
+                                  std::string(fitted.size() - kept - 1, '\x5A'))
+                            << info.codePage;
+                    }
+                }
                 if (units <= 13) continue;
                 std::vector<char> cut(text.size(), '\x5A');
                 const int capacity = units - 13;

@@ -18,6 +18,16 @@ int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int
 // terminated and are converted without a terminator. 0 also when units is 0
 // or less.
 int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity);
+// Converts the first units units of text (0 or more, units + 1 of them
+// readable) and a terminator into buffer (size bytes, 1 or more). Where they
+// do not fit, buffer receives the longest prefix of whole characters that
+// fits with its terminator; an unknown code page leaves an empty text.
+// Returns 1.
+int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* buffer, int size);
+// The same through PlatformConvertUnitsToCodePage, for the backends: a
+// conversion fails on a short buffer, so the prefix is found by measuring
+// prefixes, halving the range each time.
+int ConvertFittingByUnits(int codePage, const ZLTchar* text, int units, char* buffer, int size);
 // 1 when byte is a double-byte lead byte in the system's ANSI code page.
 int PlatformIsLeadByte(unsigned char byte);
 // The bytes (1 or more) of the character that starts the zero-terminated text

@@ -415,10 +415,11 @@ __attribute__((noinline)) void PatchRounds(const unsigned char* bytes, const ZLT
 // is converted in the vector where it is ASCII, in the page's run or in its
 // window (one permutation of the window's bytes); any other one is rewritten
 // from the byte table afterwards. The masks stay in mask registers: moved to
-// general ones, they cost more instructions than the vectors' work. The
-// result is units when they all fit, 0 otherwise.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) int SingleBytesAvx512(
-    const SingleBytePage& page, const ZLTchar* text, size_t fits, size_t units, char* into) {
+// general ones, they cost more instructions than the vectors' work.
+#define ZLT_AVX512_TARGET target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2")
+__attribute__((ZLT_AVX512_TARGET, always_inline)) inline void SingleBytesRounds(const SingleBytePage& page,
+                                                                                const ZLTchar* text, size_t fits,
+                                                                                char* into) {
     const __m512i first = _mm512_set1_epi16(static_cast<short>(page.first[0]));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(page.runLength));
     const __m512i difference = _mm512_set1_epi16(static_cast<short>(page.difference[0]));
@@ -447,7 +448,20 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2"))) int Sin
     if (!_kortestz_mask32_u8(_kor_mask32(others[0], others[1]), _kor_mask32(others[2], others[3])))
         PatchRounds(page.bytes, text, _cvtmask32_u32(others[0]) | uint64_t(_cvtmask32_u32(others[1])) << 32,
                     _cvtmask32_u32(others[2]) | uint64_t(_cvtmask32_u32(others[3])) << 32, into);
+}
+// The rounds as a conversion of units units of which fits are written: units
+// when they all fit, 0 otherwise.
+__attribute__((ZLT_AVX512_TARGET)) int SingleBytesAvx512(const SingleBytePage& page, const ZLTchar* text,
+                                                         size_t fits, size_t units, char* into) {
+    SingleBytesRounds(page, text, fits, into);
     return fits == units ? static_cast<int>(units) : 0;
+}
+// The rounds as PlatformConvertFitting of a text that fits whole.
+__attribute__((ZLT_AVX512_TARGET)) int SingleBytesFitting(const SingleBytePage& page, const ZLTchar* text,
+                                                          size_t units, char* buffer) {
+    SingleBytesRounds(page, text, units, buffer);
+    buffer[units] = 0;
+    return 1;
 }
 #endif
 
@@ -554,6 +568,17 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
         return SingleBytesAvx512(*last, text, static_cast<size_t>(units), static_cast<size_t>(units), into);
 #endif
     return ConvertUnits(codePage, text, units, into, capacity);
+}
+
+int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* buffer, int size) {
+#if defined(__x86_64__)
+    // The same for the calls of GetLanguageStringA, without a frame of its own.
+    const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
+    if (last && last->codePage == codePage && g_codePageAvx512 && last->asciiSame && text && buffer && units > 0 &&
+        units <= 128 && units < size)
+        return SingleBytesFitting(*last, text, static_cast<size_t>(units), buffer);
+#endif
+    return ConvertFittingByUnits(codePage, text, units, buffer, size);
 }
 
 int PlatformConvertToCodePage(int codePage, const ZLTchar* text, char* into, int capacity) {

@@ -16,6 +16,10 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
     return WideCharToMultiByte(static_cast<UINT>(codePage), 0, text, units, into, capacity, nullptr, nullptr);
 }
 
+int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* buffer, int size) {
+    return ConvertFittingByUnits(codePage, text, units, buffer, size);
+}
+
 int PlatformIsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) ? 1 : 0; }
 
 int PlatformAnsiCharacterBytes(const char* text) {
