@@ -88,8 +88,11 @@ static int WriteDefault(int32_t languageIndex) {
     ResolveSettingsPath(path);
     // The key is only ever replaced, never created.
     if (!ReadSettingsValue(path, kMainSection, kDefaultLanguageKey, value)) return 0;
-    snprintf(value, sizeof value, "%ld", static_cast<long>(languageIndex));
-    return PlatformProfileWrite(kMainSection, kDefaultLanguageKey, value, path) == 1;
+    char wanted[kValueCapacity];
+    snprintf(wanted, sizeof wanted, "%ld", static_cast<long>(languageIndex));
+    // Already stored: nothing to write, and no second reading of the file.
+    if (strcmp(value, wanted) == 0) return 1;
+    return PlatformProfileWrite(kMainSection, kDefaultLanguageKey, wanted, path) == 1;
 }
 
 int WriteDefaultLanguage(int32_t languageIndex) {

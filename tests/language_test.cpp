@@ -64,6 +64,8 @@ const std::vector<Selection> kSelections = {
     // The language already active: written again, no reload started or cancelled.
     {" 1 // again", 0x0407, 0, 1, "DefaultLanguage=1", 1, 1, 0},
     {"1", 0x0407, 1, 1, "DefaultLanguage=1", 1, 1, 1},
+    // Already stored as the reader takes it: the file is left as it is.
+    {"\"1\"  ", 0x0407, 0, 1, "DefaultLanguage=\"1\"  ", 1, 1, 0},
     // Out of range after the load; a valid choice repairs it.
     {"7", 0x0409, 0, 1, "DefaultLanguage=0", 0, 7, 1},
     {"-1", 0x0407, 0, 1, "DefaultLanguage=1", 1, -1, 1},
