@@ -1135,7 +1135,8 @@ void OursMemory(benchmark::State& state, bool eightLanguages) {
     MemoryOfProbe(state, "ours " + Quoted(SettingsFile(corpus::kRussian)) + " " +
                              Quoted((eightLanguages ? warm.mlg8 : warm.mlg2)[0]) + " " + std::to_string(warm.ids[0]) +
                              " " + Quoted((eightLanguages ? c.mlg8 : c.mlg2)[0]) + " " + std::to_string(c.order[0]));
-    // What the table holds: each text with its terminator, and one record per text.
+    // What a table by id holds at least: each text with its terminator, and a
+    // pointer and a length for each.
     size_t payload = 0;
     for (uint16_t id : c.ids) payload += 2 * (corpus::Text(corpus::kRussian, id).size() + 1) + 2 * sizeof(void*);
     state.counters["payload"] = static_cast<double>(payload);
