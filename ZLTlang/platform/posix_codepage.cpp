@@ -545,34 +545,23 @@ __attribute__((noinline)) int ConvertFound(int codePage, const ZLTchar* text, si
     return ConvertSingleBytes(g_singleByte[index], text, units, into, capacity);
 }
 
-// PlatformConvertUnitsToCodePage past its common call.
-__attribute__((noinline)) int ConvertUnits(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
-    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
-    const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
-    if (last && last->codePage == codePage)
-        return ConvertSingleBytes(*last, text, static_cast<size_t>(units), into, capacity);
-    return ConvertFound(codePage, text, static_cast<size_t>(units), into, capacity);
-}
 }  // namespace
 
 // Code pages 0, 1, 3 and 65001 are UTF-8. Units the code page does not hold
 // become '?', unpaired surrogates in UTF-8 U+FFFD. On failure the characters
 // that fit whole are left in into.
 int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units, char* into, int capacity) {
-#if defined(__x86_64__)
-    // The common call first, with nothing else on its way: the page of the
-    // last call, and a text of up to 128 units that the buffer takes whole.
+    if (!text || units <= 0 || capacity < 0 || (capacity > 0 && !into)) return 0;
     const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
-    if (last && last->codePage == codePage && g_codePageAvx512 && last->asciiSame && text && into && units > 0 &&
-        units <= 128 && units <= capacity)
-        return SingleBytesAvx512(*last, text, static_cast<size_t>(units), static_cast<size_t>(units), into);
-#endif
-    return ConvertUnits(codePage, text, units, into, capacity);
+    if (last && last->codePage == codePage)
+        return ConvertSingleBytes(*last, text, static_cast<size_t>(units), into, capacity);
+    return ConvertFound(codePage, text, static_cast<size_t>(units), into, capacity);
 }
 
 int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* buffer, int size) {
 #if defined(__x86_64__)
-    // The same for the calls of GetLanguageStringA, without a frame of its own.
+    // The common call first, with no frame on its way: the page of the last
+    // call, and a text of up to 128 units that the buffer takes whole.
     const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
     if (last && last->codePage == codePage && g_codePageAvx512 && last->asciiSame && text && buffer && units > 0 &&
         units <= 128 && units < size)
