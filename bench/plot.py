@@ -121,7 +121,7 @@ def print_summary(times, counters):
             name, b.get("heap_after", 0), b.get("heap_peak", 0), b.get("resident_after", 0),
             b.get("resident_peak", 0)))
         if "payload" in b and b.get("heap_after"):
-            print("  %-18s peak / table (heap) %.2f; table / texts and records %.2f" % (
+            print("  %-18s peak / table (heap) %.2f; table / texts, pointers and lengths %.2f" % (
                 "", b["heap_peak"] / b["heap_after"], b["heap_after"] / b["payload"]))
     print()
     print("targets (N = 10000 unless named):")
