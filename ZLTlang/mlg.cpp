@@ -316,23 +316,36 @@ struct WalkPosition {
     uint32_t distinct;
 };
 
-// Walks on over the entries that have been read whole, with a scan window's
-// bytes behind their headers: they pass the checks of the entries near the
-// end of what has been read by being there, so a tight loop takes them, its
-// block, count and list in registers.
-static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount, WalkPosition* position) {
+#if defined(ZLT_MASKED_SCAN)
+// UnitsBeforeZero with the texts of up to 128 units scanned under masks,
+// which read nothing past the text.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static inline uint32_t UnitsBeforeZeroUnderMasks(
+    const unsigned char* text, uint32_t units, uint32_t readable) {
+    return units <= 128 ? UnitsBeforeZeroMasked(text, units) : UnitsBeforeZero(text, units, readable);
+}
+#endif
+
+// Walks on over the entries that have been read whole, with behind bytes read
+// past their headers for the scan TextLength: they pass the checks of the
+// entries near the end of what has been read by being there, so a tight loop
+// takes them, its block, count and list in registers. The scan is inlined
+// where the walk is: a masked scan only into a caller built for AVX-512.
+template <uint32_t (*TextLength)(const unsigned char*, uint32_t, uint32_t), uint32_t behind>
+__attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount,
+                                                                  WalkPosition* position) {
     uint32_t i = position->i;
     uint32_t at = position->at;
     uint32_t distinct = position->distinct;
     const uint32_t have = image->have;
     unsigned char* const bytes = image->bytes;
     StringTable* const table = image->table;
-    while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + kZeroScanWindowBytes <= have) {
+    while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + behind <= have) {
         unsigned char* const entry = bytes + at;
         const uint32_t units = MlgReadU16(entry + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (end > have) break;
-        NoteEntry(table, &distinct, entry, at, units, have - at - kMlgEntryHeaderSize, i > 0);
+        if (unsigned char* text = IndexEntry(table, &distinct, entry, at, units, i > 0))
+            PutUnit(text - sizeof(ZLTchar), TextLength(text, units, have - at - kMlgEntryHeaderSize));
         at = end;
         ++i;
     }
@@ -340,33 +353,12 @@ static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount, WalkPos
 }
 
 #if defined(ZLT_MASKED_SCAN)
-// The same with the texts of up to 128 units scanned under masks, which read
-// nothing past the text: every entry read whole is taken. A loop of its own,
-// since a scan built for AVX-512 cannot be inlined into a function that is not.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static void WalkReadEntriesMasked(MlgImage* image,
-                                                                                      uint32_t entryCount,
-                                                                                      WalkPosition* position) {
-    uint32_t i = position->i;
-    uint32_t at = position->at;
-    uint32_t distinct = position->distinct;
-    const uint32_t have = image->have;
-    unsigned char* const bytes = image->bytes;
-    StringTable* const table = image->table;
-    while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize <= have) {
-        unsigned char* const entry = bytes + at;
-        const uint32_t units = MlgReadU16(entry + 4);
-        const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
-        if (end > have) break;
-        unsigned char* text = IndexEntry(table, &distinct, entry, at, units, i > 0);
-        if (text) {
-            const uint32_t readable = have - at - kMlgEntryHeaderSize;
-            PutUnit(text - sizeof(ZLTchar),
-                    units <= 128 ? UnitsBeforeZeroMasked(text, units) : UnitsBeforeZero(text, units, readable));
-        }
-        at = end;
-        ++i;
-    }
-    *position = {i, at, distinct};
+// The walk with the masked scan, which needs nothing read past a text: every
+// entry read whole is taken. Flattened, as the walk is not built for AVX-512
+// and the scan could not be inlined into it.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2"), flatten)) static void WalkReadEntriesMasked(
+    MlgImage* image, uint32_t entryCount, WalkPosition* position) {
+    WalkReadEntries<UnitsBeforeZeroUnderMasks, 0>(image, entryCount, position);
 }
 #endif
 
@@ -395,7 +387,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
             WalkReadEntriesMasked(image, entryCount, &position);
         else
 #endif
-            WalkReadEntries(image, entryCount, &position);
+            WalkReadEntries<UnitsBeforeZero, kZeroScanWindowBytes>(image, entryCount, &position);
         i = position.i;
         at = position.at;
         distinct = position.distinct;
