@@ -39,6 +39,17 @@ inline const ZLTchar* FindStringText(const StringTable* table, uint32_t id) {
     if (!((table->present[id >> kIdWordShift] >> (id & 63)) & 1)) return nullptr;
     return reinterpret_cast<const ZLTchar*>(table->block + table->textAt[id]);
 }
+// Calls visit(id, text) for each id of table (which may be null), in
+// ascending order.
+template <typename Visit>
+inline void ForEachStringText(const StringTable* table, Visit visit) {
+    for (uint32_t w = 0; table && w < (kIdCount >> kIdWordShift); ++w) {
+        for (uint64_t bits = table->present[w]; bits; bits &= bits - 1) {
+            const uint32_t id = (w << kIdWordShift) + static_cast<uint32_t>(__builtin_ctzll(bits));
+            visit(id, reinterpret_cast<const ZLTchar*>(table->block + table->textAt[id]));
+        }
+    }
+}
 // The length and the extra value of a text of a table.
 inline uint32_t StringTextLength(const ZLTchar* text) { return static_cast<uint16_t>(text[-1]); }
 inline uint32_t StringTextExtra(const ZLTchar* text) { return static_cast<uint16_t>(text[-2]); }

@@ -39,13 +39,12 @@ using Row = std::tuple<uint32_t, uint32_t, Text>;
 // The table's texts in id order, each with the length written in front of it.
 std::vector<Row> TableRows(const LanguageContext* c) {
     std::vector<Row> rows;
-    for (uint32_t id = 0; id < kIdCount; ++id) {
-        const ZLTchar* text = FindStringText(c->strings, id);
-        if (!text) continue;
+    ForEachStringText(c->strings, [&](uint32_t id, const ZLTchar* text) {
+        FUZZ_CHECK(FindStringText(c->strings, id) == text);
         Text visible = Visible(text);
         FUZZ_CHECK(StringTextLength(text) == visible.size());
         rows.emplace_back(id, StringTextExtra(text), visible);
-    }
+    });
     return rows;
 }
 

@@ -45,13 +45,11 @@ bool LibraryBlock(const std::vector<uint8_t>& image, int32_t language, std::vect
     c.activeLanguage = language;
     c.reloadPending = 1;
     int loaded = LoadStringTable(&c);
-    for (uint32_t id = 0; id < kIdCount; ++id) {
-        const ZLTchar* found = FindStringText(c.strings, id);
-        if (!found) continue;
+    ForEachStringText(c.strings, [&](uint32_t id, const ZLTchar* found) {
         std::u16string text;
         for (const ZLTchar* p = found; *p; ++p) text.push_back(static_cast<char16_t>(*p));
         entries.emplace_back(id, StringTextExtra(found), text);
-    }
+    });
     ReleaseStringTable(c.strings);
     std::sort(entries.begin(), entries.end());
     return loaded == 1;

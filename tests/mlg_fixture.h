@@ -24,13 +24,11 @@ using Row = std::tuple<uint32_t, uint32_t, std::u16string>;
 // kept after a failure, is the record's table, read here in id order.
 inline std::vector<Row> RowsOf(const LanguageContext* c) {
     std::vector<Row> rows;
-    for (uint32_t id = 0; id < kIdCount; ++id) {
-        const ZLTchar* text = FindStringText(c->strings, id);
-        if (!text) continue;
+    ForEachStringText(c->strings, [&](uint32_t id, const ZLTchar* text) {
         std::u16string units;
         for (const ZLTchar* p = text; *p; ++p) units.push_back(static_cast<char16_t>(*p));
         rows.emplace_back(id, StringTextExtra(text), units);
-    }
+    });
     return rows;
 }
 
