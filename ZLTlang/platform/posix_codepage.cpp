@@ -215,7 +215,6 @@ ByteRun LongestRun(const unsigned char* bytes) {
     return best;
 }
 
-// The table of kCodePageList[index], built on first use; null when it cannot be had.
 // The start of the window of 128 units, from a multiple of 0x80 above ASCII,
 // that holds the most units the code page maps (to anything but the default
 // character) outside run.
@@ -234,6 +233,7 @@ uint16_t BusiestWindow(const unsigned char* bytes, const ByteRun& run) {
     return static_cast<uint16_t>(best);
 }
 
+// The table of kCodePageList[index], built on first use; null when it cannot be had.
 const uint16_t* TableFor(int index) {
     ReverseTable& table = g_tables[index];
     const uint16_t* entries = table.entries.load(std::memory_order_acquire);
@@ -449,6 +449,10 @@ __attribute__((ZLT_AVX512_TARGET, always_inline)) inline void SingleBytesRounds(
         PatchRounds(page.bytes, text, _cvtmask32_u32(others[0]) | uint64_t(_cvtmask32_u32(others[1])) << 32,
                     _cvtmask32_u32(others[2]) | uint64_t(_cvtmask32_u32(others[3])) << 32, into);
 }
+// 1 where page converts texts of fits units in the rounds.
+inline bool TakesRounds(const SingleBytePage& page, size_t fits) {
+    return g_codePageAvx512 && fits <= 128 && page.asciiSame;
+}
 // The rounds as a conversion of units units of which fits are written: units
 // when they all fit, 0 otherwise.
 __attribute__((ZLT_AVX512_TARGET)) int SingleBytesAvx512(const SingleBytePage& page, const ZLTchar* text,
@@ -471,7 +475,7 @@ inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, s
     if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
     const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
 #if defined(__x86_64__)
-    if (g_codePageAvx512 && fits <= 128 && page.asciiSame) return SingleBytesAvx512(page, text, fits, units, into);
+    if (TakesRounds(page, fits)) return SingleBytesAvx512(page, text, fits, units, into);
 #endif
     if (page.asciiSame && fits >= 8) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -563,8 +567,8 @@ int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* b
     // The common call first, with no frame on its way: the page of the last
     // call, and a text of up to 128 units that the buffer takes whole.
     const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);
-    if (last && last->codePage == codePage && g_codePageAvx512 && last->asciiSame && text && buffer && units > 0 &&
-        units <= 128 && units < size)
+    if (last && last->codePage == codePage && text && buffer && units > 0 && units < size &&
+        TakesRounds(*last, static_cast<size_t>(units)))
         return SingleBytesFitting(*last, text, static_cast<size_t>(units), buffer);
 #endif
     return ConvertFittingByUnits(codePage, text, units, buffer, size);
