@@ -28,5 +28,5 @@ set_tests_properties(codepage_windows_test PROPERTIES FIXTURES_REQUIRED windows_
     ENVIRONMENT "ZLT_WINDOWS_ANSWERS=${zlt_codepage_answers}")
 
 add_test(NAME codepage_data_current COMMAND codepage_data --check ${zlt_codepage_answers}
-    ${PROJECT_SOURCE_DIR}/ZLTlang/support/codepage_windows.cpp)
+    ${PROJECT_SOURCE_DIR}/ZLTlang/platform/posix/codepage_windows.cpp)
 set_tests_properties(codepage_data_current PROPERTIES FIXTURES_REQUIRED windows_answers TIMEOUT 600)

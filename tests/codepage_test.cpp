@@ -11,7 +11,7 @@
 
 #include "platform/platform_text.h"
 #ifndef _WIN32
-#include "platform/posix_codepage.h"
+#include "platform/posix/codepage.h"
 #endif
 #include "support/codepage_list.h"
 #include "test_support.h"

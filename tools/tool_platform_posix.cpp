@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/posix_files.h"
+#include "platform/posix/files.h"
 #include "tool_platform.h"
 
 namespace toolplatform {

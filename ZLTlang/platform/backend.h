@@ -1,4 +1,4 @@
-// What each backend (posix.cpp, win32.cpp) provides beneath the shared
+// What each backend (posix/posix.cpp, win32/win32.cpp) provides beneath the shared
 // platform code: raw heap blocks, before any accounting, files, before
 // any fault a test build makes, and per-thread call state; and what the
 // shared platform code gives the backends.

@@ -1,6 +1,6 @@
 // What the library needs from the operating system, in the library's own
-// words. win32.cpp forwards each call to Windows; posix.cpp and posix_shared.cpp (the shared block) implement it,
-// over the POSIX stand-ins posix_*.cpp beside them; heaps.cpp adds the test builds' allocation accounting above both.
+// words. win32/win32.cpp forwards each call to Windows; posix/posix.cpp and posix/shared.cpp (the shared block)
+// implement it, over the POSIX stand-ins beside them in posix/; heaps.cpp adds the test builds' allocation accounting above both.
 #ifndef ZLTLANG_PLATFORM_H
 #define ZLTLANG_PLATFORM_H
 

@@ -1,6 +1,6 @@
 // The platform layer's text conversions: the library and the tool both
 // convert through these (platform.h names the rest of the layer).
-// win32_text.cpp forwards them to Windows, posix_codepage.cpp implements them.
+// win32/text.cpp forwards them to Windows, posix/codepage.cpp implements them.
 #ifndef ZLTLANG_PLATFORM_TEXT_H
 #define ZLTLANG_PLATFORM_TEXT_H
 

@@ -2,7 +2,7 @@
 // WritePrivateProfileStringA (the rules are described in ini_text.cpp and
 // ini_edit.cpp): what the Linux backend's settings files are read and edited
 // with, and the reader zltlang check --ini uses. Built for every platform;
-// the files themselves are platform/posix_profile.h's.
+// the files themselves are platform/posix/profile.h's.
 #ifndef ZLTLANG_SUPPORT_INI_H
 #define ZLTLANG_SUPPORT_INI_H
 

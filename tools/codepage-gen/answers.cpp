@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "cases.h"
-#include "platform/posix_codepage.h"
+#include "platform/posix/codepage.h"
 #include "support/codepage_list.h"
 
 namespace codepage_answers {

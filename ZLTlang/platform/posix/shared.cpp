@@ -16,8 +16,8 @@
 
 #include <mutex>
 
-#include "backend.h"
-#include "platform.h"
+#include "platform/backend.h"
+#include "platform/platform.h"
 
 // ---- Shared memory ----------------------------------------------------------------
 // One file in memory per effective user and library file, in a directory

@@ -22,11 +22,11 @@
 #include <immintrin.h>
 #endif
 
-#include "posix_codepage.h"
-#include "platform_text.h"
+#include "codepage.h"
+#include "platform/platform_text.h"
 
 #include "support/codepage_list.h"
-#include "support/codepage_windows.h"
+#include "codepage_windows.h"
 #include "support/unit_masks.h"
 #include "support/utf.h"
 

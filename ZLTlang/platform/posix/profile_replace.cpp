@@ -26,8 +26,8 @@
 
 #include <atomic>
 
-#include "posix_files.h"
-#include "posix_profile_files.h"
+#include "files.h"
+#include "profile_files.h"
 
 namespace {
 

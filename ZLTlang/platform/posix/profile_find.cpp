@@ -6,7 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "posix_profile_files.h"
+#include "profile_files.h"
 
 namespace {
 

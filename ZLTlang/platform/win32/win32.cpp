@@ -4,8 +4,8 @@
 #include <io.h>
 #include <stdio.h>
 
-#include "platform.h"
-#include "backend.h"
+#include "platform/platform.h"
+#include "platform/backend.h"
 #include "support/ini.h"
 
 // The library's own module; null in a program linked with the library's

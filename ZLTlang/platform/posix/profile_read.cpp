@@ -8,9 +8,9 @@
 
 #include <atomic>
 
-#include "posix_files.h"
-#include "posix_profile.h"
-#include "posix_profile_files.h"
+#include "files.h"
+#include "profile.h"
+#include "profile_files.h"
 
 namespace {
 std::atomic<long> g_fileReads{0};

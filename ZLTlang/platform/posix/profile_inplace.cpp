@@ -15,8 +15,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "posix_files.h"
-#include "posix_profile_files.h"
+#include "files.h"
+#include "profile_files.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "posix_profile.h"
-#include "posix_profile_files.h"
+#include "profile.h"
+#include "profile_files.h"
 #include "support/ascii.h"
 
 namespace {

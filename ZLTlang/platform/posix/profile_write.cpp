@@ -3,10 +3,10 @@
 // to the writer or to the directory's owner, and the link itself stays),
 // opened once and read through that descriptor. A key that already holds the
 // value leaves the file alone. Otherwise the result replaces it
-// (posix_profile_replace.cpp), or where no such replacement can be made (a
+// (profile_replace.cpp), or where no such replacement can be made (a
 // directory without write permission, an owner, group, mode, attributes or
 // links the replacement cannot have) is written in place through its
-// descriptor (posix_profile_inplace.cpp). Another writer replacing the file
+// descriptor (profile_inplace.cpp). Another writer replacing the file
 // meanwhile makes the write start again. Refused with 0, besides what the
 // edit itself refuses: a file that is not a regular file, a file without any
 // write permission bit (even for root), a file the process's real user may
@@ -17,9 +17,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "posix_files.h"
-#include "posix_profile.h"
-#include "posix_profile_files.h"
+#include "files.h"
+#include "profile.h"
+#include "profile_files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Linux backend: what Windows supplies, implemented over POSIX. Settings
-// files come from the POSIX stand-ins beside it (posix_profile.h), the text
-// conversions from posix_codepage.cpp.
+// files come from the POSIX stand-ins beside it (profile.h), the text
+// conversions from codepage.cpp.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,10 +15,10 @@
 #include <mutex>
 #include <string>
 
-#include "platform.h"
-#include "backend.h"
-#include "posix_files.h"
-#include "posix_profile.h"
+#include "platform/platform.h"
+#include "platform/backend.h"
+#include "files.h"
+#include "profile.h"
 #include "support/utf.h"
 
 // An address inside the library, which dladdr turns back into the
@@ -161,7 +161,7 @@ uint32_t PlatformFileReadStep() { return 8 * 1024 * 1024; }
 void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
 #ifdef ZLTLANG_TEST_HOOKS
-// The settings files' calls (posix_files.h) in the test build: an armed I/O
+// The settings files' calls (files.h) in the test build: an armed I/O
 // fault fails them, or shortens or interrupts a read or write.
 namespace {
 // -1 with errno set when fault makes the call fail; 0 when it goes ahead.

@@ -2,7 +2,7 @@
 // forwarded to Windows.
 #include <windows.h>
 
-#include "platform_text.h"
+#include "platform/platform_text.h"
 #include "support/codepage_list.h"
 #include "support/utf.h"
 
