@@ -10,10 +10,11 @@ if(NOT TARGET windows_answers)
       "the converter is not compared with Windows")
   return()
 endif()
-set(zlt_codepage_prefix ${CMAKE_BINARY_DIR}/wineprefix)
+# windows_answers.exe is an x86 program: the x86 suite's prefix serves.
+zlt_wine_prefix(zlt_codepage_prefix win32)
 set(zlt_codepage_answers ${CMAKE_BINARY_DIR}/windows-answers.bin)
 
-add_test(NAME codepage_wine_boot COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-boot.sh ${zlt_codepage_prefix})
+add_test(NAME codepage_wine_boot COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-boot.sh ${zlt_codepage_prefix} win32)
 set_tests_properties(codepage_wine_boot PROPERTIES FIXTURES_SETUP codepage_wine TIMEOUT 600)
 
 add_test(NAME codepage_windows_answers COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine-run.sh ${zlt_codepage_prefix}

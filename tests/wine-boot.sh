@@ -7,11 +7,17 @@
 set -e
 prefix=$1
 arch=${2:-}
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
 command -v wine >/dev/null || { echo "wine is not installed: the Windows tests cannot run" >&2; exit 1; }
 if [ "$arch" = win64 ] && [ ! -x /usr/lib/wine/wine64 ] && ! command -v wine64 >/dev/null; then
   echo "wine64 is not installed: the 64-bit Windows tests cannot run" >&2
   exit 1
+fi
+# Build trees that share the prefix take turns booting it; the lock is not
+# handed to the programs (the wineserver outlives the boot).
+if [ -z "${ZLT_WINE_BOOT_LOCKED:-}" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  ZLT_WINE_BOOT_LOCKED=1 exec flock -o "$prefix.lock" sh "$0" "$@"
 fi
 if [ -n "$arch" ] && [ -f "$prefix/system.reg" ] && ! grep -q "^#arch=$arch\$" "$prefix/system.reg"; then
   wineserver -k 2>/dev/null || true

@@ -8,7 +8,7 @@
 # so a run that ends by a signal is said, and made once more.
 prefix=$1
 shift
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/wine-env.sh"
 wine "$@"
 status=$?
 if [ "$status" -gt 128 ] && [ "$status" -le 192 ]; then
