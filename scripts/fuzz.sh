@@ -31,9 +31,9 @@ results=build/fuzz/run-logs/results
 status=0
 
 # Each target is one process on one core: as many run at once as there are
-# cores for this script (ZLT_FUZZ_JOBS sets it); the outcomes are reported
-# in order once all have ended.
-jobs=${ZLT_FUZZ_JOBS:-$(nproc)}
+# cores for this script (ZLT_FUZZ_JOBS sets it, else ZLT_JOBS); the outcomes
+# are reported in order once all have ended.
+jobs=${ZLT_FUZZ_JOBS:-${ZLT_JOBS:-$(nproc)}}
 for target in "${targets[@]}"; do
   program=build/fuzz/fuzz/$target
   [ -x "$program" ] || continue

@@ -4,7 +4,9 @@
 # short run of every fuzz target. A failure does not stop the run: every
 # suite and every fuzz target runs, a summary of all of them closes the
 # output, and the exit status is non-zero when anything failed.
-# ZLT_FUZZ_SECONDS (default 30) sets each fuzz target's run. The Windows
+# ZLT_FUZZ_SECONDS (default 30) sets each fuzz target's run. ZLT_JOBS sets
+# the number of build jobs, of tests at once and of fuzz targets at once
+# (default: one per core, as nproc counts them). The Windows
 # suites' tests, which mostly take turns on one core, run while the next
 # suite builds; one suite's tests run at a time.
 set -uo pipefail
@@ -20,6 +22,7 @@ suites=(
     "tsan     -        ThreadSanitizer build and tests"
 )
 fuzz_seconds=${ZLT_FUZZ_SECONDS:-30}
+export CTEST_PARALLEL_LEVEL=${ZLT_JOBS:-$(nproc)}
 
 results=()  # one line per step: "passed NAME" or "failed NAME: what failed"
 passed=0

@@ -21,3 +21,6 @@ else()
 endif()
 # The hosts set the settings override.
 set_tests_properties(packaging PROPERTIES RESOURCE_LOCK shared_settings TIMEOUT 600)
+if(NOT WIN32)
+  add_test(NAME make_jobs COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/make-jobs.sh ${PROJECT_SOURCE_DIR})
+endif()
