@@ -2,6 +2,11 @@
 # Installs what the native and Wine test suites (32- and 64-bit) need on a fresh Debian 12 machine.
 set -euo pipefail
 need=()
+# The build tools the presets use: CMake's "Unix Makefiles" generator needs make,
+# which only cmake's Recommends would bring.
+command -v cmake >/dev/null || need+=(cmake)
+command -v make >/dev/null || need+=(make)
+command -v c++ >/dev/null && command -v cc >/dev/null || need+=(g++)
 command -v i686-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 command -v wine >/dev/null && dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine wine32:i386)
