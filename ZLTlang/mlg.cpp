@@ -3,40 +3,18 @@
 #include <string.h>
 
 #include "context.h"
+#include "platform/cpu.h"
 #include "platform/platform.h"
 #include "support/mlg_format.h"
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <cpuid.h>
+#if defined(ZLT_CPU_X86)
 #include <emmintrin.h>
 #define ZLT_X86 1
-#if defined(__x86_64__)
+#if defined(ZLT_CPU_AVX512_PATHS)
 #include <immintrin.h>
 
 #include "support/unit_masks.h"
 #endif
-#endif
-
-#if defined(ZLT_X86) && !defined(__SSE2__)
-static int HasSse2() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    return __get_cpuid(1, &a, &b, &c, &d) && (d & bit_SSE2) ? 1 : 0;
-}
-int g_hasSse2 = HasSse2();
-#elif defined(ZLT_X86)
-int g_hasSse2 = 1;
-#else
-int g_hasSse2 = 0;
-#endif
-#if defined(ZLT_X86) && defined(__x86_64__)
-static int HasMaskedMoves() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") ? 1
-                                                                                                               : 0;
-}
-int g_hasMaskedMoves = HasMaskedMoves();
-#else
-int g_hasMaskedMoves = 0;
 #endif
 
 void ReleaseStringTable(StringTable* table) {
@@ -152,7 +130,7 @@ static inline int Reach(PlatformFile* file, uint32_t blockAt, uint32_t size, uin
 // may read at once (two 64-unit windows), whatever its length.
 const uint32_t kZeroScanWindowBytes = 256;
 
-#if !defined(ZLT_X86) || !defined(__SSE2__)
+#if !defined(ZLT_X86) || defined(ZLT_CPU_SSE2_CHOSEN)
 static uint32_t UnitsBeforeZeroPortable(const unsigned char* text, uint32_t units) {
     uint32_t u = 0;
     // Eight units a round, as the 16-bit lanes of two 64-bit words: a lane is
@@ -219,7 +197,7 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
     return 64 + UnitsBeforeZeroWindow(text + 128, units - 64);
 }
 #endif
-#if defined(ZLT_X86) && defined(__x86_64__)
+#if defined(ZLT_CPU_AVX512_PATHS)
 #define ZLT_MASKED_SCAN 1
 // The same for a text of at most 128 units with AVX-512: four 64-byte windows
 // under masks cut to the text, so that neither a loop nor the choice of
@@ -251,8 +229,8 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2"), always_inline)) static inlin
 // byte pairs, readable bytes of them and behind them read.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
 #if defined(ZLT_X86)
-#if !defined(__SSE2__)
-    if (!g_hasSse2) return UnitsBeforeZeroPortable(text, units);
+#if defined(ZLT_CPU_SSE2_CHOSEN)
+    if (!g_cpu.sse2) return UnitsBeforeZeroPortable(text, units);
 #endif
     if (units <= 128 && readable >= kZeroScanWindowBytes) return UnitsBeforeZeroWindows(text, units);
     return UnitsBeforeZeroSse2(text, units);
@@ -383,7 +361,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
     for (uint32_t i = 0; i < entryCount;) {
         WalkPosition position = {i, at, distinct};
 #if defined(ZLT_MASKED_SCAN)
-        if (g_hasMaskedMoves)
+        if (g_cpu.maskedMoves)
             WalkReadEntriesMasked(image, entryCount, &position);
         else
 #endif

@@ -25,13 +25,6 @@ struct StringTable {
     uint32_t textAt[kIdCount];                   // of a present id: its text's offset in block
 };
 
-// 1 where the load's scans may use SSE2: always on x64, by the processor on
-// x86 builds that do not assume it; set before any table is built.
-extern int g_hasSse2;
-// 1 where the lookups' copies may use AVX-512 masked moves (x64 processors
-// with AVX-512 BW, BMI and BMI2, and a system that saves their registers).
-extern int g_hasMaskedMoves;
-
 // The text of id in table, or null when the table has none. Only the ids
 // marked present have their offset written.
 inline const ZLTchar* FindStringText(const StringTable* table, uint32_t id) {

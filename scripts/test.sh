@@ -8,7 +8,9 @@
 # the number of build jobs, of tests at once and of fuzz targets at once
 # (default: one per core, as nproc counts them). The Windows
 # suites' tests, which mostly take turns on one core, run while the next
-# suite builds; one suite's tests run at a time.
+# suite builds; one suite's tests run at a time. The summary names the
+# processor paths a suite could not test here (ZLTLANG_CPU=avx2 or sse2 in the
+# environment takes the paths of a processor without AVX-512 or AVX2).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,11 +73,23 @@ run_tests() {
     fi
 }
 
+# The processor paths the tests of a preset skipped, from their messages
+# ("skipped: the AVX2 conversion path needs AVX2; skipped: ..."), one line.
+untested_paths() {
+    grep -ao 'skipped: .*' "build/$1/Testing/Temporary/LastTest.log" 2>/dev/null |
+        sed 's/; skipped: /\n/g; s/^skipped: //' | sed 's/^skipped: //' | sort -u | paste -sd';' - | sed 's/;/; /g'
+}
+
 # Records the outcome of a preset's tests from its outcome file.
 record_tests() {
-    local preset=$1 outcome
+    local preset=$1 outcome untested
     outcome=$(cat "build/$preset/suite-outcome" 2>/dev/null || echo "failed the tests left no outcome")
-    if [ "$outcome" = passed ]; then record passed "$preset"; else record failed "$preset" "${outcome#failed }"; fi
+    untested=$(untested_paths "$preset")
+    if [ "$outcome" = passed ]; then
+        record passed "$preset${untested:+ (not tested here: $untested)}"
+    else
+        record failed "$preset" "${outcome#failed }${untested:+ (not tested here: $untested)}"
+    fi
 }
 
 beside=""      # the preset whose tests run in the background

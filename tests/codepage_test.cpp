@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include "platform/posix/codepage.h"
 #endif
+#include "cpu_paths.h"
 #include "support/codepage_list.h"
 #include "test_support.h"
 
@@ -332,10 +333,7 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
     };
 #ifndef _WIN32
     // With AVX-512 and AVX2 where the processor has them, and without.
-    ForEachPath(g_codePageAvx512, g_codePageAvx2, [&](int avx512, int avx2) {
-        SCOPED_TRACE(std::string(avx512 ? "AVX-512, " : "") + (avx2 ? "AVX2" : "without AVX2"));
-        check();
-    });
+    ForEachPath(kConvertPaths, [&](const char*) { check(); });
 #else
     check();
 #endif

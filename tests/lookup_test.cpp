@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "cpu_paths.h"
 #include "mlg_fixture.h"
 
 namespace {
@@ -87,11 +88,7 @@ TEST_F(Lookup, WideCopiesEveryLengthWhole) {
     }
     ASSERT_EQ(Name(Put("copies.mlg", mlg::Build({{0, entries}}).bytes)), 1);
     std::vector<ZLTchar> buffer(kLongest + 8);
-    // With masked moves where the processor has them, and with the size classes.
-    const int found = g_hasMaskedMoves;
-    for (int masked : {found, 0}) {
-        SCOPED_TRACE(masked ? "masked moves" : "size classes");
-        g_hasMaskedMoves = masked;
+    ForEachPath(kCopyPaths, [&](const char*) {
         for (uint16_t length = 0; length <= kLongest; ++length) {
             for (int maxChars : {static_cast<int>(kLongest) + 1, length - 1}) {
                 SCOPED_TRACE(std::to_string(length) + " units, at most " + std::to_string(maxChars));
@@ -104,8 +101,7 @@ TEST_F(Lookup, WideCopiesEveryLengthWhole) {
                     ASSERT_EQ(buffer[i], kUnitUntouched) << "unit " << i;
             }
         }
-    }
-    g_hasMaskedMoves = found;
+    });
 }
 
 TEST_F(Lookup, WideTextsEndAtTheirFirstZeroUnit) {
@@ -173,9 +169,9 @@ TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
         }
     }
     const std::vector<uint8_t> bytes = mlg::Build({{0, entries}}).bytes;
-    ForEachPath(g_hasMaskedMoves, g_hasSse2, [&](int masked, int sse2) {
-        SCOPED_TRACE(std::string(masked ? "masked, " : "") + (sse2 ? "SSE2" : "without SSE2"));
-        const int named = Name(Put("lengths" + std::to_string(masked) + std::to_string(sse2) + ".mlg", bytes));
+    int run = 0;
+    ForEachPath(kScanPaths, [&](const char*) {
+        const int named = Name(Put("lengths" + std::to_string(run++) + ".mlg", bytes));
         // Loaded at the first lookup.
         int32_t units = -1;
         const int looked = GetLanguageStringLengthW(index, 0, &units);

@@ -36,23 +36,6 @@ void WriteBytes(const std::string& file, const std::vector<uint8_t>& bytes);
 void WriteText(const std::string& file, const std::string& text);
 std::string ReadText(const std::string& file);
 
-// Runs run(faster, fast) with two of the library's processor flags as found,
-// with the faster path off, and with both off, then restores both: each path
-// of a choice the library makes at run time.
-template <typename Run>
-void ForEachPath(int& faster, int& fast, Run run) {
-    const int foundFaster = faster;
-    const int foundFast = fast;
-    const int paths[][2] = {{foundFaster, foundFast}, {0, foundFast}, {0, 0}};
-    for (const auto& path : paths) {
-        faster = path[0];
-        fast = path[1];
-        run(path[0], path[1]);
-    }
-    faster = foundFaster;
-    fast = foundFast;
-}
-
 // UTF-8 to the library's UTF-16 unit type and back.
 WString W(const std::string& utf8);
 WString W(const std::u16string& units);

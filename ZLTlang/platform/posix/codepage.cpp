@@ -18,7 +18,9 @@
 #include <atomic>
 #include <mutex>
 
-#if defined(__x86_64__) || defined(__i386__)
+#include "platform/cpu.h"
+
+#if defined(ZLT_CPU_X86)
 #include <immintrin.h>
 #endif
 
@@ -29,29 +31,6 @@
 #include "codepage_windows.h"
 #include "support/unit_masks.h"
 #include "support/utf.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-static int HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? 1 : 0;
-}
-int g_codePageAvx2 = HasAvx2();
-#else
-int g_codePageAvx2 = 0;
-#endif
-#if defined(__x86_64__)
-static int HasAvx512() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                   __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi") &&
-                   __builtin_cpu_supports("bmi2")
-               ? 1
-               : 0;
-}
-int g_codePageAvx512 = HasAvx512();
-#else
-int g_codePageAvx512 = 0;
-#endif
 
 namespace {
 
@@ -350,7 +329,7 @@ void SingleBytesSse2(const SingleBytePage& page, const ZLTchar* text, size_t fit
 }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(ZLT_CPU_X86)
 // The same, sixteen units a round (fits 16 or more), with AVX2.
 __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page, const ZLTchar* text, size_t fits,
                                                      char* into) {
@@ -390,7 +369,7 @@ __attribute__((target("avx2"))) void SingleBytesAvx2(const SingleBytePage& page,
 }
 #endif
 
-#if defined(__x86_64__)
+#if defined(ZLT_CPU_AVX512_PATHS)
 // Rewrites, from the byte table, the units at + k for each set bit k of units.
 inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, size_t at, uint64_t units, char* into) {
     for (; units; units &= units - 1) {
@@ -451,7 +430,7 @@ __attribute__((ZLT_AVX512_TARGET, always_inline)) inline void SingleBytesRounds(
 }
 // 1 where page converts texts of fits units in the rounds.
 inline bool TakesRounds(const SingleBytePage& page, size_t fits) {
-    return g_codePageAvx512 && fits <= 128 && page.asciiSame;
+    return g_cpu.avx512Convert && fits <= 128 && page.asciiSame;
 }
 // The rounds as a conversion of units units of which fits are written: units
 // when they all fit, 0 otherwise.
@@ -474,12 +453,12 @@ __attribute__((ZLT_AVX512_TARGET)) int SingleBytesFitting(const SingleBytePage& 
 inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, size_t units, char* into, int capacity) {
     if (capacity == 0) return units <= INT_MAX ? static_cast<int>(units) : 0;
     const size_t fits = units < static_cast<size_t>(capacity) ? units : static_cast<size_t>(capacity);
-#if defined(__x86_64__)
+#if defined(ZLT_CPU_AVX512_PATHS)
     if (TakesRounds(page, fits)) return SingleBytesAvx512(page, text, fits, units, into);
 #endif
     if (page.asciiSame && fits >= 8) {
-#if defined(__x86_64__) || defined(__i386__)
-        if (g_codePageAvx2 && fits >= 16) {
+#if defined(ZLT_CPU_X86)
+        if (g_cpu.avx2 && fits >= 16) {
             SingleBytesAvx2(page, text, fits, into);
         } else
 #endif
@@ -563,7 +542,7 @@ int PlatformConvertUnitsToCodePage(int codePage, const ZLTchar* text, int units,
 }
 
 int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* buffer, int size) {
-#if defined(__x86_64__)
+#if defined(ZLT_CPU_AVX512_PATHS)
     // The common call first, with no frame on its way: the page of the last
     // call, and a text of up to 128 units that the buffer takes whole.
     const SingleBytePage* last = g_lastSingleByte.load(std::memory_order_acquire);

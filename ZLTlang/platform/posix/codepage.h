@@ -11,11 +11,4 @@
 // b as b, a lead and trail byte as lead << 8 | trail). 1 or 0.
 int CodePageBaseTable(int codePage, uint16_t* entries);
 
-// 1 where single-byte conversions may use AVX2, by the processor; a test
-// sets it to 0 to try the path without.
-extern int g_codePageAvx2;
-// 1 where single-byte conversions of texts up to 128 units may use AVX-512
-// (x64), by the processor; a test sets it to 0 to try the paths without.
-extern int g_codePageAvx512;
-
 #endif
