@@ -1,28 +1,30 @@
 #include "context.h"
 
-#include "languages.h"
 #include "mlg.h"
 #include "platform/platform.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 44, "eleven 32-bit fields");
+static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 40, "ten 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 16, "three 32-bit fields and the plural rule");
+
+void ReleaseLanguages(LanguageEntry* languages, int32_t count) {
+    if (!languages) return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (languages[i].name) {
+            PlatformGlobalRelease(languages[i].name);
+            languages[i].name = nullptr;
+        }
+        if (languages[i].plural) {
+            PlatformGlobalRelease(languages[i].plural);
+            languages[i].plural = nullptr;
+        }
+    }
+    PlatformGlobalRelease(languages);
+}
 
 int ClearLanguageContext(LanguageContext* context) {
     if (!context) return 0;
-    if (context->languages) {
-        for (int32_t i = 0; i < context->languageCount; ++i) {
-            if (context->languages[i].name) {
-                PlatformGlobalRelease(context->languages[i].name);
-                context->languages[i].name = nullptr;
-            }
-            if (context->languages[i].plural) {
-                PlatformGlobalRelease(context->languages[i].plural);
-                context->languages[i].plural = nullptr;
-            }
-        }
-        PlatformGlobalRelease(context->languages);
-        context->languages = nullptr;
-    }
+    ReleaseLanguages(context->languages, context->languageCount);
+    context->languages = nullptr;
     context->languageCount = 0;
     if (context->mlgPath) {
         PlatformGlobalRelease(context->mlgPath);
@@ -34,30 +36,33 @@ int ClearLanguageContext(LanguageContext* context) {
     return 1;
 }
 
-extern "C" ZLTLANG_EXPORT uint32_t ZLTAPI InitializeZLTlagTls(void) {
-    uint32_t slot = PlatformSlotAllocate();
-    // A failed slot allocation is caught before anything is allocated.
-    if (slot == kNoSlot) return kNoSlot;
-    LanguageContext* context = static_cast<LanguageContext*>(PlatformLocalAllocate(sizeof(LanguageContext)));
-    if (!context) {
-        PlatformSlotFree(slot);
-        return kNoSlot;
-    }
-    if (!PlatformSlotSet(slot, context)) {
-        PlatformLocalRelease(context);
-        PlatformSlotFree(slot);
-        return kNoSlot;
-    }
-    *context = LanguageContext{};
-    LoadLanguageCatalogue(context);
-    return slot;
+void ReplaceCatalogue(LanguageContext* context, LanguageEntry* languages, int32_t count, int32_t activeLanguage,
+                      int32_t isUnicodePlatform) {
+    ClearLanguageContext(context);
+    context->languages = languages;
+    context->languageCount = count;
+    context->activeLanguage = activeLanguage;
+    context->reloadPending = 1;
+    context->isUnicodePlatform = isUnicodePlatform;
+    context->catalogueLoaded = languages ? 1 : 0;
 }
 
-extern "C" ZLTLANG_EXPORT void ZLTAPI UnInitializeZLTlagTls(uint32_t index) {
-    LanguageContext* context = FindContext(index);
-    if (!context) return;
-    ClearLanguageContext(context);
-    PlatformLocalRelease(context);
-    PlatformSlotSet(index, nullptr);
-    PlatformSlotFree(index);
+void ClearStringTable(LanguageContext* context) {
+    ReleaseStringTable(context->strings);
+    context->stringCount = 0;
+    context->strings = nullptr;
+}
+
+int LoadStringTable(LanguageContext* context) {
+    const MlgFileName file = {context->mlgPath, context->mlgPathLength, context->isUnicodePlatform};
+    MlgLoad load;
+    if (!LoadMlgTable(&file, static_cast<uint32_t>(context->activeLanguage), &load)) {
+        if (load.failure == kMlgDamaged) ClearStringTable(context);
+        return 0;
+    }
+    ClearStringTable(context);
+    context->strings = load.table;
+    context->stringCount = load.ids;
+    context->reloadPending = 0;
+    return 1;
 }

@@ -22,7 +22,6 @@ struct LanguageContext {
     int32_t languageCount;
     LanguageEntry* languages;  // null exactly when languageCount is 0
     int32_t activeLanguage;    // index into languages; every reader tests it
-    int32_t previousLanguage;
     int32_t reloadPending;  // 1: load the StringTable before the next lookup
     int32_t mlgPathLength;  // UTF-16 units, terminator excluded
     ZLTchar* mlgPath;       // null exactly when mlgPathLength is 0
@@ -37,5 +36,22 @@ inline LanguageContext* FindContext(uint32_t index) { return static_cast<Languag
 
 // Releases what context owns and resets the owning fields; 0 when context is null.
 int ClearLanguageContext(LanguageContext* context);
+
+// Releases the names, plural rules and array of count languages (the
+// entries null or allocated); accepts null.
+void ReleaseLanguages(LanguageEntry* languages, int32_t count);
+// Replaces what context holds by a catalogue just read: count languages,
+// which the context takes over (null and 0 after a failed load), of which
+// activeLanguage is active; no MLG file, no table, a load pending.
+void ReplaceCatalogue(LanguageContext* context, LanguageEntry* languages, int32_t count, int32_t activeLanguage,
+                      int32_t isUnicodePlatform);
+
+// Loads the active language's block of the context's MLG file into its
+// table. 1 or 0. A file that cannot be read leaves the table as it was; a
+// block that is missing or damaged leaves the context without one.
+int LoadStringTable(LanguageContext* context);
+// Releases the context's table and leaves it without one (strings null,
+// stringCount 0).
+void ClearStringTable(LanguageContext* context);
 
 #endif

@@ -23,10 +23,10 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetActiveLanguage(uint32_t index, uint32_t 
         }
     }
     if (found < 0) return 0;
-    context->previousLanguage = context->activeLanguage;
+    const int32_t previous = context->activeLanguage;
     context->activeLanguage = found;
     WriteDefaultLanguage(found);
-    if (context->activeLanguage != context->previousLanguage) context->reloadPending = 1;
+    if (found != previous) context->reloadPending = 1;
     return 1;
 }
 
@@ -103,17 +103,12 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoW(uint32_t index, int32_t la
     return 1;
 }
 
-void DetectUnicodePlatform(LanguageContext* context) {
+// 1 where MLG files are opened by their UTF-16 names.
+static int32_t UnicodePlatform() {
     uint32_t platformId = 0;
     uint32_t major = 0;
-    if (!PlatformVersion(&platformId, &major)) return;
-    if (platformId == 2 && major >= 5) context->isUnicodePlatform = 1;
-}
-
-// Releases what a failed load allocated: the names and the array.
-static int FailLoad(LanguageContext* context) {
-    ClearLanguageContext(context);
-    return 0;
+    if (!PlatformVersion(&platformId, &major)) return 0;
+    return platformId == 2 && major >= 5 ? 1 : 0;
 }
 
 // The language's plural rule, parsed once per load: its PLURAL value
@@ -149,44 +144,49 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     return LoadPluralRule(path, section, entry);
 }
 
-static int LoadLanguages(LanguageContext* context, const char* path) {
-    ClearLanguageContext(context);
-    context->isUnicodePlatform = 0;
-    context->languageCount = 0;
-    context->languages = nullptr;
-    context->activeLanguage = 0;
-    context->reloadPending = 1;
-    context->mlgPathLength = 0;
-    context->mlgPath = nullptr;
-    context->stringCount = 0;
-    context->strings = nullptr;
-    DetectUnicodePlatform(context);
-
+// Reads the languages of the settings file at path into a new array
+// (*languagesOut, *countOut of them) and the default language (*activeOut). 1
+// or 0; after 0 nothing read is left allocated, and *activeOut is the default
+// language where it was read, else 0.
+static int ReadLanguages(const char* path, LanguageEntry** languagesOut, int32_t* countOut, int32_t* activeOut) {
+    *languagesOut = nullptr;
+    *countOut = 0;
+    *activeOut = 0;
     char value[kValueCapacity];
-    if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value)) return FailLoad(context);
+    if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value)) return 0;
     int32_t count = static_cast<int32_t>(ParseNumber(value));
-    if (count <= 0) return FailLoad(context);
-    context->languageCount = count;
-
-    int32_t defaultLanguage = 0;
-    if (!ReadDefaultLanguageFrom(path, &defaultLanguage)) return FailLoad(context);
-    context->activeLanguage = defaultLanguage;
-    context->previousLanguage = defaultLanguage;
+    if (count <= 0) return 0;
+    if (!ReadDefaultLanguageFrom(path, activeOut)) return 0;
 
     // The array only for as many languages as the file has sections: the
     // last language's must be there.
-    if (count > kMaxLanguages) return FailLoad(context);
+    if (count > kMaxLanguages) return 0;
     char lastSection[kLanguageSectionCapacity];
     LanguageSectionName(static_cast<unsigned long>(count - 1), lastSection, sizeof lastSection);
-    if (!ReadSettingsValue(path, lastSection, kNameKey, value)) return FailLoad(context);
+    if (!ReadSettingsValue(path, lastSection, kNameKey, value)) return 0;
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(LanguageEntry);
-    context->languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
-    if (!context->languages) return FailLoad(context);
-    for (int32_t k = 0; k < count; ++k)
-        if (!LoadLanguage(path, k, &context->languages[k])) return FailLoad(context);
-
-    context->catalogueLoaded = 1;
+    LanguageEntry* languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
+    if (!languages) return 0;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!LoadLanguage(path, k, &languages[k])) {
+            ReleaseLanguages(languages, count);
+            return 0;
+        }
+    }
+    *languagesOut = languages;
+    *countOut = count;
     return 1;
+}
+
+// Replaces the context's catalogue by the one read from path; a failed load
+// leaves it without languages.
+static int LoadLanguages(LanguageContext* context, const char* path) {
+    LanguageEntry* languages = nullptr;
+    int32_t count = 0;
+    int32_t active = 0;
+    const int read = ReadLanguages(path, &languages, &count, &active);
+    ReplaceCatalogue(context, languages, count, active, UnicodePlatform());
+    return read;
 }
 
 // The settings file is parsed once for all the reads of a load.
@@ -204,6 +204,41 @@ int LoadLanguageCatalogue(LanguageContext* context) {
     PlatformSharedCallBegin();
     ResolveSettingsPath(path);
     int loaded = LoadLanguageCatalogueFrom(context, path);
+    PlatformSharedCallEnd();
+    return loaded;
+}
+
+// ---- Settings file of the catalogue ------------------------------------------------
+
+static int SetSettingsFile(uint32_t index, const char* path) {
+    if (!path) return 0;
+    LanguageContext* context = FindContext(index);
+    if (!context) return 0;
+    // A path that does not fit the shared area is refused before anything changes.
+    size_t length = strnlen(path, kOverridePathSize);
+    if (length >= kOverridePathSize) return 0;
+    char own[kOverridePathSize];
+    memcpy(own, path, length + 1);
+
+    if (context->catalogueLoaded == 1) {
+        ClearLanguageContext(context);
+        context->catalogueLoaded = 0;
+    }
+    // No reader finds the override withdrawn in between, and the catalogue
+    // comes from the file this call named even when another process names
+    // another one meanwhile.
+    WriteSettingsOverride(own, 1);
+    if (!LoadLanguageCatalogueFrom(context, own)) {
+        WriteSettingsOverride(nullptr, 0);
+        return 0;
+    }
+    context->catalogueLoaded = 1;
+    return 1;
+}
+
+extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path) {
+    PlatformSharedCallBegin();
+    int loaded = SetSettingsFile(index, path);
     PlatformSharedCallEnd();
     return loaded;
 }

@@ -11,7 +11,5 @@ struct LanguageContext;
 int LoadLanguageCatalogue(LanguageContext* context);
 // The same from the settings file at path (kPathCapacity bytes at most).
 int LoadLanguageCatalogueFrom(LanguageContext* context, const char* path);
-// Sets isUnicodePlatform when MLG files are opened by their UTF-16 names.
-void DetectUnicodePlatform(LanguageContext* context);
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "context.h"
 #include "platform/cpu.h"
 #include "platform/platform.h"
 #include "support/mlg_format.h"
@@ -23,19 +22,13 @@ void ReleaseStringTable(StringTable* table) {
     PlatformGlobalRelease(table);
 }
 
-static PlatformFile* OpenMlgFile(const LanguageContext* context, uint64_t* size) {
-    if (context->isUnicodePlatform == 1) return PlatformFileOpenWide(context->mlgPath, size);
+static PlatformFile* OpenMlgFile(const MlgFileName* name, uint64_t* size) {
+    if (name->byWideName == 1) return PlatformFileOpenWide(name->path, size);
     // Without UTF-16 file names: the system's ANSI form, which must fit whole.
     char ansiName[kAnsiPathCapacity];
-    int written = PlatformConvertToCodePage(kSystemCodePage, context->mlgPath, ansiName, sizeof ansiName);
+    int written = PlatformConvertToCodePage(kSystemCodePage, name->path, ansiName, sizeof ansiName);
     if (written <= 0 || ansiName[written - 1] != 0) return nullptr;
     return PlatformFileOpenAnsi(ansiName, size);
-}
-
-void ClearStringTable(LanguageContext* context) {
-    ReleaseStringTable(context->strings);
-    context->stringCount = 0;
-    context->strings = nullptr;
 }
 
 // The active language's block as read from the file: its bytes from the block
@@ -44,8 +37,6 @@ struct MlgImage {
     unsigned char* bytes;  // a global block, with two bytes to spare behind room
     uint32_t room;         // bytes the block holds
     uint32_t have;         // bytes read so far, from the block header on
-    uint32_t size;         // after the walk: bytes of the block header and the entries
-    uint32_t entryCount;
     StringTable* table;  // a global block: the index the walk writes
     uint32_t distinct;   // ids indexed
     int located;         // 0: the block is missing or damaged
@@ -383,8 +374,6 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
         ++i;
     }
     memset(image->bytes + at, 0, sizeof(ZLTchar));
-    image->size = at;
-    image->entryCount = entryCount;
     image->distinct = distinct;
     image->located = 1;
     return 1;
@@ -398,31 +387,27 @@ static void ReleaseImage(MlgImage* image) {
     image->bytes = nullptr;
 }
 
-// Reads the active block of the context's MLG file into a new block and walks
-// it: the file's size, its first bytes, then the block in steps, as far as
+// Reads block language of the MLG file into a new block and walks it: the file's size, its first bytes, then the block in steps, as far as
 // the next block's offset suggests it reaches, and further when its entries
 // do. 0, holding nothing, when the file is not named, cannot be opened or
 // read, is too large, or memory runs out before the walk. Otherwise 1,
 // image->located telling whether the block is there and whole.
-static int ReadImage(const LanguageContext* context, MlgImage* image) {
+static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image) {
     image->bytes = nullptr;
     image->room = 0;
     image->have = 0;
-    image->size = 0;
-    image->entryCount = 0;
     image->table = nullptr;
     image->distinct = 0;
     image->located = 0;
-    if (context->mlgPathLength <= 0) return 0;
+    if (name->length <= 0) return 0;
     uint64_t fileSize = 0;
-    PlatformFile* file = OpenMlgFile(context, &fileSize);
+    PlatformFile* file = OpenMlgFile(name, &fileSize);
     if (!file) return 0;
     int read = 0;
     if (MlgCheckFileSize(fileSize) == kMlgSound) {
         const uint32_t size = static_cast<uint32_t>(fileSize);
         unsigned char head[kHeadBytes];
         const uint32_t headBytes = size < kHeadBytes ? size : kHeadBytes;
-        const uint32_t language = static_cast<uint32_t>(context->activeLanguage);
         uint32_t blockAt = 0;
         uint32_t blockEnd = 0;
         const int found = PlatformFileReadAt(file, 0, head, headBytes) != headBytes
@@ -455,28 +440,19 @@ static int ReadImage(const LanguageContext* context, MlgImage* image) {
     return read;
 }
 
-// Replaces the context's table with image's index of its block, which the
-// table takes over. 0 when the block is missing or damaged; the context is
-// then left without a table and image still holds both blocks.
-static int InstallTable(LanguageContext* context, MlgImage* image) {
-    ClearStringTable(context);
-    if (!image->located) return 0;
-    image->table->block = image->bytes;
-    context->strings = image->table;
-    context->stringCount = image->distinct;
-    image->bytes = nullptr;
-    image->table = nullptr;
-    return 1;
-}
-
-int LoadStringTable(LanguageContext* context) {
-    // A file that cannot be read changes nothing: the table stays.
+int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load) {
+    load->table = nullptr;
+    load->ids = 0;
+    load->failure = kMlgUnread;
     MlgImage image;
-    if (!ReadImage(context, &image)) return 0;
-    // Once it is read, a damaged block leaves the context without a table.
-    const int installed = InstallTable(context, &image);
-    ReleaseImage(&image);
-    if (!installed) return 0;
-    context->reloadPending = 0;
+    if (!ReadImage(file, language, &image)) return 0;
+    if (!image.located) {
+        ReleaseImage(&image);
+        load->failure = kMlgDamaged;
+        return 0;
+    }
+    image.table->block = image.bytes;
+    load->table = image.table;
+    load->ids = image.distinct;
     return 1;
 }

@@ -3,8 +3,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "context.h"
-#include "languages.h"
 #include "platform/platform.h"
 #include "support/value_text.h"
 #include "values.h"
@@ -102,46 +100,11 @@ int WriteDefaultLanguage(int32_t languageIndex) {
     return written;
 }
 
-// Writes the override in one step for every reader: the flag is cleared
-// first, path (when given) copied, then the flag set to overrideSet.
-static void WriteOverride(const char* path, int32_t overrideSet) {
+void WriteSettingsOverride(const char* path, int32_t overrideSet) {
     SharedSettings* shared = PlatformSharedSettings();
     PlatformSharedSettingsLock();
     shared->overrideSet = 0;
     if (path) memcpy(shared->overridePath, path, strlen(path) + 1);
     shared->overrideSet = overrideSet;
     PlatformSharedSettingsUnlock();
-}
-
-static int SetSettingsFile(uint32_t index, const char* path) {
-    if (!path) return 0;
-    LanguageContext* context = FindContext(index);
-    if (!context) return 0;
-    // A path that does not fit the shared area is refused before anything changes.
-    size_t length = strnlen(path, kOverridePathSize);
-    if (length >= kOverridePathSize) return 0;
-    char own[kOverridePathSize];
-    memcpy(own, path, length + 1);
-
-    if (context->catalogueLoaded == 1) {
-        ClearLanguageContext(context);
-        context->catalogueLoaded = 0;
-    }
-    // No reader finds the override withdrawn in between, and the catalogue
-    // comes from the file this call named even when another process names
-    // another one meanwhile.
-    WriteOverride(own, 1);
-    if (!LoadLanguageCatalogueFrom(context, own)) {
-        WriteOverride(nullptr, 0);
-        return 0;
-    }
-    context->catalogueLoaded = 1;
-    return 1;
-}
-
-extern "C" ZLTLANG_EXPORT int ZLTAPI SetInitZLTlagIniFile(uint32_t index, const char* path) {
-    PlatformSharedCallBegin();
-    int loaded = SetSettingsFile(index, path);
-    PlatformSharedCallEnd();
-    return loaded;
 }

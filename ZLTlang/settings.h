@@ -24,4 +24,9 @@ int ReadDefaultLanguage(int32_t* languageIndexOut);
 int ReadDefaultLanguageFrom(const char* path, int32_t* languageIndexOut);
 int WriteDefaultLanguage(int32_t languageIndex);
 
+// Writes the override in one step for every reader: the flag is cleared
+// first, path (when given; kOverridePathSize bytes at most) copied, then the
+// flag set to overrideSet.
+void WriteSettingsOverride(const char* path, int32_t overrideSet);
+
 #endif

@@ -89,8 +89,8 @@ std::string Catalogue(const LanguageContext* c) {
     if (c->languageCount == 0 && !c->languages && !c->catalogueLoaded) return "empty";
     if (c->languageCount != 3 || !c->languages || c->catalogueLoaded != 1) return "broken";
     std::vector<std::string> spoilt;
-    if (c->activeLanguage != kDefaultLanguage || c->previousLanguage != kDefaultLanguage)
-        spoilt.push_back(c->activeLanguage == 0 && c->previousLanguage == 0 ? "default is 0" : "default broken");
+    if (c->activeLanguage != kDefaultLanguage)
+        spoilt.push_back(c->activeLanguage == 0 ? "default is 0" : "default broken");
     for (int k = 0; k < 3; ++k) {
         const LanguageEntry& e = c->languages[k];
         const Expected& x = kLanguages[k];

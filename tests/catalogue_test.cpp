@@ -104,14 +104,12 @@ TEST_F(CatalogueTest, IncompleteSettingsFailWithNothingLeftAllocated) {
     for (const FailingLoad& row : kFailingLoads) {
         SCOPED_TRACE(row.what);
         LoadWithTexts();
-        context->previousLanguage = 77;
         EXPECT_EQ(Load(Edited(row.edits)), 0);
         ExpectEmpty();
         ExpectTextsForgotten();
         EXPECT_EQ(PlatformSharedSettings()->overrideSet, 0);
         // With no language left, no export shows the indexes a failed load leaves.
         EXPECT_EQ(context->activeLanguage, row.defaultRead ? 1 : 0);
-        EXPECT_EQ(context->previousLanguage, row.defaultRead ? 1 : 77);
     }
 }
 
@@ -189,7 +187,6 @@ TEST_F(CatalogueTest, CompleteSettingsLoad) {
         // Which index outside the list is active, and that the load started no
         // change of language, no export shows; nor whether the catalogue counts as loaded.
         EXPECT_EQ(context->activeLanguage, row.active);
-        EXPECT_EQ(context->previousLanguage, row.active);
         EXPECT_EQ(context->catalogueLoaded, 1);
     }
 }

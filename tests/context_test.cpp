@@ -129,13 +129,11 @@ TEST_F(ContextTest, ClearKeepsLanguageStateAndReleasesTheRest) {
     // ClearLanguageContext is internal: what it keeps and releases shows only in the record.
     LanguageContext* c = ContextOf(index);
     ASSERT_EQ(c->stringCount, 1u);
-    c->previousLanguage = 5;
     c->reloadPending = 1;
     const LanguageContext before = *c;
 
     EXPECT_EQ(ClearLanguageContext(c), 1);
     EXPECT_EQ(c->activeLanguage, before.activeLanguage);
-    EXPECT_EQ(c->previousLanguage, 5);
     EXPECT_EQ(c->reloadPending, 1);
     EXPECT_EQ(c->isUnicodePlatform, before.isUnicodePlatform);
     EXPECT_EQ(c->languageCount, 0);

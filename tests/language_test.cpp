@@ -54,7 +54,7 @@ struct Selection {
     int result;
     const char* line;  // "DefaultLanguage" afterwards
     int32_t active;
-    int32_t previous;
+    int32_t previous;  // active before the call, as loaded
     int32_t pendingAfter;
 };
 
@@ -80,10 +80,10 @@ TEST_F(LanguageTest, SetActiveLanguageRewritesTheDefault) {
         ASSERT_EQ(Load(SettingsText(kLanguages, row.stored)), 1);
         // Whether a reload is pending, and from which language, no export shows.
         context->reloadPending = row.pendingBefore;
+        EXPECT_EQ(context->activeLanguage, row.previous);
         EXPECT_EQ(SetActiveLanguage(index, row.id), row.result);
         EXPECT_EQ(DefaultLine(), row.line);
         EXPECT_EQ(ActiveIdOf(index), kLanguageIds[row.active]);
-        EXPECT_EQ(context->previousLanguage, row.previous);
         EXPECT_EQ(context->reloadPending, row.pendingAfter);
     }
 }

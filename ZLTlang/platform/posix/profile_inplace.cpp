@@ -12,17 +12,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "files.h"
 #include "profile_files.h"
 
 namespace {
-
-// How long a lock is waited for: 200 tries 5 ms apart.
-const int kLockTries = 200;
-const long kLockPauseNanoseconds = 5 * 1000 * 1000;
 
 size_t CommonPrefix(const char* a, size_t aSize, const char* b, size_t bSize) {
     size_t n = aSize < bSize ? aSize : bSize;
@@ -45,26 +40,6 @@ int WritePadded(int fd, const IniBuffer& updated, size_t at, size_t length) {
 }
 
 }  // namespace
-
-int ProfileLock(int fd, short type) {
-    struct flock range = {};
-    range.l_type = type;
-    range.l_whence = SEEK_SET;
-    for (int attempt = 0; attempt < kLockTries; ++attempt) {
-        if (fcntl(fd, F_OFD_SETLK, &range) == 0) return kLocked;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR) return kLockFailed;
-        struct timespec pause = {0, kLockPauseNanoseconds};
-        nanosleep(&pause, nullptr);
-    }
-    return kLockTimedOut;
-}
-
-void ProfileUnlock(int fd) {
-    struct flock range = {};
-    range.l_type = F_UNLCK;
-    range.l_whence = SEEK_SET;
-    fcntl(fd, F_OFD_SETLK, &range);
-}
 
 int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated) {
     if (ProfileLock(original.fd, F_WRLCK) != kLocked) return kRefused;
