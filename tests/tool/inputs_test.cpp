@@ -124,7 +124,7 @@ TEST_F(InputsTest, TablesInUtf16AreReadAndRewrittenInUtf16) {
         r = Run({"import-po", "de.po", "--lang", "1", "--into", "u16.tsv"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ReadText(File("u16.tsv")),
-                  Utf16("id\tEnglish\tDeutsch\r\n1\tOne\tEins\r\n2\tΤwo 😀\tZwei\r\n", little));
+                  Utf16("id\tEnglish\tDeutsch\tsource\r\n1\tOne\tEins\t1:One\r\n2\tΤwo 😀\tZwei\t1:Τwo 😀\r\n", little));
     }
     struct Case {
         std::string bytes;

@@ -181,6 +181,7 @@ TEST_F(PluralToolTest, TableToPoToTableKeepsPluralMessages) {
     ASSERT_EQ(Run({"import-po", "l2.po", "--lang", "2", "--into", "copy.tsv"}).status, 0);
     std::string expected = kTable;
     expected.replace(expected.find("%d файлов"), std::string("%d файлов").size(), "%d ФАЙЛОВ");
+    expected = WithSource(expected, {{"1", "2:Open"}, {"10", "2:One file"}, {"11", "2:%d files"}, {"12", "2:"}});
     EXPECT_EQ(ReadText(File("copy.tsv")), expected);
 
     // Refused, naming both counts: a Plural-Forms of another count than the language's rule.
@@ -189,7 +190,7 @@ TEST_F(PluralToolTest, TableToPoToTableKeepsPluralMessages) {
     std::string l1 = ReadText(File("l1.po"));
     l1.replace(l1.find("X-ZLTlang-Language: 1"), 21, "X-ZLTlang-Language: 2");
     Write("l1.po", l1);
-    const Result counts = Run({"import-po", "l1.po", "--lang", "2", "--into", "copy.tsv"});
+    const Result counts = Run({"import-po", "l1.po", "--lang", "2", "--into", "copy.tsv", "--any-language"});
     EXPECT_EQ(counts.status, 1);
     EXPECT_NE(counts.err.find("gives 2 forms, but language 2 has 3 forms"), std::string::npos) << counts.err;
     EXPECT_EQ(ReadText(File("copy.tsv")), expected);
@@ -216,6 +217,8 @@ TEST_F(PluralToolTest, TableToPoToTableKeepsPluralMessages) {
     ASSERT_EQ(Run({"import-po", "merged.po", "--lang", "2", "--into", "copy.tsv", "--fuzzy"}).status, 0);
     std::string changedExpected = changed;
     changedExpected.replace(changedExpected.find("%d файлов"), std::string("%d файлов").size(), "%d ФАЙЛОВ");
+    changedExpected = WithSource(changedExpected,
+                                 {{"1", "2:Open"}, {"10", "2:One file"}, {"11", "2:%d files found"}, {"12", "2:"}});
     EXPECT_EQ(ReadText(File("copy.tsv")), changedExpected);
 
     // A form whose directives differ is exported fuzzy, so msgfmt --check still passes.

@@ -54,6 +54,29 @@ std::string WithoutLastColumn(const std::string& table) {
     return out;
 }
 
+// The source cells import-po writes for translations into language 1 of
+// every row: the base text, in the cell at index baseCell.
+std::map<std::string, std::string> BaseRecords(const std::string& table, size_t baseCell) {
+    std::map<std::string, std::string> records;
+    size_t start = table.find('\n') + 1;
+    while (start < table.size()) {
+        const size_t end = table.find('\n', start);
+        std::vector<std::string> cells;
+        for (size_t at = start;;) {
+            const size_t tab = table.find('\t', at);
+            if (tab == std::string::npos || tab > end) {
+                cells.push_back(table.substr(at, end - at));
+                break;
+            }
+            cells.push_back(table.substr(at, tab - at));
+            at = tab + 1;
+        }
+        records[cells[0]] = "1:" + cells[baseCell];
+        start = end + 1;
+    }
+    return records;
+}
+
 using PoToolsTest = ToolTest;
 
 // Line breaks, CR, % at a line end (which makes a fuzzy note quote a line
@@ -118,7 +141,7 @@ TEST_F(PoToolsTest, GettextToolsReadExportedFilesBackUnchanged) {
         Write("back.tsv", WithoutLastColumn(kNastyTable));
         r = Run({"import-po", "out.po", "--lang", "1", "--fuzzy", "--into", "back.tsv"});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ReadText(File("back.tsv")), kNastyTable);
+        EXPECT_EQ(ReadText(File("back.tsv")), WithSource(kNastyTable, BaseRecords(kNastyTable, 3)));
     }
 }
 
@@ -182,7 +205,7 @@ TEST_F(PoToolsTest, IdsSurviveXliffAndCsvRoundTrips) {
         Write("t.tsv", table);
         const Result r = Run({"import-po", "back.po", "--lang", "1", "--into", "t.tsv"});
         EXPECT_EQ(r.status, 0) << r.err << ReadText(File("back.po"));
-        EXPECT_EQ(ReadText(File("t.tsv")), translated);
+        EXPECT_EQ(ReadText(File("t.tsv")), WithSource(translated, BaseRecords(translated, 2)));
     }
     // Without msgctxt or a reference an entry has no id.
     Write("bare.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n#: texts.c:12\n"

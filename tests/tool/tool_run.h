@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,32 @@ inline bool HaveProgram(const std::string& name) {
 inline std::vector<uint8_t> Bytes(const std::string& file) {
     const std::string text = ReadText(file);
     return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+// The table with the source column that import-po adds behind every line:
+// cells by id (the first cell of a row), empty for the rest.
+inline std::string WithSource(const std::string& table, const std::map<std::string, std::string>& cells) {
+    std::string out;
+    bool header = true;
+    for (size_t start = 0; start < table.size();) {
+        size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        std::string line = table.substr(start, end - start);
+        const bool cr = !line.empty() && line.back() == '\r';
+        if (cr) line.pop_back();
+        if (!line.empty() && line[0] != '#') {
+            if (header) {
+                line += "\tsource";
+                header = false;
+            } else {
+                auto cell = cells.find(line.substr(0, line.find('\t')));
+                line += "\t" + (cell == cells.end() ? std::string() : cell->second);
+            }
+        }
+        out += line + (cr ? "\r" : "") + (end < table.size() ? "\n" : "");
+        start = end + 1;
+    }
+    return out;
 }
 
 class ToolTest : public ::testing::Test {

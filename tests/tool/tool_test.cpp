@@ -576,17 +576,17 @@ TEST_F(PoTest, ImportedTranslationsReachTheMlgFile) {
 
     Result r = Run({"import-po", "fr.po", "--lang", "2", "--into", "t.tsv"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 texts changed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("2 entries changed (2 texts), 1 unchanged"), std::string::npos) << r.out;
     const std::string after = ReadText(File("t.tsv"));
     EXPECT_EQ(after,
-              "id\textra\tEnglish\tDeutsch\tFrançais\n"
-              "1\t3\tOpen\tÖffnen\tOuvrir\n"
-              "2\t\tTwo lines\\nsecond \"line\"\t\tDeux lignes\\nseconde\n"
-              "3\t\tTab\\there\\\\\tTab\\thier\\\\\tTab\\tici \"\\\\\"\n"
-              "4\t\tEnds with a break\\n\tEndet ohne\t\n"
-              "5\t\t\tleer im Original\t\n"
-              "6\t\t\\uD800 unpaired\tx\t\n")
-        << "only the cells of column 2 change, the rest keeps its bytes";
+              "id\textra\tEnglish\tDeutsch\tFrançais\tsource\n"
+              "1\t3\tOpen\tÖffnen\tOuvrir\t2:Open\n"
+              "2\t\tTwo lines\\nsecond \"line\"\t\tDeux lignes\\nseconde\t2:Two lines\\nsecond \"line\"\n"
+              "3\t\tTab\\there\\\\\tTab\\thier\\\\\tTab\\tici \"\\\\\"\t2:Tab\\there\\\\\n"
+              "4\t\tEnds with a break\\n\tEndet ohne\t\t\n"
+              "5\t\t\tleer im Original\t\t\n"
+              "6\t\t\\uD800 unpaired\tx\t\t\n")
+        << "only the cells of column 2 change, and the source column that records what they were made for";
 
     ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
     Write("s.ini",
@@ -617,7 +617,7 @@ TEST_F(PoTest, ImportReportsUnknownIdsAndRefusesBadEntries) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("u.po:10:1: warning: id 99 is not in t.tsv"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("1 unknown id\n"), std::string::npos) << r.out;
-    EXPECT_NE(ReadText(File("t.tsv")).find("1\t3\tOpen\tAuf\t\n"), std::string::npos);
+    EXPECT_NE(ReadText(File("t.tsv")).find("1\t3\tOpen\tAuf\t\t1:Open\n"), std::string::npos);
     WriteText(File("t.tsv"), before);
 
     struct Case {

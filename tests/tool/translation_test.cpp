@@ -342,7 +342,7 @@ TEST_F(TranslationTest, SourceChangesReachTranslatorsThroughMsgmerge) {
     Write("de.po", po);
     r = Run({"import-po", "de.po", "--lang", "1", "--into", "t.tsv"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("3 texts changed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 entries changed (3 texts)"), std::string::npos) << r.out;
 
     // The source text of id 1 changes; the template goes through msgmerge.
     std::string table = ReadText(File("t.tsv"));
@@ -380,11 +380,16 @@ TEST_F(TranslationTest, SourceChangesReachTranslatorsThroughMsgmerge) {
     const std::string before = ReadText(File("t.tsv"));
     r = Run({"import-po", "merged.po", "--lang", "1", "--into", "t.tsv"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("0 texts changed, 2 unchanged, 0 untranslated, 1 fuzzy left out"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0 entries changed (0 texts), 2 unchanged, 0 untranslated, 1 fuzzy left out"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(ReadText(File("t.tsv")), before);
-    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    // Until then its translation is stale: compile ships the new base text.
+    r = Run({"compile", "t.tsv", "-o", "t.mlg"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("language 1 (Deutsch): 1 stale translation left out"), std::string::npos) << r.err;
     r = Run({"check", "t.mlg"});
-    EXPECT_NE(r.out.find("Lang001: 3 translated"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Lang001: 2 translated, 1 same as the base language"), std::string::npos) << r.out;
 }
 
 TEST_F(TranslationTest, ExportTellsFilledTextsFromTranslationsThatAreTheSame) {

@@ -260,6 +260,34 @@ SettingsFindings CheckSettings(const std::string& ini, const catalogue::FileRead
     return s;
 }
 
+// Translations made for an older base text than their row's, as the
+// table's source column records: warnings at their cells.
+std::vector<Diagnostic> StaleCells(const table::Table& t, std::string_view bytes, const std::string& path) {
+    std::vector<Diagnostic> out;
+    for (const table::Row& row : t.rows) {
+        for (size_t k = 1; k < row.texts.size(); ++k) {
+            if (row.texts[k].empty() || !t.IsStale(row.id, k)) continue;
+            const size_t at = row.cells[k].begin;
+            const size_t newline = at == 0 ? std::string_view::npos : bytes.rfind('\n', at - 1);
+            const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+            auto made = row.madeFor.find(k);
+            const std::string why =
+                made != row.madeFor.end() && made->second != row.texts[0]
+                    ? "the translation was made for the base text \"" + table::Escape(made->second) +
+                          "\", which is now \"" + table::Escape(row.texts[0]) + "\""
+                    : std::string("another form of its plural message was translated from an older base text");
+            Diagnostic d = diag::AtLine(row.line, text::ColumnOf(bytes, lineStart, at),
+                                        "id " + std::to_string(row.id) + ", language " + std::to_string(k) + " (" +
+                                            t.labels[k] + "): stale: " + why +
+                                            "; compile ships the base text in its place",
+                                        Severity::kWarning);
+            d.file = path;
+            out.push_back(std::move(d));
+        }
+    }
+    return out;
+}
+
 CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes, const std::string* ini,
                       const TableFacts& t) {
     CheckFindings c;
@@ -367,6 +395,7 @@ int RunCheck(const Arguments& a) {
         }
         facts.labels = t.labels;
         facts.languageIds = t.languageIds;
+        for (diag::Diagnostic& d : StaleCells(t, tableBytes, *tablePath)) plurals.push_back(std::move(d));
         // The forms of plural messages are compared with their plural
         // source, by each language's rule, instead of id by id.
         std::vector<plural_rules::LanguageRule> rules;
@@ -405,7 +434,9 @@ extern const Command kCheck = {
     "                  --ini, else the language ID in the column label): every form the rule needs,\n"
     "                  and each form's directives against the base text's plural form;\n"
     "                  every text longer than its maxlen is an error; with --ini, a language whose\n"
-    "                  label ends with a language ID ([0x0407]) must have that ID in the settings file\n"
+    "                  label ends with a language ID ([0x0407]) must have that ID in the settings file;\n"
+    "                  each stale translation (made for an older base text, as its source column\n"
+    "                  records) is a warning\n"
     "  --strict        warnings are errors too\n"
     "\n"
     "Exit status 1 when there is an error (or with --strict a warning); warnings alone leave it 0.\n",

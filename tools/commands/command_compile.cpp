@@ -60,6 +60,16 @@ int RunCompile(const Arguments& a) {
     std::string bytes;
     table::Table t;
     if (!inputs::ReadTableFor(out, path, bytes, t)) return kProblem;
+    // A stale translation ships as its base text, as gettext leaves fuzzy
+    // entries out of a .mo file.
+    std::vector<size_t> stale(t.labels.size(), 0);
+    if (!a.Flag("--keep-stale")) stale = table::DropStale(t);
+    for (size_t k = 1; k < stale.size(); ++k) {
+        if (stale[k] == 0) continue;
+        words::Say(path + ": language " + std::to_string(k) + " (" + t.labels[k] +
+                   "): " + words::Count(stale[k], "stale translation") +
+                   " left out, made for an older base text; the base text ships instead (--keep-stale ships them)");
+    }
     if (!a.Flag("--no-format-check")) {
         std::vector<diag::Diagnostic> problems = FormatProblems(t, bytes, path);
         if (!problems.empty()) {
@@ -72,8 +82,9 @@ int RunCompile(const Arguments& a) {
         }
     }
     if (!a.Flag("--keep-empty")) {
-        const std::vector<size_t> filled = catalogue::FillFromBase(t);
+        std::vector<size_t> filled = catalogue::FillFromBase(t);
         for (size_t k = 1; k < filled.size(); ++k) {
+            filled[k] -= stale[k];
             if (filled[k] == 0) continue;
             words::Say(path + ": language " + std::to_string(k) + " (" + t.labels[k] +
                        "): " + words::Count(filled[k], "empty text") + " filled with the text of language 0 (" +
@@ -93,9 +104,9 @@ int RunCompile(const Arguments& a) {
 
 extern const Command kCompile = {
     "compile",
-    "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty] [--no-format-check]",
+    "zltlang compile TABLE.tsv -o FILE.mlg [--keep-empty] [--keep-stale] [--no-format-check]",
     "Compiles a text table into an MLG file: one block per language column, maxLanguage = blocks - 1,\n"
-    "bytes 2 to 5 zero, entries sorted by id. The same table always gives the same bytes.\n"
+    "entries sorted by id. The same table always gives the same bytes.\n"
     "\n"
     "The table is UTF-8, tab-separated. The first line is the header: id, optionally extra, then one\n"
     "label per language index in order. Each further line: an id (0 to 65535, decimal or 0x hex), its\n"
@@ -117,9 +128,11 @@ extern const Command kCompile = {
     "\n"
     "  -o FILE.mlg         the file to write (written whole or not at all; - for standard output)\n"
     "  --keep-empty        leave empty cells empty texts\n"
+    "  --keep-stale        ship stale translations (made for an older base text, as the table's source\n"
+    "                      column records) instead of the base text\n"
     "  --no-format-check   compile even when printf directives do not fit\n",
     {"-o"},
-    {"--keep-empty", "--no-format-check"},
+    {"--keep-empty", "--keep-stale", "--no-format-check"},
     RunCompile};
 
 }  // namespace commands

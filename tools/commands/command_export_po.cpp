@@ -32,23 +32,66 @@ struct Previous {
     bool plural = false;
     std::vector<std::string> forms;     // of a plural message
     std::vector<std::string> comments;  // the translator's "# ..." lines
+    std::string previousId;             // its own "#| msgid", of an entry still fuzzy
+    std::string previousIdPlural;
+    po::Message message;                // as read, for an obsolete entry
+    bool used = false;                  // its id is exported
 };
 
-bool ReadPrevious(const std::string& path, std::map<uint16_t, Previous>& previous) {
+// The translator's previous file: its entries by id, what its header says of
+// the translator, and its obsolete entries.
+struct PreviousFile {
+    std::map<uint16_t, Previous> entries;
+    std::vector<std::string> obsolete;
+    std::string lastTranslator;
+    std::string languageTeam;
+    std::string language;
+};
+
+bool ReadPrevious(const std::string& path, PreviousFile& previous) {
     po::Catalog catalog;
     if (!inputs::ReadPo(path, catalog)) return false;
     for (const po::Message& m : catalog.messages) {
-        uint32_t value = 0;
         uint16_t id = 0;
-        if (m.IsHeader()) continue;
-        if (m.hasContext && text::ParseUnsigned(m.context, 65535, value))
-            id = static_cast<uint16_t>(value);
-        else if (m.hasContext || !po_export::IdFromReferences(m, id))
+        if (m.IsHeader()) {
+            if (m.strings.empty()) continue;
+            previous.lastTranslator = po::HeaderField(m.strings[0], "Last-Translator");
+            previous.languageTeam = po::HeaderField(m.strings[0], "Language-Team");
+            previous.language = po::HeaderField(m.strings[0], "Language");
             continue;
-        previous.emplace(id, Previous{m.id, m.strings.empty() ? std::string() : m.strings[0], m.HasFlag("fuzzy"),
-                                      m.hasPlural, m.strings, m.comments});
+        }
+        if (m.hasContext ? !po_export::IdFromContext(m.context, id) : !po_export::IdFromReferences(m, id)) continue;
+        previous.entries.emplace(id, Previous{m.id, m.strings.empty() ? std::string() : m.strings[0],
+                                              m.HasFlag("fuzzy"), m.hasPlural, m.strings, m.comments, m.previousId,
+                                              m.previousIdPlural, m});
     }
+    previous.obsolete = catalog.obsolete;
     return true;
+}
+
+// An entry of the previous file whose id is gone, as msgmerge keeps it: its
+// translator comments, then its lines behind "#~ ".
+std::string Obsolete(const po::Message& m) {
+    po::Message bare = m;
+    bare.comments.clear();
+    bare.extracted.clear();
+    bare.references.clear();
+    bare.previousId.clear();
+    bare.previousIdPlural.clear();
+    bare.flags.clear();
+    if (m.HasFlag("fuzzy")) bare.flags.push_back("fuzzy");
+    po::Catalog one;
+    one.messages.push_back(bare);
+    const std::string lines = po::Write(one);
+    std::string out;
+    for (const std::string& c : m.comments) out += c.empty() ? "#\n" : "# " + c + "\n";
+    for (size_t at = 0; at < lines.size();) {
+        const size_t end = lines.find('\n', at);
+        const std::string line = lines.substr(at, end - at);
+        out += (line.rfind("#,", 0) == 0 ? line : "#~ " + line) + "\n";
+        at = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return out;
 }
 
 // msgfmt --check wants both texts to begin and end alike with a line break.
@@ -79,6 +122,7 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
             MarkFuzzy(m, "");
             fuzzy = true;
         } else if (previous->fuzzy && translation == previous->translation && !translation.empty()) {
+            m.previousId = previous->previousId;
             MarkFuzzy(m, "");
             fuzzy = true;
         }
@@ -133,11 +177,14 @@ void TranslatePlural(po::Message& m, const table::Plural& p, const plural_rules:
             forms = previous->forms;
             for (const std::string& f : forms) present += !f.empty();
         }
-        if (present && previous->id != m.id) {
+        if (present && (previous->id != m.id || previous->message.idPlural != m.idPlural)) {
             m.previousId = previous->id;
+            m.previousIdPlural = previous->message.idPlural;
             MarkFuzzy(m, "");
             fuzzy = true;
         } else if (present && previous->fuzzy && forms == previous->forms) {
+            m.previousId = previous->previousId;
+            m.previousIdPlural = previous->previousIdPlural;
             MarkFuzzy(m, "");
             fuzzy = true;
         }
@@ -173,6 +220,28 @@ void TranslatePlural(po::Message& m, const table::Plural& p, const plural_rules:
     ++(fuzzy ? tally.fuzzy : tally.translated);
 }
 
+// A stale translation (the table records it as made for an older base
+// text) is fuzzy, with that text as the previous msgid.
+void MarkStale(po::Message& m, const po_export::Sources& sources, uint16_t id, size_t k, Tally& tally) {
+    if (m.strings.empty() || !sources.table.IsStale(id, k)) return;
+    bool any = false;
+    for (const std::string& s : m.strings) any = any || !s.empty();
+    if (!any) return;
+    auto recorded = [&](uint16_t row, const std::string& now) {
+        const table::Row* r = sources.table.RowOf(row);
+        if (!r) return std::string();
+        auto made = r->madeFor.find(k);
+        return made == r->madeFor.end() ? now : text::Utf16ToUtf8(made->second);
+    };
+    m.previousId = recorded(id, m.id);
+    if (m.hasPlural) m.previousIdPlural = recorded(static_cast<uint16_t>(id + 1), m.idPlural);
+    if (!m.HasFlag("fuzzy")) {
+        --tally.translated;
+        ++tally.fuzzy;
+    }
+    MarkFuzzy(m, "");
+}
+
 // Whether language k's text of id is a translation: the table says so by a
 // cell that is not empty; without the table, a text that is only the base
 // text again (as compile fills empty cells) is taken for none.
@@ -196,19 +265,29 @@ int RunExportPo(const Arguments& a) {
     if (!files::DistinctFromInputs(out, {&a.positional[0], a.Value("--table"), a.Value("--previous"), a.Value("--ini")})) return kProblem;
     po_export::Sources sources;
     if (!po_export::Read(a, {base, k}, sources)) return kProblem;
-    std::map<uint16_t, Previous> previous;
+    PreviousFile old;
     if (const std::string* p = a.Value("--previous"))
-        if (!ReadPrevious(*p, previous)) return kProblem;
+        if (!ReadPrevious(*p, old)) return kProblem;
+    std::map<uint16_t, Previous>& previous = old.entries;
     const std::string& path = sources.path;
     const std::map<uint16_t, std::u16string> source = po_export::Translatable(sources, base);
-    const std::map<uint16_t, std::u16string> target = po_export::TextsOf(*sources.file.blocks[k]);
+    std::map<uint16_t, std::u16string> target = po_export::TextsOf(*sources.file.blocks[k]);
+    // A stale translation, which compile leaves out, comes from the table,
+    // fuzzy, with the base text it was made for as the previous msgid.
+    for (const table::Row& row : sources.table.rows)
+        if (k < row.texts.size() && sources.table.IsStale(row.id, k)) target[row.id] = row.texts[k];
 
     po::Catalog catalog;
     po::Message header;
     header.comments = {"Texts of " + toolplatform::FileName(path) + ", language " + std::to_string(k) +
                            ", translated from language " + std::to_string(base) + ".",
                        "msgctxt is the string id; zltlang import-po puts the translations back into the table."};
-    const std::string* code = a.Value("--language");
+    std::string code = a.Value("--language") ? *a.Value("--language") : old.language;
+    if (code.empty()) {
+        uint32_t id = 0;
+        if (k < sources.table.labels.size() && table::LabelLanguageId(sources.table.labels[k], id))
+            code = po_export::GettextCode(id);
+    }
     const plural_rules::LanguageRule rule = plural_rules::RuleOf(k, &sources.table, a.Value("--ini"));
     std::string pluralForms;
     if (!sources.table.plurals.empty()) {
@@ -217,7 +296,7 @@ int RunExportPo(const Arguments& a) {
             Say(path + ": warning: language " + std::to_string(k) + " has " + rule.source +
                 "; --ini or a language ID in its label (\"Name [0x0419]\") gives it its own");
     }
-    header.strings = {po_export::HeaderFields(path, code ? *code : std::string()) + pluralForms +
+    header.strings = {po_export::HeaderFields(path, code, old.lastTranslator, old.languageTeam) + pluralForms +
                       "X-ZLTlang-Language: " + std::to_string(k) + "\n" + "X-ZLTlang-Base: " + std::to_string(base) +
                       "\n"};
     catalog.messages.push_back(header);
@@ -231,6 +310,8 @@ int RunExportPo(const Arguments& a) {
         if (const table::Plural* plural = po_export::PluralAt(sources, id)) {
             po_export::MakePlural(m, *plural, baseTexts, sources);
             TranslatePlural(m, *plural, rule, sources, k, target, p == previous.end() ? nullptr : &p->second, tally);
+            MarkStale(m, sources, id, k, tally);
+            if (p != previous.end()) p->second.used = true;
             catalog.messages.push_back(std::move(m));
             continue;
         }
@@ -244,10 +325,18 @@ int RunExportPo(const Arguments& a) {
                 translation = &it->second;
             }
         }
+        if (p != previous.end()) p->second.used = true;
         if (p != previous.end() && p->second.plural) p = previous.end();
         Translate(m, units, translation, p == previous.end() ? nullptr : &p->second, tally);
+        MarkStale(m, sources, id, k, tally);
         catalog.messages.push_back(std::move(m));
     }
+    // What msgmerge keeps of the previous file: its obsolete entries, and
+    // its translated entries whose ids are gone, made obsolete.
+    for (const auto& [id, p] : previous)
+        if (!p.used && !p.translation.empty() && !source.count(id) && !po_export::IsLaterForm(sources, id))
+            catalog.obsolete.push_back(Obsolete(p.message));
+    for (const std::string& o : old.obsolete) catalog.obsolete.push_back(o);
     if (!files::WriteOutput(out, po::Write(catalog))) return kProblem;
     std::fprintf(*out == "-" ? stderr : stdout, "%s: %zu translated, %zu fuzzy, %zu untranslated\n", out->c_str(),
                  tally.translated, tally.fuzzy, tally.untranslated);

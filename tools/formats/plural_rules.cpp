@@ -42,6 +42,19 @@ LanguageRule RuleOf(size_t k, const table::Table* t, const std::string* ini) {
     return Make(kPluralDefaultRule, "the default rule (no settings file and no language ID in its label)", false);
 }
 
+bool SameForms(const PluralRule& a, const PluralRule& b, uint64_t* differ) {
+    for (uint64_t n = 0; n <= 1000000; ++n) {
+        if (PluralForm(&a, n) == PluralForm(&b, n)) continue;
+        if (differ) *differ = n;
+        return false;
+    }
+    if (a.forms != b.forms) {
+        if (differ) *differ = 0;
+        return false;
+    }
+    return true;
+}
+
 size_t CountsOfForm(const PluralRule& rule, uint32_t form) {
     size_t counts = 0;
     for (uint64_t n = 0; n <= 1000; ++n) counts += PluralForm(&rule, n) == form;

@@ -37,6 +37,12 @@ LanguageRule RuleOf(size_t k, const table::Table* t, const std::string* ini);
 std::vector<diag::Diagnostic> Check(const table::Table& t, const std::vector<LanguageRule>& rules,
                                     const std::string& path, bool directivesOnly = false);
 
+// Whether two rules give every count from 0 to 1,000,000 the same form (and
+// have as many forms); differ receives the first count they disagree on.
+// Every remainder and quotient a rule can take on in practice repeats
+// within that range.
+bool SameForms(const PluralRule& a, const PluralRule& b, uint64_t* differ = nullptr);
+
 // The number of counts among 0 to 1000 that the rule gives form to.
 size_t CountsOfForm(const PluralRule& rule, uint32_t form);
 

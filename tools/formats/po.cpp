@@ -42,6 +42,10 @@ struct Parser {
     Message current;
     Stage stage = kNone;
     std::string* target = nullptr;  // the string a continuation line extends
+    std::string* previousTarget = nullptr;  // the one a "#|" continuation extends
+    std::string raw;        // the comment lines of the entry being read, as written
+    bool obsolete = false;  // its lines are "#~" ones
+    std::string previousContext;  // read, not kept
 
     void Report(unsigned line, size_t lineStart, size_t at, std::string message) {
         diag::Report(errors, full, bytes, line, lineStart, at, std::move(message));
@@ -49,6 +53,10 @@ struct Parser {
 
     // Ends the entry being read, if any. Comments alone make no entry.
     void Finish(unsigned line, size_t lineStart) {
+        previousTarget = nullptr;
+        if (obsolete) out.obsolete.push_back(raw);
+        obsolete = false;
+        raw.clear();
         if (stage == kNone) {
             current = Message();
             target = nullptr;
@@ -149,9 +157,26 @@ struct Parser {
         return true;
     }
 
+    // A "#|" line: the previous msgctxt, msgid or msgid_plural, or a
+    // continuation of one.
+    void Previous(unsigned line, size_t lineStart, size_t at, size_t end) {
+        at += 2;
+        while (at < end && IsSpace(bytes[at])) ++at;
+        if (at < end && bytes[at] == '"') {
+            if (previousTarget) Literal(line, lineStart, at, end, *previousTarget);
+            return;
+        }
+        size_t word = at;
+        while (word < end && !IsSpace(bytes[word]) && bytes[word] != '"') ++word;
+        const std::string_view keyword = bytes.substr(at, word - at);
+        previousTarget = keyword == "msgid"          ? &current.previousId
+                         : keyword == "msgid_plural" ? &current.previousIdPlural
+                                                     : &previousContext;
+        previousTarget->clear();
+        Literal(line, lineStart, word, end, *previousTarget);
+    }
+
     void Comment(std::string_view line) {
-        if (line.size() >= 2 && line[1] == '~') return;  // obsolete entry
-        if (line.size() >= 2 && line[1] == '|') return;  // previous msgid
         if (line.size() >= 2 && line[1] == ',') {
             std::string_view rest = line.substr(2);
             while (!rest.empty()) {
@@ -187,9 +212,17 @@ struct Parser {
                 Report(line, lineStart, at, "a comment inside an entry");
                 return;
             }
-            Comment(rest);
+            raw += std::string(bytes.substr(lineStart, end - lineStart)) + "\n";
+            if (rest.size() >= 2 && rest[1] == '~') {
+                obsolete = true;
+            } else if (rest.size() >= 2 && rest[1] == '|') {
+                Previous(line, lineStart, at, end);
+            } else {
+                Comment(rest);
+            }
             return;
         }
+        if (obsolete) Finish(line, lineStart);
         if (rest[0] == '"') {
             if (!target) {
                 Report(line, lineStart, at, "a continued string without a keyword before it");
@@ -416,12 +449,15 @@ std::string Write(const Catalog& catalog) {
             for (size_t i = 0; i < m.flags.size(); ++i) out += (i ? ", " : " ") + m.flags[i];
             out += "\n";
         }
-        if (!m.previousId.empty()) {
-            std::string quoted = "#| msgid " + Quote(m.previousId);
+        auto previous = [&](const char* keyword, const std::string& value) {
+            if (value.empty()) return;
+            std::string quoted = std::string("#| ") + keyword + " " + Quote(value);
             for (size_t at = quoted.find('\n'); at != std::string::npos; at = quoted.find('\n', at + 1))
                 quoted.insert(at + 1, "#| ");
             out += quoted + "\n";
-        }
+        };
+        previous("msgid", m.previousId);
+        previous("msgid_plural", m.previousIdPlural);
         if (m.hasContext) out += "msgctxt " + Quote(m.context) + "\n";
         out += "msgid " + Quote(m.id) + "\n";
         if (m.hasPlural) {
@@ -431,6 +467,10 @@ std::string Write(const Catalog& catalog) {
         } else {
             out += "msgstr " + Quote(m.strings.empty() ? "" : m.strings[0]) + "\n";
         }
+    }
+    for (const std::string& o : catalog.obsolete) {
+        if (!out.empty()) out += "\n";
+        out += o;
     }
     return out;
 }

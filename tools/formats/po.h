@@ -3,8 +3,9 @@
 //
 // Read takes any bytes and never throws on their account: it parses entries
 // of comments ("#", "#.", "#:", "#,", "#|"), msgctxt, msgid, msgid_plural and
-// msgstr / msgstr[N] with C escapes and continued strings, skips obsolete
-// entries ("#~"), and reports what is wrong with line and column. Strings
+// msgstr / msgstr[N] with C escapes and continued strings, the previous
+// texts of "#|" lines, keeps obsolete entries ("#~", with their comments) as
+// written, and reports what is wrong with line and column. Strings
 // must be UTF-8, and a header that names a charset must name UTF-8.
 #ifndef ZLTLANG_TOOLS_PO_H
 #define ZLTLANG_TOOLS_PO_H
@@ -26,7 +27,8 @@ struct Message {
     std::vector<std::string> extracted;   // "#. ..."
     std::vector<std::string> references;  // "#: ..."
     std::vector<std::string> flags;       // from "#, a, b"
-    std::string previousId;               // written as "#| msgid ..." when not empty; not read
+    std::string previousId;               // "#| msgid ...", when not empty
+    std::string previousIdPlural;         // "#| msgid_plural ...", when not empty
     bool hasContext = false;
     std::string context;
     std::string id;
@@ -40,6 +42,9 @@ struct Message {
 
 struct Catalog {
     std::vector<Message> messages;  // in file order, the header among them
+    // The obsolete entries, each its lines as written (its comments and
+    // "#~" lines), each line with its line break.
+    std::vector<std::string> obsolete;
 };
 
 using diag::kMaxDiagnostics;
@@ -51,7 +56,8 @@ bool Read(std::string_view bytes, Catalog& out, std::vector<Diagnostic>& errors)
 // into one literal per line after an empty one, as gettext's tools write them.
 std::string Quote(std::string_view value);
 
-// The messages in their order, separated by empty lines.
+// The messages in their order, then the obsolete entries, separated by
+// empty lines.
 std::string Write(const Catalog& catalog);
 
 // The value of "Name: value" in a header text, or empty.

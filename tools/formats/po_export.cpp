@@ -1,6 +1,7 @@
 #include "po_export.h"
 
 #include "inputs.h"
+#include "locale_names.h"
 #include "printf_format.h"
 #include "text.h"
 #include "tool_platform.h"
@@ -54,15 +55,76 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
     return texts;
 }
 
-std::string HeaderFields(const std::string& path, const std::string& language) {
+std::string HeaderFields(const std::string& path, const std::string& language, const std::string& lastTranslator,
+                         const std::string& languageTeam) {
     const std::string name = toolplatform::FileName(path);
     return "Project-Id-Version: " + name + "\n" + "PO-Revision-Date: " + toolplatform::UtcNow() + "\n" +
-           "Last-Translator: \n" + "Language-Team: \n" + "Language: " + language + "\n" + "MIME-Version: 1.0\n" +
-           "Content-Type: text/plain; charset=UTF-8\n" + "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n";
+           "Last-Translator: " + lastTranslator + "\n" + "Language-Team: " + languageTeam + "\n" +
+           "Language: " + language + "\n" + "MIME-Version: 1.0\n" + "Content-Type: text/plain; charset=UTF-8\n" +
+           "Content-Transfer-Encoding: 8bit\n" + "X-Generator: zltlang\n" +
+           (language.empty() ? std::string() : "X-Language: " + language + "\n");
+}
+
+std::string GettextCode(uint32_t languageId) {
+    const uint16_t id = static_cast<uint16_t>(languageId);
+    const char* name = locale_names::NameOf(id);
+    if (!name) return "";
+    std::vector<std::string> parts;
+    for (std::string_view rest = name; !rest.empty();) {
+        const size_t dash = rest.find('-');
+        parts.emplace_back(rest.substr(0, dash));
+        if (dash == std::string_view::npos) break;
+        rest.remove_prefix(dash + 1);
+    }
+    std::string code = parts[0];
+    std::string script;
+    std::string region;
+    for (size_t i = 1; i < parts.size(); ++i) (parts[i].size() == 4 ? script : region) = parts[i];
+    if (id > 0x3FF && !region.empty()) code += "_" + region;
+    if (script == "Latn") code += "@latin";
+    if (script == "Cyrl") code += "@cyrillic";
+    return code;
 }
 
 std::string Reference(const std::string& name, uint16_t id) {
     return (name.empty() ? std::string("id") : name) + ":" + std::to_string(id);
+}
+
+namespace {
+
+// "NAME:ID" or "id:ID".
+bool IdFromToken(std::string_view token, uint16_t& id) {
+    const size_t colon = token.rfind(':');
+    uint32_t value = 0;
+    if (colon == std::string_view::npos || colon == 0 ||
+        !(token.substr(0, colon) == "id" || table::IsIdentifier(token.substr(0, colon))) ||
+        !text::ParseUnsigned(std::string(token.substr(colon + 1)), 65535, value))
+        return false;
+    id = static_cast<uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool IdFromContext(const std::string& context, uint16_t& id) {
+    uint32_t value = 0;
+    if (text::ParseUnsigned(context, 65535, value)) {
+        id = static_cast<uint16_t>(value);
+        return true;
+    }
+    return IdFromToken(context, id);
+}
+
+const char kLimitNote[] = "Maximum length: ";
+
+std::string LimitNote(size_t limit) { return kLimitNote + std::to_string(limit) + " UTF-16 units."; }
+
+bool LimitFromNote(const std::string& note, uint32_t& limit) {
+    const std::string prefix = kLimitNote;
+    if (note.compare(0, prefix.size(), prefix) != 0) return false;
+    const size_t end = note.find(' ', prefix.size());
+    return end != std::string::npos && note.compare(end, std::string::npos, " UTF-16 units.") == 0 &&
+           text::ParseUnsigned(note.substr(prefix.size(), end - prefix.size()), 65535, limit) && limit > 0;
 }
 
 bool IdFromReferences(const po::Message& m, uint16_t& id) {
@@ -71,14 +133,7 @@ bool IdFromReferences(const po::Message& m, uint16_t& id) {
         while (!rest.empty()) {
             const size_t space = rest.find_first_of(" \t");
             const std::string_view token = rest.substr(0, space);
-            const size_t colon = token.rfind(':');
-            uint32_t value = 0;
-            if (colon != std::string_view::npos && colon > 0 &&
-                (token.substr(0, colon) == "id" || table::IsIdentifier(token.substr(0, colon))) &&
-                text::ParseUnsigned(std::string(token.substr(colon + 1)), 65535, value)) {
-                id = static_cast<uint16_t>(value);
-                return true;
-            }
+            if (IdFromToken(token, id)) return true;
             if (space == std::string_view::npos) break;
             rest.remove_prefix(space + 1);
         }
@@ -112,9 +167,12 @@ po::Message Entry(uint16_t id, const std::u16string& base, const Sources& source
         m.flags.push_back("c-format");
     else if (mark == table::FormatMark::kNone)
         m.flags.push_back("no-c-format");
-    // Weblate's flag for the longest translation.
-    if (row != sources.rows.end() && row->second.maxLength)
+    // Weblate's flag for the longest translation, and a note that gettext's
+    // tools keep where they drop the flag.
+    if (row != sources.rows.end() && row->second.maxLength) {
         m.flags.push_back("max-length:" + std::to_string(row->second.maxLength));
+        m.extracted.push_back(LimitNote(row->second.maxLength));
+    }
     return m;
 }
 

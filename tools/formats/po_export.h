@@ -37,8 +37,15 @@ bool HasUnpaired(const std::u16string& units);
 // and without unpaired surrogates (each one left out is a warning).
 std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t base);
 
-// "Name: value\n" lines of a header that every export writes.
-std::string HeaderFields(const std::string& path, const std::string& language);
+// "Name: value\n" lines of a header that every export writes. The language
+// goes into Language and, for Qt's lconvert, which reads no other, into
+// X-Language.
+std::string HeaderFields(const std::string& path, const std::string& language,
+                         const std::string& lastTranslator = "", const std::string& languageTeam = "");
+
+// The gettext language code of a Windows language ID ("de_DE",
+// "sr_RS@latin"; "de" for the neutral 0x0007), empty when Windows names none.
+std::string GettextCode(uint32_t languageId);
 
 // The "#:" reference of an id: "NAME:ID" with the table's name, else "id:ID".
 // Tools that drop msgctxt (XLIFF and CSV converters) keep references.
@@ -46,6 +53,16 @@ std::string Reference(const std::string& name, uint16_t id);
 
 // The id of the first reference Reference could have written.
 bool IdFromReferences(const po::Message& m, uint16_t& id);
+
+// The id a msgctxt names: the id itself, or a reference ("NAME:ID",
+// "id:ID"), which translate-toolkit's converters make the msgctxt of
+// entries that share a text.
+bool IdFromContext(const std::string& context, uint16_t& id);
+
+// The "#." note that carries a length limit where gettext's tools keep it
+// (they drop the max-length flag), and its reading.
+std::string LimitNote(size_t limit);
+bool LimitFromNote(const std::string& note, uint32_t& limit);
 
 // The entry of id without its translation: msgctxt the id, msgid the base
 // text, its reference, the table's comment as "#." lines, and "c-format" (or

@@ -79,7 +79,7 @@ std::string_view CellOf(std::string_view bytes, const Line& line, size_t i) {
     return bytes.substr(line.cells[i].begin, line.cells[i].end - line.cells[i].begin);
 }
 
-enum class Column { kId, kExtra, kName, kComment, kFormat, kPlural, kMaxLength, kLanguage };
+enum class Column { kId, kExtra, kName, kComment, kFormat, kPlural, kMaxLength, kSource, kLanguage };
 
 Column KindOf(std::string_view label) {
     if (label == "plural") return Column::kPlural;
@@ -88,6 +88,7 @@ Column KindOf(std::string_view label) {
     if (label == "comment") return Column::kComment;
     if (label == "format") return Column::kFormat;
     if (label == "maxlen") return Column::kMaxLength;
+    if (label == "source") return Column::kSource;
     return Column::kLanguage;
 }
 
@@ -126,6 +127,7 @@ bool ReadHeader(Reader& reader, const Line& line, Table& out, std::vector<Column
                     : kind == Column::kFormat     ? &out.hasFormat
                     : kind == Column::kPlural     ? &out.hasPlural
                     : kind == Column::kMaxLength  ? &out.hasMaxLength
+                    : kind == Column::kSource     ? &out.hasSource
                                                   : nullptr;
         if (has && *has) {
             reader.Report(line.number, line.start, line.cells[i].begin,
@@ -271,6 +273,10 @@ bool ReadMetaCell(Reader& reader, const Line& line, size_t i, Column kind, const
         return true;
     }
     if (kind == Column::kPlural) return ReadNameCell(reader, line, i, cell, "the plural message", row.plural);
+    if (kind == Column::kSource) {
+        row.sourceCell = line.cells[i];
+        return true;  // read once the row's languages are known
+    }
     if (kind == Column::kMaxLength)
         return ReadNumberCell(reader, line, i, cell, "the length limit", 1, " (empty for none)", row.maxLength);
     if (kind == Column::kFormat) {
@@ -321,6 +327,16 @@ bool ReadRow(Reader& reader, const Line& line, const std::vector<Column>& column
         }
         row.texts.push_back(std::move(units));
         row.cells.push_back(line.cells[i]);
+    }
+    row.lineEnd = line.end;
+    if (row.sourceCell.end > row.sourceCell.begin) {
+        size_t badAt = 0;
+        std::string why;
+        const std::string_view cell = reader.bytes.substr(row.sourceCell.begin, row.sourceCell.end - row.sourceCell.begin);
+        if (!ReadSourceCell(cell, row.texts.size(), row.madeFor, badAt, why)) {
+            reader.Report(line.number, line.start, row.sourceCell.begin + badAt, "the source cell: " + why);
+            good = false;
+        }
     }
     return good;
 }
@@ -475,6 +491,7 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
         if (!haveHeader) {
             haveHeader = true;
             if (!ReadHeader(reader, line, out, columns)) return false;
+            out.headerEnd = line.end;
             continue;
         }
         if (line.cells.size() != columns.size()) {
@@ -491,6 +508,7 @@ bool Read(std::string_view bytes, Table& out, std::vector<Diagnostic>& errors) {
     }
     if (!haveHeader && !reader.full)
         reader.Report(number ? number : 1, at, at, "the table is empty: the first line must be the header");
+    for (size_t i = 0; i < out.rows.size(); ++i) out.byId.emplace(out.rows[i].id, i);
     if (errors.empty()) ReadPlurals(reader, out);
     return errors.empty();
 }
@@ -529,6 +547,7 @@ std::string Write(const Table& table) {
     if (table.hasFormat) out += "\tformat";
     if (table.hasPlural) out += "\tplural";
     if (table.hasMaxLength) out += "\tmaxlen";
+    if (table.hasSource) out += "\tsource";
     for (const std::string& l : table.labels) out += "\t" + label(l);
     out += "\n";
     for (const Row& row : table.rows) {
@@ -544,6 +563,7 @@ std::string Write(const Table& table) {
             out += row.format == FormatMark::kC ? "\tc" : row.format == FormatMark::kNone ? "\tno" : "\t";
         if (table.hasPlural) out += "\t" + row.plural;
         if (table.hasMaxLength) out += "\t" + (row.maxLength ? std::to_string(row.maxLength) : std::string());
+        if (table.hasSource) out += "\t" + SourceCell(row.madeFor);
         for (size_t k = 0; k < table.labels.size(); ++k) {
             out += "\t";
             if (k < row.texts.size()) out += Escape(row.texts[k]);
@@ -551,6 +571,108 @@ std::string Write(const Table& table) {
         out += "\n";
     }
     return out;
+}
+
+const Row* Table::RowOf(uint16_t id) const {
+    auto it = byId.find(id);
+    return it == byId.end() ? nullptr : &rows[it->second];
+}
+
+namespace {
+
+bool RowIsStale(const Row& row, size_t k) {
+    if (k == 0 || k >= row.texts.size() || row.texts[k].empty()) return false;
+    auto made = row.madeFor.find(k);
+    return made != row.madeFor.end() && made->second != row.texts[0];
+}
+
+}  // namespace
+
+bool Table::IsStale(uint16_t id, size_t k) const {
+    const Row* row = RowOf(id);
+    if (!row) return false;
+    const Plural* p = PluralOf(id);
+    if (!p) return RowIsStale(*row, k);
+    for (size_t f = 0; f < p->forms; ++f) {
+        const Row* form = RowOf(static_cast<uint16_t>(p->base + f));
+        // A form left empty was not translated; the message counts as stale
+        // when any translated form is.
+        if (form && RowIsStale(*form, k)) return true;
+    }
+    return false;
+}
+
+std::vector<size_t> DropStale(Table& table) {
+    std::vector<size_t> dropped(table.labels.size(), 0);
+    std::vector<std::pair<size_t, size_t>> stale;  // row, language
+    for (size_t i = 0; i < table.rows.size(); ++i)
+        for (size_t k = 1; k < table.rows[i].texts.size(); ++k)
+            if (!table.rows[i].texts[k].empty() && table.IsStale(table.rows[i].id, k)) stale.emplace_back(i, k);
+    for (auto [i, k] : stale) {
+        table.rows[i].texts[k].clear();
+        ++dropped[k];
+    }
+    return dropped;
+}
+
+std::string SourceCell(const std::map<size_t, std::u16string>& madeFor) {
+    std::vector<std::pair<std::u16string, std::vector<size_t>>> groups;  // by their first language
+    for (const auto& [k, text] : madeFor) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
+        if (group == groups.end()) groups.push_back({text, {k}});
+        else group->second.push_back(k);
+    }
+    std::string out;
+    for (const auto& [text, languages] : groups) {
+        if (!out.empty()) out += "|";
+        for (size_t i = 0; i < languages.size(); ++i) out += (i ? "," : "") + std::to_string(languages[i]);
+        out += ":";
+        const std::string escaped = Escape(text);
+        for (char c : escaped) out += c == '|' ? std::string("\\u007C") : std::string(1, c);
+    }
+    return out;
+}
+
+bool ReadSourceCell(std::string_view cell, size_t languages, std::map<size_t, std::u16string>& madeFor,
+                    size_t& badAt, std::string& why) {
+    madeFor.clear();
+    size_t at = 0;
+    while (at <= cell.size()) {
+        size_t end = cell.find('|', at);
+        if (end == std::string_view::npos) end = cell.size();
+        const std::string_view record = cell.substr(at, end - at);
+        const size_t colon = record.find(':');
+        if (colon == std::string_view::npos) {
+            badAt = at;
+            why = "a record must be language indexes, a colon and a text (\"1,2:Open\")";
+            return false;
+        }
+        std::u16string text;
+        size_t textBad = 0;
+        if (!Unescape(record.substr(colon + 1), text, textBad, why)) {
+            badAt = at + colon + 1 + textBad;
+            return false;
+        }
+        for (size_t from = 0; from <= colon;) {
+            size_t comma = record.substr(0, colon).find(',', from);
+            if (comma == std::string_view::npos) comma = colon;
+            uint32_t k = 0;
+            if (!text::ParseUnsigned(record.substr(from, comma - from), 65535, k) || k == 0 || k >= languages) {
+                badAt = at + from;
+                why = "\"" + std::string(record.substr(from, comma - from)) +
+                      "\" is no language index of a translation (1 to " + std::to_string(languages - 1) + ")";
+                return false;
+            }
+            if (!madeFor.emplace(k, text).second) {
+                badAt = at + from;
+                why = "language " + std::to_string(k) + " has two records";
+                return false;
+            }
+            from = comma + 1;
+        }
+        at = end + 1;
+    }
+    return true;
 }
 
 }  // namespace table

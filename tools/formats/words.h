@@ -16,6 +16,8 @@ void Say(const std::string& line);
 
 // "1 text", "2 texts"
 std::string Count(size_t n, const std::string& thing);
+// "1 entry", "2 entries"
+std::string Count(size_t n, const std::string& one, const std::string& many);
 
 // "0x0407"
 std::string Hex4(uint32_t value);
