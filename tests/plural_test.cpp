@@ -133,7 +133,7 @@ TEST(PluralRule, BuiltInByLanguageId) {
     const char* french = "nplurals=2; plural=n > 1;";
     const std::vector<Case> cases = {
         {0x0411, one},       {0x0412, one},      {0x0804, one},      {0x0404, one},      {0x042A, one},
-        {0x041F, one},       {0x0409, germanic}, {0x0809, germanic}, {0x0407, germanic}, {0x0C0A, germanic},
+        {0x041F, germanic},  {0x0409, germanic}, {0x0809, germanic}, {0x0407, germanic}, {0x0C0A, germanic},
         {0x040C, french},    {0x0C0C, french},   {0x0416, french},   {0x0816, germanic}, {0x0419, nullptr},
         {0x0436, nullptr},   {0x0000, nullptr},  {0x7F, nullptr},
     };
@@ -151,6 +151,22 @@ TEST(PluralRule, BuiltInByLanguageId) {
             ASSERT_NE(rule, nullptr);
             EXPECT_STREQ(rule, c.rule);
         }
+    }
+    // Languages the manual does not list take CLDR's integer categories.
+    const struct {
+        uint32_t id;
+        std::vector<std::pair<uint64_t, uint32_t>> forms;  // count, form
+    } cldr[] = {
+        {0x040F, {{1, 0}, {21, 0}, {11, 1}, {111, 1}, {2, 1}, {0, 1}, {101, 0}}},                 // Icelandic
+        {0x042F, {{1, 0}, {21, 0}, {11, 1}, {2, 1}, {0, 1}, {311, 1}}},                           // Macedonian
+        {0x0452, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {6, 4}, {4, 5}, {7, 5}, {100, 5}, {106, 5}}},  // Welsh
+        {0x043A, {{1, 0}, {2, 1}, {0, 2}, {3, 2}, {103, 2}, {110, 2}, {11, 3}, {119, 3}, {20, 4}, {101, 4}, {102, 4}}},
+    };
+    for (const auto& c : cldr) {
+        SCOPED_TRACE(c.id);
+        const char* rule = PluralBuiltInRule(c.id);
+        ASSERT_NE(rule, nullptr);
+        for (const auto& [n, form] : c.forms) EXPECT_EQ(FormOf(rule, n), form) << "n = " << n;
     }
     // The sort bits of an LCID do not hide the language.
     EXPECT_EQ(PluralBuiltInRule(0x00010416), PluralBuiltInRule(0x0416));

@@ -395,12 +395,12 @@ int RunCheck(const Arguments& a) {
         }
         facts.labels = t.labels;
         facts.languageIds = t.languageIds;
-        for (diag::Diagnostic& d : StaleCells(t, tableBytes, *tablePath)) plurals.push_back(std::move(d));
         // The forms of plural messages are compared with their plural
         // source, by each language's rule, instead of id by id.
         std::vector<plural_rules::LanguageRule> rules;
         for (size_t k = 0; k < t.labels.size(); ++k) rules.push_back(plural_rules::RuleOf(k, &t, a.Value("--ini")));
         plurals = plural_rules::Check(t, rules, *tablePath);
+        for (diag::Diagnostic& d : StaleCells(t, tableBytes, *tablePath)) plurals.push_back(std::move(d));
         for (const table::Plural& p : t.plurals)
             for (size_t f = 0; f < p.forms; ++f)
                 facts.marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
