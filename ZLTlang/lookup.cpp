@@ -15,6 +15,9 @@
 #include "support/unit_masks.h"
 #define ZLT_MASKED_MOVES 1
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path) {
     LanguageContext* context = FindContext(index);
@@ -205,27 +208,151 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringLengthW(uint32_t index, ui
     return 1;
 }
 
+// The UTF-8 form of a text, written as far as whole characters fit: the
+// state of one conversion.
+struct Utf8Writing {
+    const ZLTchar* text;
+    uint32_t units;
+    uint32_t at;  // the next unit to convert
+    unsigned char* out;
+    size_t room;     // bytes the text may take, without its terminator
+    size_t written;  // bytes written so far
+};
+
+// Converts the units from w->at until end (or the text's end; a pair that
+// starts before end is taken whole) one character at a time. An unpaired
+// surrogate becomes U+FFFD, as Windows converts it. 0 when a character did
+// not fit, which ends the conversion.
+static inline int Utf8Characters(Utf8Writing* w, uint32_t end) {
+    const ZLTchar* text = w->text;
+    unsigned char* out = w->out;
+    uint32_t i = w->at;
+    size_t n = w->written;
+    int fitted = 1;
+    while (i < end) {
+        uint32_t c = text[i];
+        if (c < 0x80) {
+            if (n + 1 > w->room) {
+                fitted = 0;
+                break;
+            }
+            out[n++] = static_cast<unsigned char>(c);
+            ++i;
+        } else if (c < 0x800) {
+            if (n + 2 > w->room) {
+                fitted = 0;
+                break;
+            }
+            out[n] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            out[n + 1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            n += 2;
+            ++i;
+        } else if (IsHighSurrogate(c) && i + 1 < w->units && IsLowSurrogate(text[i + 1])) {
+            if (n + 4 > w->room) {
+                fitted = 0;
+                break;
+            }
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+            out[n] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            out[n + 1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            out[n + 2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            out[n + 3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            n += 4;
+            i += 2;
+        } else {
+            if (n + 3 > w->room) {
+                fitted = 0;
+                break;
+            }
+            if (IsSurrogate(c)) c = 0xFFFD;
+            out[n] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            out[n + 1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            out[n + 2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            n += 3;
+            ++i;
+        }
+    }
+    w->at = i;
+    w->written = n;
+    return fitted;
+}
+
+// The whole text, eight units at a time where they are all ASCII (one byte
+// each, packed together), otherwise the next eight one character at a time.
+static inline void Utf8Text(Utf8Writing* w) {
+    for (;;) {
+#if defined(__SSE2__)
+        while (w->units - w->at >= 8 && w->room - w->written >= 8) {
+            const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w->text + w->at));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                                  _mm_setzero_si128());
+            if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(w->out + w->written), _mm_packus_epi16(lanes, lanes));
+            w->at += 8;
+            w->written += 8;
+        }
+#endif
+        if (w->at >= w->units) return;
+        const uint32_t end = w->units - w->at > 8 ? w->at + 8 : w->units;
+        if (!Utf8Characters(w, end)) return;
+    }
+}
+
+#if defined(ZLT_MASKED_MOVES)
+// The same with AVX-512 (VBMI2's byte compression), 32 units a round: each
+// unit below U+0800 as the two bytes of its two-byte form, of which the
+// compression keeps the lead alone for ASCII units, so that a round of
+// Latin, Greek, Cyrillic, Hebrew or Arabic text is a few instructions. A
+// round with any other unit, or one whose bytes would not fit, goes one
+// character at a time.
+__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"), noinline)) static void Utf8TextCompressed(
+    Utf8Writing* w) {
+    const __m512i units80 = _mm512_set1_epi16(0x80);
+    const __m512i units800 = _mm512_set1_epi16(0x800);
+    const __m512i low6 = _mm512_set1_epi16(0x3F);
+    const __m512i leads = _mm512_set1_epi16(0xC0);
+    const __m512i trails = _mm512_set1_epi16(static_cast<short>(0x8000));
+    while (w->at < w->units) {
+        const uint32_t left = w->units - w->at;
+        const uint32_t count = left < 32 ? left : 32;
+        const __mmask32 mask = _bzhi_u32(~0u, count);
+        const __m512i lanes = _mm512_maskz_loadu_epi16(mask, w->text + w->at);
+        const __mmask32 wide = _mm512_mask_cmpge_epu16_mask(mask, lanes, units800);
+        const __mmask32 twoBytes = _mm512_mask_cmpge_epu16_mask(mask, lanes, units80);
+        const uint64_t keep = _pdep_u64(mask, 0x5555555555555555ull) | _pdep_u64(twoBytes, 0xAAAAAAAAAAAAAAAAull);
+        const size_t bytes = static_cast<size_t>(_mm_popcnt_u64(keep));
+        if (wide || bytes > w->room - w->written) {
+            if (!Utf8Characters(w, w->at + count)) return;
+            continue;
+        }
+        // Lead byte low, trail byte high: ASCII units stay themselves.
+        const __m512i lead = _mm512_mask_mov_epi16(lanes, twoBytes, _mm512_or_si512(_mm512_srli_epi16(lanes, 6), leads));
+        const __m512i trail = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(lanes, low6), 8), trails);
+        const __m512i pairs = _mm512_or_si512(lead, _mm512_maskz_mov_epi16(twoBytes, trail));
+        _mm512_mask_storeu_epi8(w->out + w->written, _bzhi_u64(~0ull, static_cast<uint32_t>(bytes)),
+                                _mm512_maskz_compress_epi8(keep, pairs));
+        w->at += count;
+        w->written += bytes;
+    }
+}
+#endif
+
 extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_t stringId, char* buffer,
                                                          int32_t bufferSize) {
     LanguageContext* context = FindContext(index);
     if (!context || !buffer || bufferSize < 1) return 0;
     const ZLTchar* text = FindString(context, stringId);
     if (!text) return 0;
-    const uint32_t units = StringTextLength(text);
-    // Whole characters while they fit beside the terminator; an unpaired
-    // surrogate becomes U+FFFD, as Windows converts it.
-    int32_t written = 0;
-    for (uint32_t i = 0; i < units;) {
-        unsigned length;
-        const uint32_t c = Utf16Character(text[i], i + 1 < units ? text[i + 1] : 0, &length);
-        unsigned char bytes[kUtf8MaxBytes];
-        const int n = EncodeUtf8(c, kUnpairedReplace, bytes);
-        if (n > bufferSize - 1 - written) break;
-        memcpy(buffer + written, bytes, static_cast<size_t>(n));
-        written += n;
-        i += length;
-    }
-    buffer[written] = 0;
+    // Whole characters while they fit beside the terminator.
+    Utf8Writing w{text, StringTextLength(text), 0, reinterpret_cast<unsigned char*>(buffer),
+                  static_cast<size_t>(bufferSize) - 1, 0};
+#if defined(ZLT_MASKED_MOVES)
+    if (g_cpu.utf8Compress)
+        Utf8TextCompressed(&w);
+    else
+#endif
+        Utf8Text(&w);
+    buffer[w.written] = 0;
     return 1;
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cpu_paths.h"
 #include "mlg_fixture.h"
+#include "support/utf.h"
 
 namespace {
 
@@ -95,6 +97,75 @@ TEST_F(TextForms, Utf8WhateverTheCodePage) {
     }
     ASSERT_EQ(SetActiveLanguage(index, 0x040C), 1);
     EXPECT_EQ(U8(1, 16), "Bonjour");
+}
+
+// The UTF-8 form character by character, cut where the next character
+// would pass room bytes.
+std::string Utf8Cut(const std::u16string& text, size_t room) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned length;
+        const uint32_t c = Utf16Character(text[i], i + 1 < text.size() ? text[i + 1] : 0, &length);
+        unsigned char bytes[kUtf8MaxBytes];
+        const int n = EncodeUtf8(c, kUnpairedReplace, bytes);
+        if (out.size() + static_cast<size_t>(n) > room) break;
+        out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+        i += length;
+    }
+    return out;
+}
+
+// Texts of every length up to 70 and around the 32-unit rounds of the
+// vector conversions, of ASCII runs, two-byte letters, three-byte
+// characters, pairs and lone surrogates (also last, and across a round's
+// end), each read into every buffer size up to its whole form and beyond:
+// with AVX-512's byte compression where the processor has it, and without.
+TEST_F(TextForms, Utf8OfMixedTextsInEveryBufferSize) {
+    const char16_t alphabet[] = {u'a', u' ', u'Z', 0x00E9, 0x0439, 0x07FF, 0x0080, 0x0800,
+                                 0x65E5, 0xFFFF, 0xD800, 0xDC00, 0xDBFF};
+    std::vector<std::u16string> texts;
+    uint32_t seed = 12345;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    std::vector<size_t> lengths;
+    for (size_t length = 0; length <= 70; ++length) lengths.push_back(length);
+    for (size_t length : {95, 96, 97, 127, 128, 129, 200}) lengths.push_back(length);
+    for (size_t length : lengths) {
+        // Pure ASCII, Cyrillic with spaces, and a mixture of everything.
+        std::u16string ascii, cyrillic, mixed;
+        for (size_t i = 0; i < length; ++i) {
+            ascii.push_back(static_cast<char16_t>(u'a' + i % 26));
+            cyrillic.push_back(next() % 7 == 0 ? u' ' : static_cast<char16_t>(0x0430 + next() % 32));
+            const uint32_t pick = next() % 16;
+            if (pick < 13) {
+                mixed.push_back(alphabet[pick]);
+            } else {
+                mixed.push_back(0xD83D);
+                mixed.push_back(0xDE00);
+            }
+        }
+        mixed.resize(length);  // may end in a lone high surrogate
+        texts.push_back(ascii);
+        texts.push_back(cyrillic);
+        texts.push_back(mixed);
+    }
+    // A pair across the first round's end, and a high surrogate last.
+    std::u16string across(31, u'x');
+    across += u"\U0001F600yz";
+    texts.push_back(across);
+    texts.push_back(std::u16string(40, 0x0439) + char16_t(0xD800));
+    std::vector<mlg::Entry> entries;
+    for (size_t k = 0; k < texts.size(); ++k) entries.push_back({static_cast<uint16_t>(k + 100), 0, texts[k]});
+    ASSERT_EQ(Name(Put("mixed.mlg", mlg::Build({{0, entries}}).bytes)), 1);
+
+    ForEachPath(kUtf8Paths, [&](const char*) {
+        for (size_t k = 0; k < texts.size(); ++k) {
+            const size_t whole = Utf8Cut(texts[k], SIZE_MAX).size();
+            for (size_t size = 1; size <= whole + 2; ++size) {
+                SCOPED_TRACE("text " + std::to_string(k) + " in " + std::to_string(size));
+                ASSERT_EQ(U8(static_cast<uint32_t>(k + 100), static_cast<int>(size)), Utf8Cut(texts[k], size - 1));
+            }
+        }
+    });
 }
 
 TEST_F(TextForms, Utf8RefusalsWriteNothing) {

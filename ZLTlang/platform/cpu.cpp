@@ -8,7 +8,7 @@
 #endif
 
 CpuFeatures CpuDetect() {
-    CpuFeatures found = {0, 0, 0, 0};
+    CpuFeatures found = {0, 0, 0, 0, 0};
 #if defined(ZLT_CPU_X86)
     // GCC's and clang's checks include the system's saving of the wider registers.
     __builtin_cpu_init();
@@ -28,13 +28,15 @@ CpuFeatures CpuDetect() {
                                   __builtin_cpu_supports("avx512vbmi")
                               ? 1
                               : 0;
+    found.utf8Compress =
+        found.maskedMoves && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") ? 1 : 0;
 #endif
 #endif
     return found;
 }
 
 CpuFeatures CpuLimit(CpuFeatures features, int level) {
-    if (level < kCpuAll) features.maskedMoves = features.avx512Convert = 0;
+    if (level < kCpuAll) features.maskedMoves = features.avx512Convert = features.utf8Compress = 0;
     if (level < kCpuAvx2) features.avx2 = 0;
     if (level < kCpuSse2) features.sse2 = 0;
     return features;

@@ -13,8 +13,8 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZLT_CPU_X86 1
 #if defined(__x86_64__)
-// AVX-512 paths: the loader's masked scan, the lookups' masked copy and, on
-// Linux, the converter's rounds.
+// AVX-512 paths: the loader's masked scan, the lookups' masked copy, the
+// UTF-8 conversion's rounds and, on Linux, the converter's rounds.
 #define ZLT_CPU_AVX512_PATHS 1
 #endif
 #if !defined(__SSE2__)
@@ -30,6 +30,7 @@ struct CpuFeatures {
     int maskedMoves;    // AVX-512 F and BW, BMI, BMI2, with their registers saved by the system:
                         // the loader's masked scan, the lookups' masked copy
     int avx512Convert;  // the same and AVX-512 VL and VBMI: the Linux converter's texts up to 128 units
+    int utf8Compress;   // maskedMoves and AVX-512 VBMI2 and POPCNT: GetLanguageStringU8's rounds
 };
 
 // How the build treats a feature: no path for it, a path chosen at run time
@@ -51,9 +52,9 @@ const CpuFeatures kCpuBuilt = {
     kCpuNoPath,
 #endif
 #if defined(ZLT_CPU_AVX512_PATHS)
-    kCpuChosen, kCpuChosen,
+    kCpuChosen, kCpuChosen, kCpuChosen,
 #else
-    kCpuNoPath, kCpuNoPath,
+    kCpuNoPath, kCpuNoPath, kCpuNoPath,
 #endif
 };
 

@@ -62,6 +62,10 @@ inline const CpuPath kScanPaths[] = {
 inline const CpuPath kCopyPaths[] = {
     {&CpuFeatures::maskedMoves, "the AVX-512 copy path", "AVX-512 BW, BMI and BMI2"},
     {nullptr, "the size-class copy path", ""}};
+// GetLanguageStringU8's conversion.
+inline const CpuPath kUtf8Paths[] = {
+    {&CpuFeatures::utf8Compress, "the AVX-512 UTF-8 path", "AVX-512 BW, VBMI2, BMI, BMI2 and POPCNT"},
+    {nullptr, "the SSE2 UTF-8 path", ""}};
 // The Linux converter's single-byte conversions.
 inline const CpuPath kConvertPaths[] = {
     {&CpuFeatures::avx512Convert, "the AVX-512 conversion path", "AVX-512 BW, VL, VBMI, BMI and BMI2"},
