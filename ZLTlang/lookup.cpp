@@ -7,9 +7,7 @@
 #include "platform/platform.h"
 #include "support/utf.h"
 
-#include "platform/cpu.h"
-
-#if defined(ZLT_CPU_AVX512_PATHS)
+#if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 
 #include "support/unit_masks.h"
@@ -127,8 +125,9 @@ static inline int CopyStringW(LanguageContext* context, uint32_t stringId, ZLTch
 // length. The length is the last thing a lookup loads, so a branch on it is
 // resolved late and, guessed wrong, throws away the lookups begun after it.
 // Units outside a mask are neither read nor written.
-__attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyStringWMasked(
-    LanguageContext* context, uint32_t stringId, ZLTchar* buffer, int maxChars) {
+__attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyStringWMasked(LanguageContext* context,
+                                                                                        uint32_t stringId,
+                                                                                        ZLTchar* buffer, int maxChars) {
     const ZLTchar* text = FindStringText(context->strings, stringId);
     if (!text) return 0;
     const uint32_t units = UnitsFitting(text, maxChars);
@@ -145,8 +144,8 @@ __attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyString
 
 // The same after the pending load, apart from the lookups that find their
 // table loaded.
-__attribute__((noinline)) static int LoadThenCopyStringW(LanguageContext* context, uint32_t stringId,
-                                                          ZLTchar* buffer, int maxChars) {
+__attribute__((noinline)) static int LoadThenCopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer,
+                                                         int maxChars) {
     LoadStringTable(context);
     return CopyStringW(context, stringId, buffer, maxChars);
 }
@@ -157,7 +156,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     if (!context || !buffer) return 0;
     if (context->reloadPending == 1) return LoadThenCopyStringW(context, stringId, buffer, maxChars);
 #if defined(ZLT_MASKED_MOVES)
-    if (g_cpu.maskedMoves) return CopyStringWMasked(context, stringId, buffer, maxChars);
+    if (g_hasMaskedMoves) return CopyStringWMasked(context, stringId, buffer, maxChars);
 #endif
     return CopyStringW(context, stringId, buffer, maxChars);
 }
@@ -178,7 +177,7 @@ static inline int ConvertStringA(LanguageContext* context, int32_t codePage, uin
 
 // The same after the pending load.
 __attribute__((noinline)) static int LoadThenConvertStringA(LanguageContext* context, int32_t codePage,
-                                                             uint32_t stringId, char* buffer, int bufferSize) {
+                                                            uint32_t stringId, char* buffer, int bufferSize) {
     LoadStringTable(context);
     return ConvertStringA(context, codePage, stringId, buffer, bufferSize);
 }
@@ -284,8 +283,8 @@ static inline void Utf8Text(Utf8Writing* w) {
 #if defined(__SSE2__)
         while (w->units - w->at >= 8 && w->room - w->written >= 8) {
             const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w->text + w->at));
-            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(static_cast<short>(0xFF80))),
-                                                  _mm_setzero_si128());
+            const __m128i ascii =
+                _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
             if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
             _mm_storel_epi64(reinterpret_cast<__m128i*>(w->out + w->written), _mm_packus_epi16(lanes, lanes));
             w->at += 8;
@@ -299,41 +298,94 @@ static inline void Utf8Text(Utf8Writing* w) {
 }
 
 #if defined(ZLT_MASKED_MOVES)
-// The same with AVX-512 (VBMI2's byte compression), 32 units a round: each
-// unit below U+0800 as the two bytes of its two-byte form, of which the
-// compression keeps the lead alone for ASCII units, so that a round of
-// Latin, Greek, Cyrillic, Hebrew or Arabic text is a few instructions. A
-// round with any other unit, or one whose bytes would not fit, goes one
-// character at a time.
-__attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt"), noinline)) static void Utf8TextCompressed(
-    Utf8Writing* w) {
-    const __m512i units80 = _mm512_set1_epi16(0x80);
-    const __m512i units800 = _mm512_set1_epi16(0x800);
-    const __m512i low6 = _mm512_set1_epi16(0x3F);
-    const __m512i leads = _mm512_set1_epi16(0xC0);
-    const __m512i trails = _mm512_set1_epi16(static_cast<short>(0x8000));
+#define ZLT_COMPRESS_TARGET target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
+// One round of up to 32 units (those of mask) with AVX-512: each unit below
+// U+0800 as the two bytes of its two-byte form, lead byte low and trail byte
+// high, of which VBMI2's byte compression keeps the lead alone for ASCII
+// units.
+struct Utf8Round {
+    __m512i bytes;
+    __mmask32 wide;      // units from U+0800 on, which the round does not convert
+    __mmask32 twoBytes;  // units from U+0080 on
+};
+__attribute__((ZLT_COMPRESS_TARGET, always_inline)) inline Utf8Round Utf8RoundOf(const ZLTchar* text, __mmask32 mask) {
+    const __m512i lanes = _mm512_maskz_loadu_epi16(mask, text);
+    const __mmask32 wide = _mm512_mask_cmpge_epu16_mask(mask, lanes, _mm512_set1_epi16(0x800));
+    const __mmask32 twoBytes = _mm512_mask_cmpge_epu16_mask(mask, lanes, _mm512_set1_epi16(0x80));
+    // The bytes kept: each unit's low one, and the high one of two-byte units.
+    const __mmask64 keep =
+        _mm512_movepi8_mask(_mm512_mask_mov_epi16(_mm512_maskz_mov_epi16(mask, _mm512_set1_epi16(0x80)), twoBytes,
+                                                  _mm512_set1_epi16(static_cast<short>(0x8080))));
+    const __m512i lead =
+        _mm512_mask_mov_epi16(lanes, twoBytes, _mm512_or_si512(_mm512_srli_epi16(lanes, 6), _mm512_set1_epi16(0xC0)));
+    const __m512i trail = _mm512_maskz_mov_epi16(
+        twoBytes, _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(lanes, _mm512_set1_epi16(0x3F)), 8),
+                                  _mm512_set1_epi16(static_cast<short>(0x8000))));
+    return {_mm512_maskz_compress_epi8(keep, _mm512_or_si512(lead, trail)), wide, twoBytes};
+}
+
+// The bytes of a round of count units.
+__attribute__((ZLT_COMPRESS_TARGET, always_inline)) inline uint32_t Utf8RoundLength(const Utf8Round& round,
+                                                                                    uint32_t count) {
+    return count + static_cast<uint32_t>(_mm_popcnt_u32(_cvtmask32_u32(round.twoBytes)));
+}
+
+// The whole text round by round, a round with a unit from U+0800 on, or one
+// whose form would not fit, one character at a time.
+__attribute__((ZLT_COMPRESS_TARGET, noinline)) static void Utf8TextRounds(Utf8Writing* w) {
     while (w->at < w->units) {
         const uint32_t left = w->units - w->at;
         const uint32_t count = left < 32 ? left : 32;
-        const __mmask32 mask = _bzhi_u32(~0u, count);
-        const __m512i lanes = _mm512_maskz_loadu_epi16(mask, w->text + w->at);
-        const __mmask32 wide = _mm512_mask_cmpge_epu16_mask(mask, lanes, units800);
-        const __mmask32 twoBytes = _mm512_mask_cmpge_epu16_mask(mask, lanes, units80);
-        const uint64_t keep = _pdep_u64(mask, 0x5555555555555555ull) | _pdep_u64(twoBytes, 0xAAAAAAAAAAAAAAAAull);
-        const size_t bytes = static_cast<size_t>(_mm_popcnt_u64(keep));
-        if (wide || bytes > w->room - w->written) {
+        const Utf8Round round = Utf8RoundOf(w->text + w->at, _bzhi_u32(~0u, count));
+        const uint32_t length = Utf8RoundLength(round, count);
+        if (round.wide || length > w->room - w->written) {
             if (!Utf8Characters(w, w->at + count)) return;
             continue;
         }
-        // Lead byte low, trail byte high: ASCII units stay themselves.
-        const __m512i lead = _mm512_mask_mov_epi16(lanes, twoBytes, _mm512_or_si512(_mm512_srli_epi16(lanes, 6), leads));
-        const __m512i trail = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(lanes, low6), 8), trails);
-        const __m512i pairs = _mm512_or_si512(lead, _mm512_maskz_mov_epi16(twoBytes, trail));
-        _mm512_mask_storeu_epi8(w->out + w->written, _bzhi_u64(~0ull, static_cast<uint32_t>(bytes)),
-                                _mm512_maskz_compress_epi8(keep, pairs));
+        _mm512_mask_storeu_epi8(w->out + w->written, _bzhi_u64(~0ull, length), round.bytes);
         w->at += count;
-        w->written += bytes;
+        w->written += length;
     }
+}
+
+// GetLanguageStringU8 of a context with a valid buffer, with AVX-512 rounds:
+// a text of up to 128 units below U+0800 whose form fits is four rounds,
+// with no other branch on its length; any other text goes round by round.
+__attribute__((ZLT_COMPRESS_TARGET, noinline)) static int CopyStringU8Compressed(LanguageContext* context,
+                                                                                 uint32_t stringId, char* buffer,
+                                                                                 int32_t bufferSize) {
+    const ZLTchar* text = FindStringText(context->strings, stringId);
+    if (!text) return 0;
+    const uint32_t units = StringTextLength(text);
+    unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
+    const size_t room = static_cast<size_t>(bufferSize) - 1;
+    if (units <= 128) {
+        const UnitMasks masks = MasksForUnits(units);
+        Utf8Round round[4];
+        __mmask32 wide = 0;
+        uint32_t twoBytes = 0;
+        for (int k = 0; k < 4; ++k) {
+            round[k] = Utf8RoundOf(text + 32 * k, masks.part[k]);
+            wide |= round[k].wide;
+            twoBytes += static_cast<uint32_t>(_mm_popcnt_u32(_cvtmask32_u32(round[k].twoBytes)));
+        }
+        const size_t length = units + twoBytes;
+        if (!wide && length <= room) {
+            size_t at = 0;
+            for (int k = 0; k < 4; ++k) {
+                const uint32_t count = static_cast<uint32_t>(_mm_popcnt_u32(masks.part[k]));
+                const uint32_t bytes = Utf8RoundLength(round[k], count);
+                _mm512_mask_storeu_epi8(out + at, _bzhi_u64(~0ull, bytes), round[k].bytes);
+                at += bytes;
+            }
+            out[length] = 0;
+            return 1;
+        }
+    }
+    Utf8Writing w{text, units, 0, out, room, 0};
+    Utf8TextRounds(&w);
+    out[w.written] = 0;
+    return 1;
 }
 #endif
 
@@ -341,17 +393,17 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_
                                                          int32_t bufferSize) {
     LanguageContext* context = FindContext(index);
     if (!context || !buffer || bufferSize < 1) return 0;
-    const ZLTchar* text = FindString(context, stringId);
+    if (context->reloadPending == 1) LoadStringTable(context);
+#if defined(ZLT_MASKED_MOVES)
+    if (g_cpu.utf8Compress) return CopyStringU8Compressed(context, stringId, buffer, bufferSize);
+#endif
+    const ZLTchar* text = FindStringText(context->strings, stringId);
     if (!text) return 0;
     // Whole characters while they fit beside the terminator.
-    Utf8Writing w{text, StringTextLength(text), 0, reinterpret_cast<unsigned char*>(buffer),
-                  static_cast<size_t>(bufferSize) - 1, 0};
-#if defined(ZLT_MASKED_MOVES)
-    if (g_cpu.utf8Compress)
-        Utf8TextCompressed(&w);
-    else
-#endif
-        Utf8Text(&w);
+    Utf8Writing w{
+        text, StringTextLength(text), 0, reinterpret_cast<unsigned char*>(buffer), static_cast<size_t>(bufferSize) - 1,
+        0};
+    Utf8Text(&w);
     buffer[w.written] = 0;
     return 1;
 }

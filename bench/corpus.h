@@ -43,6 +43,7 @@ const Language kLanguages[8] = {
 };
 const int kFrench = 0;
 const int kRussian = 1;  // the language the lookups and the peers use
+const int kJapanese = 4;
 
 // One character of the language's script: letters of the language, with
 // the non-ASCII ones frequent.

@@ -187,15 +187,19 @@ struct Catalogue {
     std::u16string mlg2Name[2], mlg8Name[2];
     uint32_t russian = ZLTLANG_NO_INDEX;  // contexts with a loaded table
     uint32_t french = ZLTLANG_NO_INDEX;
+    uint32_t japanese = ZLTLANG_NO_INDEX;   // the 8-language file's Japanese block (932)
+    uint32_t ukrainian = ZLTLANG_NO_INDEX;  // Russian texts with one і each (1251)
+    fs::path mlgUkrainian;
+    std::u16string mlgUkrainianName;
     uint32_t loader2 = ZLTLANG_NO_INDEX;  // contexts that reload on every iteration
     uint32_t loader8 = ZLTLANG_NO_INDEX;
     uint32_t switcher = ZLTLANG_NO_INDEX;  // switches between French and Russian
     std::string switchSettings;            // its own settings file, which the switches write
-    std::string domain;        // gettext domain for lookups; empty when gettext cannot translate
-    fs::path icuBundle;        // directory of genrb's root.res
-    FreshNames dgettextLoads;  // domains, each a link to the catalogue's .mo
-    FreshNames icuLoads;       // directories, each with a link to root.res
-    fs::path qm;               // lrelease's .qm
+    std::string domain;                    // gettext domain for lookups; empty when gettext cannot translate
+    fs::path icuBundle;                    // directory of genrb's root.res
+    FreshNames dgettextLoads;              // domains, each a link to the catalogue's .mo
+    FreshNames icuLoads;                   // directories, each with a link to root.res
+    fs::path qm;                           // lrelease's .qm
     // The direct floor: every id's text and length, the texts in one pool.
     struct Slot {
         const char16_t* text;
@@ -430,7 +434,17 @@ int QtTranslate(const QTranslator& translator, uint16_t id, char16_t* buffer) {
 
 // ---- Set-up ----------------------------------------------------------------------
 
-std::vector<uint8_t> MlgImage(const Catalogue& c, int languages) {
+// A Russian text with one letter, in its middle, made Ukrainian's і: a
+// letter of 1251 outside the run of а to я.
+std::u16string UkrainianText(uint16_t id) {
+    std::u16string text = corpus::Text(corpus::kRussian, id);
+    size_t at = text.size() / 2;
+    while (at < text.size() && text[at] == u' ') ++at;
+    if (at < text.size()) text[at] = u'\u0456';
+    return text;
+}
+
+std::vector<uint8_t> MlgImage(const Catalogue& c, int languages, bool ukrainian = false) {
     std::vector<uint16_t> fileOrder = corpus::FileOrder(c.ids);
     std::vector<mlg::Block> blocks(static_cast<size_t>(languages));
     for (int language = 0; language < languages; ++language) {
@@ -438,7 +452,7 @@ std::vector<uint8_t> MlgImage(const Catalogue& c, int languages) {
         for (uint16_t id : fileOrder) {
             mlg::Entry entry;
             entry.id = id;
-            entry.text = corpus::Text(language, id);
+            entry.text = ukrainian && language == corpus::kRussian ? UkrainianText(id) : corpus::Text(language, id);
             blocks[language].entries.push_back(entry);
         }
     }
@@ -498,6 +512,10 @@ void WriteMlgFiles(Catalogue& c) {
             (languages == 2 ? c.mlg2Name : c.mlg8Name)[copy] = Wide(file.string());
         }
     }
+    std::vector<uint8_t> image = MlgImage(c, 2, true);
+    c.mlgUkrainian = g_workspace / ("texts" + std::to_string(c.n) + "-uk.mlg");
+    WriteFile(c.mlgUkrainian, image.data(), image.size());
+    c.mlgUkrainianName = Wide(c.mlgUkrainian.string());
 }
 
 void BuildDirectFloor(Catalogue& c) {
@@ -528,7 +546,8 @@ void Setup() {
     g_workspace = pattern;
     ChooseLocale();
     g_sources = corpus::Sources();
-    for (int language : {corpus::kFrench, corpus::kRussian}) WriteFile(SettingsFile(language), SettingsText(language));
+    for (int language : {corpus::kFrench, corpus::kRussian, corpus::kJapanese})
+        WriteFile(SettingsFile(language), SettingsText(language));
 
     bool contexts = true;
     for (int n : kSizes) {
@@ -557,6 +576,8 @@ void Setup() {
         BuildDirectFloor(c);
         c.russian = NewContext(corpus::kRussian, contexts);
         c.french = NewContext(corpus::kFrench, contexts);
+        c.japanese = NewContext(corpus::kJapanese, contexts);
+        c.ukrainian = NewContext(corpus::kRussian, contexts);
         c.loader2 = NewContext(corpus::kRussian, contexts);
         c.loader8 = NewContext(corpus::kRussian, contexts);
         fs::path switchSettings = g_workspace / ("switch" + suffix + ".ini");
@@ -576,8 +597,12 @@ void Setup() {
             SetMLGFile(index, c.mlg2Name[0].c_str());
             GetLanguageStringW(index, c.ids[0], buffer, kTextCapacity - 1);  // loads the table
         }
-        SetMLGFile(c.loader8, c.mlg8Name[0].c_str());
-        GetLanguageStringW(c.loader8, c.ids[0], buffer, kTextCapacity - 1);
+        for (uint32_t index : {c.loader8, c.japanese}) {
+            SetMLGFile(index, c.mlg8Name[0].c_str());
+            GetLanguageStringW(index, c.ids[0], buffer, kTextCapacity - 1);
+        }
+        SetMLGFile(c.ukrainian, c.mlgUkrainianName.c_str());
+        GetLanguageStringW(c.ukrainian, c.ids[0], buffer, kTextCapacity - 1);
         if (!c.domain.empty()) bindtextdomain(c.domain.c_str(), (g_workspace / "locale").c_str());
 #ifdef ZLT_BENCH_ICU
         if (!c.icuBundle.empty()) c.icu = OpenIcu(c.icuBundle);
@@ -593,7 +618,8 @@ void Setup() {
 
 void Teardown() {
     for (auto& [n, c] : g_catalogues) {
-        for (uint32_t index : {c.russian, c.french, c.loader2, c.loader8, c.switcher}) UnInitializeZLTlagTls(index);
+        for (uint32_t index : {c.russian, c.french, c.japanese, c.ukrainian, c.loader2, c.loader8, c.switcher})
+            UnInitializeZLTlagTls(index);
 #ifdef ZLT_BENCH_ICU
         if (c.icu) ures_close(c.icu);
 #endif
@@ -651,18 +677,43 @@ void BM_LookupWCold(benchmark::State& state) {
     ColdLookups(state, [&](size_t k) { return GetLanguageStringW(c.russian, c.order[k], buffer, kTextCapacity - 1); });
 }
 
-// Arguments: the code page (1252: the French context, 1251: the Russian one), N.
+// Arguments: the code page (1252: the French context, 1251: the Russian one,
+// 932: the Japanese one), N.
 void BM_LookupA(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state, 1);
-    bool french = state.range(0) == 1252;
-    uint32_t index = french ? c.french : c.russian;
+    const int codePage = static_cast<int>(state.range(0));
+    const int language = codePage == 1252 ? corpus::kFrench : codePage == 932 ? corpus::kJapanese : corpus::kRussian;
+    uint32_t index = codePage == 1252 ? c.french : codePage == 932 ? c.japanese : c.russian;
     char buffer[kTextCapacity];
-    std::u16string expected = corpus::Text(french ? corpus::kFrench : corpus::kRussian, c.order[0]);
-    // Every character of the texts is one byte in its code page.
-    if (!GetLanguageStringA(index, c.order[0], buffer, kTextCapacity) || strlen(buffer) != expected.size() ||
-        static_cast<unsigned char>(buffer[0]) < 0x80 - (french ? 0x80 : 0))
+    std::u16string expected = corpus::Text(language, c.order[0]);
+    // Every character of the texts is one byte in its code page, two in 932.
+    const size_t bytes = expected.size() * (codePage == 932 ? 2 : 1);
+    if (!GetLanguageStringA(index, c.order[0], buffer, kTextCapacity) || strlen(buffer) != bytes ||
+        static_cast<unsigned char>(buffer[0]) < 0x80 - (codePage == 1252 ? 0x80 : 0))
         return state.SkipWithError("GetLanguageStringA does not return the catalogue's text in its code page");
     Lookups(state, [&](size_t k) { return GetLanguageStringA(index, c.order[k], buffer, kTextCapacity); });
+}
+
+// The same for 1251 and Russian texts with one і each (Ukrainian's letter,
+// outside the run of а to я).
+void BM_LookupAUkrainian(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    char buffer[kTextCapacity];
+    const std::u16string expected = UkrainianText(c.order[0]);
+    if (!GetLanguageStringA(c.ukrainian, c.order[0], buffer, kTextCapacity) || strlen(buffer) != expected.size() ||
+        !strchr(buffer, '\xB3'))
+        return state.SkipWithError("GetLanguageStringA does not return the Ukrainian text in 1251");
+    Lookups(state, [&](size_t k) { return GetLanguageStringA(c.ukrainian, c.order[k], buffer, kTextCapacity); });
+}
+
+// GetLanguageStringU8 of the Russian texts (two bytes a letter).
+void BM_LookupU8(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    char buffer[kTextCapacity];
+    if (!GetLanguageStringU8(c.russian, c.order[0], buffer, kTextCapacity) ||
+        buffer != corpus::Utf8(corpus::Text(corpus::kRussian, c.order[0])))
+        return state.SkipWithError("GetLanguageStringU8 does not return the catalogue's text");
+    Lookups(state, [&](size_t k) { return GetLanguageStringU8(c.russian, c.order[k], buffer, kTextCapacity); });
 }
 
 // GetLanguageStringA into a host buffer of range(0) bytes (the French
@@ -932,8 +983,7 @@ void BM_LoadFloor(benchmark::State& state) {
         benchmark::DoNotOptimize(table.slots);
     }
     const FloorSlot& slot = table.slots ? table.slots[c.ids[0]] : FloorSlot{};
-    if (!ok || !slot.text ||
-        std::u16string(slot.text, slot.units) != corpus::Text(corpus::kRussian, c.ids[0]))
+    if (!ok || !slot.text || std::u16string(slot.text, slot.units) != corpus::Text(corpus::kRussian, c.ids[0]))
         state.SkipWithError("the floor load did not build the table");
     ReleaseFloorTable(table);
     state.counters["entries"] = c.n;
@@ -1112,8 +1162,7 @@ void BM_LoadLanguageCatalogue(benchmark::State& state) {
 // the locale) is done before tracking starts. The catalogue stays loaded until
 // the probe ends, as a host keeps it.
 
-const char* const kMemoryCounters[] = {"heap_after", "heap_peak", "mallinfo_after", "resident_after",
-                                       "resident_peak"};
+const char* const kMemoryCounters[] = {"heap_after", "heap_peak", "mallinfo_after", "resident_after", "resident_peak"};
 
 // Runs the probe with its arguments and reports its counters.
 void MemoryOfProbe(benchmark::State& state, const std::string& arguments) {
@@ -1213,7 +1262,8 @@ int MemoryProbe(int argc, char** argv) {
         load = [&](int k) {
             char16_t buffer[kTextCapacity];
             UResourceBundle* bundle = OpenIcu(argv[1 + 2 * k]);  // kept open
-            return bundle && IcuByKey(bundle, IcuKey(static_cast<uint16_t>(std::atol(argv[2 + 2 * k]))).c_str(), buffer);
+            return bundle &&
+                   IcuByKey(bundle, IcuKey(static_cast<uint16_t>(std::atol(argv[2 + 2 * k]))).c_str(), buffer);
         };
 #endif
 #ifdef ZLT_BENCH_QT
@@ -1247,7 +1297,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
 }
 void CodePagesAndSizes(benchmark::internal::Benchmark* b) {
-    for (int codePage : {1252, 1251})
+    for (int codePage : {1252, 1251, 932})
         for (int n : kSizes) b->Args({codePage, n});
 }
 // Cold lookups: a hundred, each after reading the eviction buffer.
@@ -1278,6 +1328,8 @@ void Once(benchmark::internal::Benchmark* b) { b->Iterations(1)->Repetitions(1)-
 
 BENCHMARK(BM_LookupW)->Apply(Sizes);
 BENCHMARK(BM_LookupA)->Apply(CodePagesAndSizes);
+BENCHMARK(BM_LookupAUkrainian)->Apply(Sizes);
+BENCHMARK(BM_LookupU8)->Apply(Sizes);
 BENCHMARK(BM_LookupABuffer)->Args({256, 10000})->Args({65536, 10000});
 BENCHMARK(BM_Dgettext)->Apply(ProbeLookupSizes);
 #ifdef ZLT_BENCH_ICU

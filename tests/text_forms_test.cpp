@@ -121,8 +121,8 @@ std::string Utf8Cut(const std::u16string& text, size_t room) {
 // end), each read into every buffer size up to its whole form and beyond:
 // with AVX-512's byte compression where the processor has it, and without.
 TEST_F(TextForms, Utf8OfMixedTextsInEveryBufferSize) {
-    const char16_t alphabet[] = {u'a', u' ', u'Z', 0x00E9, 0x0439, 0x07FF, 0x0080, 0x0800,
-                                 0x65E5, 0xFFFF, 0xD800, 0xDC00, 0xDBFF};
+    const char16_t alphabet[] = {u'a',   u' ',   u'Z',   0x00E9, 0x0439, 0x07FF, 0x0080,
+                                 0x0800, 0x65E5, 0xFFFF, 0xD800, 0xDC00, 0xDBFF};
     std::vector<std::u16string> texts;
     uint32_t seed = 12345;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
