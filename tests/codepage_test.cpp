@@ -339,4 +339,79 @@ TEST(SingleByteConversion, LongTextsConvertAsTheirUnitsDo) {
 #endif
 }
 
+// Texts of the double-byte code pages converted as GetLanguageStringA
+// converts them, into every buffer size: rounds of double-byte characters
+// only, of single bytes only, mixed ones, characters the page does not hold,
+// pairs (each unit a default character, never cut apart) and lone
+// surrogates, short and long. Each gives the longest prefix of whole characters whose bytes, unit by unit,
+// fit beside the terminator, and writes nothing behind it.
+TEST(DoubleByteConversion, FittingTextsAtEverySize) {
+    struct Page {
+        int codePage;
+        std::u16string letters;  // double-byte characters of the page
+    };
+    const Page pages[] = {{932, u"\u3042\u65E5\u672C\u8A9E\u3001"},
+                          {936, u"\u4E2D\u6587\u5B57\u3002"},
+                          {949, u"\uD55C\uAD6D\uC5B4"},
+                          {950, u"\u4E2D\u6587\u5B57"}};
+    auto check = [&] {
+        for (const Page& page : pages) {
+            std::vector<std::u16string> texts;
+            uint32_t seed = 99;
+            auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+            for (size_t length : {7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 70}) {
+                std::u16string letters, ascii, mixed;
+                for (size_t i = 0; i < length; ++i) {
+                    letters.push_back(page.letters[next() % page.letters.size()]);
+                    ascii.push_back(static_cast<char16_t>(u'a' + i % 26));
+                    const uint32_t pick = next() % 10;
+                    mixed.push_back(pick < 5    ? page.letters[pick % page.letters.size()]
+                                    : pick < 7  ? u'x'
+                                    : pick == 7 ? u'\u0E01'  // Thai: held by none of these pages
+                                    : pick == 8 ? u'\xD83D'
+                                                : u'\xDE00');
+                }
+                texts.push_back(letters);
+                texts.push_back(ascii);
+                texts.push_back(mixed);
+                // A pair after 7 and after 15 characters.
+                for (size_t at : {7, 15})
+                    if (length > at + 1) texts.push_back(letters.substr(0, at) + u"\U0001F600" + letters.substr(at));
+            }
+            for (size_t t = 0; t < texts.size(); ++t) {
+                const std::u16string& text = texts[t];
+                const ZLTchar* units16 = reinterpret_cast<const ZLTchar*>(text.c_str());
+                // Each unit's bytes, and the prefixes that end on a character.
+                std::vector<std::string> bytes;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    char one[4];
+                    const int n = PlatformConvertUnitsToCodePage(page.codePage, units16 + i, 1, one, sizeof one);
+                    ASSERT_GT(n, 0) << page.codePage;
+                    bytes.emplace_back(one, static_cast<size_t>(n));
+                }
+                std::string whole;
+                for (const std::string& b : bytes) whole += b;
+                for (size_t size = 1; size <= whole.size() + 2; ++size) {
+                    SCOPED_TRACE("code page " + std::to_string(page.codePage) + ", text " + std::to_string(t) +
+                                 ", size " + std::to_string(size));
+                    std::string expected;
+                    size_t i = 0;
+                    for (; i < text.size() && expected.size() + bytes[i].size() < size; ++i) expected += bytes[i];
+                    if (i > 0 && i < text.size() && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF &&
+                        text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+                        expected.resize(expected.size() - bytes[i - 1].size());
+                    std::vector<char> out(size + 40, '\x5A');
+                    ASSERT_EQ(PlatformConvertFitting(page.codePage, units16, static_cast<int>(text.size()), out.data(),
+                                                     static_cast<int>(size)),
+                              1);
+                    ASSERT_EQ(std::string(out.data(), expected.size() + 1), expected + '\0');
+                    ASSERT_EQ(std::string(out.data() + expected.size() + 1, out.size() - expected.size() - 1),
+                              std::string(out.size() - expected.size() - 1, '\x5A'));
+                }
+            }
+        }
+    };
+    check();
+}
+
 }  // namespace

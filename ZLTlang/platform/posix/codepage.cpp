@@ -80,6 +80,16 @@ struct alignas(64) SingleBytePage {
     int asciiSame;
 };
 SingleBytePage g_singleByte[kCodePageCount];
+// For a double-byte code page, set with its table: its number, its table,
+// and for every unit but 0 the bytes it converts to as they lie in memory
+// (lead byte first), the default character applied; a single byte b is b.
+struct DoubleBytePage {
+    int codePage;
+    const uint16_t* entries;
+    const uint16_t* bytes;
+};
+DoubleBytePage g_doubleByte[kCodePageCount];
+uint16_t g_doubleByteStorage[kCodePageCount][kUnitCount];
 // Held while a table is built. One lock for all code pages: iconv_open and
 // iconv_close load and unload glibc's converter modules, and the loader's own
 // locking is invisible to ThreadSanitizer.
@@ -231,6 +241,16 @@ const uint16_t* TableFor(int index) {
     uint16_t* built = g_tableStorage[index];
     Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, built);
     ApplyWindowsRuns(kCodePageList[index].codePage, built);
+    if (kCodePageList[index].doubleByte) {
+        uint16_t* bytes = g_doubleByteStorage[index];
+        for (size_t unit = 1; unit < kUnitCount; ++unit) {
+            const uint16_t mapped = built[unit] != 0 ? built[unit] : kDefaultChar;
+            const unsigned char inMemory[2] = {static_cast<unsigned char>(mapped > 0xFF ? mapped >> 8 : mapped),
+                                               static_cast<unsigned char>(mapped > 0xFF ? mapped & 0xFF : 0)};
+            memcpy(&bytes[unit], inMemory, 2);
+        }
+        g_doubleByte[index] = {kCodePageList[index].codePage, built, bytes};
+    }
     if (!kCodePageList[index].doubleByte) {
         unsigned char* bytes = g_byteStorage[index];
         bytes[0] = 0;
@@ -380,8 +400,8 @@ inline void PatchUnits(const unsigned char* bytes, const ZLTchar* text, size_t a
 
 // Rewrites, from the byte table, the units of the first 64 (low) and the next
 // 64 (high) whose bits are set. Apart, so that the rounds keep few registers.
-__attribute__((noinline)) void PatchRounds(const unsigned char* bytes, const ZLTchar* text, uint64_t low,
-                                           uint64_t high, char* into) {
+__attribute__((noinline)) void PatchRounds(const unsigned char* bytes, const ZLTchar* text, uint64_t low, uint64_t high,
+                                           char* into) {
     PatchUnits(bytes, text, 0, low, into);
     PatchUnits(bytes, text, 64, high, into);
 }
@@ -434,14 +454,14 @@ inline bool TakesRounds(const SingleBytePage& page, size_t fits) {
 }
 // The rounds as a conversion of units units of which fits are written: units
 // when they all fit, 0 otherwise.
-__attribute__((ZLT_AVX512_TARGET)) int SingleBytesAvx512(const SingleBytePage& page, const ZLTchar* text,
-                                                         size_t fits, size_t units, char* into) {
+__attribute__((ZLT_AVX512_TARGET)) int SingleBytesAvx512(const SingleBytePage& page, const ZLTchar* text, size_t fits,
+                                                         size_t units, char* into) {
     SingleBytesRounds(page, text, fits, into);
     return fits == units ? static_cast<int>(units) : 0;
 }
 // The rounds as PlatformConvertFitting of a text that fits whole.
-__attribute__((ZLT_AVX512_TARGET)) int SingleBytesFitting(const SingleBytePage& page, const ZLTchar* text,
-                                                          size_t units, char* buffer) {
+__attribute__((ZLT_AVX512_TARGET)) int SingleBytesFitting(const SingleBytePage& page, const ZLTchar* text, size_t units,
+                                                          char* buffer) {
     SingleBytesRounds(page, text, units, buffer);
     buffer[units] = 0;
     return 1;
@@ -478,30 +498,98 @@ inline int ConvertSingleBytes(const SingleBytePage& page, const ZLTchar* text, s
 // A double-byte code page. Surrogates are looked up one unit at a time like
 // any other unit, and no table holds them, so each becomes the default
 // character.
-int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, size_t units, char* into, int capacity) {
-    long long used = 0;
-    for (size_t i = 0; i < units; ++i) {
-        const uint16_t unit = static_cast<uint16_t>(text[i]);
-        const uint16_t mapped = unit == 0 ? 0 : entries[unit] != 0 ? entries[unit] : kDefaultChar;
-        if (capacity > 0 && mapped <= 0xFF) {
-            // Writing straight into the destination: the common case.
-            if (used == capacity) return 0;
-            into[used++] = static_cast<char>(mapped);
-            continue;
+inline uint32_t DoubleByteEntry(const uint16_t* entries, uint16_t unit) {
+    const uint32_t mapped = entries[unit];
+    return mapped != 0 ? mapped : unit == 0 ? 0 : kDefaultChar;
+}
+
+// Converts from text[*at] on while the bytes fit in capacity, one table
+// entry a unit, written straight into into; *at and *used move on. 0 when a
+// character did not fit.
+inline int DoubleBytesWhileFitting(const uint16_t* entries, const ZLTchar* text, size_t units, char* into,
+                                   size_t capacity, size_t* at, size_t* used) {
+    size_t i = *at;
+    size_t n = *used;
+    // Where the rest fits even at two bytes a unit, without a test of room.
+    if (capacity - n >= 2 * (units - i)) {
+        for (; i < units; ++i) {
+            const uint32_t mapped = DoubleByteEntry(entries, static_cast<uint16_t>(text[i]));
+            if (mapped > 0xFF) {
+                const uint16_t bytes = static_cast<uint16_t>(mapped >> 8 | mapped << 8);
+                memcpy(into + n, &bytes, 2);
+                n += 2;
+            } else {
+                into[n++] = static_cast<char>(mapped);
+            }
         }
-        unsigned char bytes[2];
-        int length;
-        if (mapped > 0xFF) {
-            bytes[0] = static_cast<unsigned char>(mapped >> 8);
-            bytes[1] = static_cast<unsigned char>(mapped & 0xFF);
-            length = 2;
-        } else {
-            bytes[0] = static_cast<unsigned char>(mapped);
-            length = 1;
-        }
-        if (!Emit(bytes, length, into, capacity, &used)) return 0;
+        *at = i;
+        *used = n;
+        return 1;
     }
+    int fitted = 1;
+    for (; i < units; ++i) {
+        const uint32_t mapped = DoubleByteEntry(entries, static_cast<uint16_t>(text[i]));
+        if (mapped > 0xFF) {
+            if (capacity - n < 2) {
+                fitted = 0;
+                break;
+            }
+            into[n] = static_cast<char>(mapped >> 8);
+            into[n + 1] = static_cast<char>(mapped & 0xFF);
+            n += 2;
+        } else {
+            if (n == capacity) {
+                fitted = 0;
+                break;
+            }
+            into[n++] = static_cast<char>(mapped);
+        }
+    }
+    *at = i;
+    *used = n;
+    return fitted;
+}
+
+int ConvertWithTable(const uint16_t* entries, const ZLTchar* text, size_t units, char* into, int capacity) {
+    if (capacity == 0) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < units; ++i)
+            bytes += DoubleByteEntry(entries, static_cast<uint16_t>(text[i])) > 0xFF ? 2 : 1;
+        return bytes <= INT_MAX ? static_cast<int>(bytes) : 0;
+    }
+    size_t at = 0;
+    size_t used = 0;
+    if (!DoubleBytesWhileFitting(entries, text, units, into, static_cast<size_t>(capacity), &at, &used)) return 0;
     return static_cast<int>(used);
+}
+
+// The last double-byte page used, tried first by PlatformConvertFitting.
+std::atomic<const DoubleBytePage*> g_lastDoubleByte{nullptr};
+
+// PlatformConvertFitting of a double-byte page in one pass: the units while
+// their bytes fit beside the terminator, one back where the cut would fall
+// between the units of a pair (each of which converts alone).
+int DoubleBytesFitting(const DoubleBytePage& page, const ZLTchar* text, size_t units, char* buffer, size_t size) {
+    size_t at = 0;
+    size_t used = 0;
+    if (2 * units <= size - 1) {
+        // Room for two bytes a unit: each unit's two bytes are stored, the
+        // second of a single byte overwritten by what follows, if only by
+        // the terminator.
+        for (; at < units; ++at) {
+            const uint16_t bytes = page.bytes[static_cast<uint16_t>(text[at])];
+            memcpy(buffer + used, &bytes, 2);
+            used += bytes > 0xFF ? 2 : 1;
+        }
+        buffer[used] = 0;
+        return 1;
+    }
+    const int fitted = DoubleBytesWhileFitting(page.entries, text, units, buffer, size - 1, &at, &used);
+    if (!fitted && at > 0 && IsHighSurrogate(static_cast<uint16_t>(text[at - 1])) &&
+        IsLowSurrogate(static_cast<uint16_t>(text[at])))
+        used -= DoubleByteEntry(page.entries, static_cast<uint16_t>(text[at - 1])) > 0xFF ? 2 : 1;
+    buffer[used] = 0;
+    return 1;
 }
 
 // A host converts to the same code page call after call: the last
@@ -523,7 +611,10 @@ __attribute__((noinline)) int ConvertFound(int codePage, const ZLTchar* text, si
     }
     const uint16_t* entries = TableFor(index);
     if (!entries) return 0;
-    if (kCodePageList[index].doubleByte) return ConvertWithTable(entries, text, units, into, capacity);
+    if (kCodePageList[index].doubleByte) {
+        g_lastDoubleByte.store(&g_doubleByte[index], std::memory_order_release);
+        return ConvertWithTable(entries, text, units, into, capacity);
+    }
     g_lastSingleByte.store(&g_singleByte[index], std::memory_order_release);
     return ConvertSingleBytes(g_singleByte[index], text, units, into, capacity);
 }
@@ -550,6 +641,9 @@ int PlatformConvertFitting(int codePage, const ZLTchar* text, int units, char* b
         TakesRounds(*last, static_cast<size_t>(units)))
         return SingleBytesFitting(*last, text, static_cast<size_t>(units), buffer);
 #endif
+    const DoubleBytePage* page = g_lastDoubleByte.load(std::memory_order_acquire);
+    if (page && page->codePage == codePage && text && buffer && units >= 0 && size > 0)
+        return DoubleBytesFitting(*page, text, static_cast<size_t>(units), buffer, static_cast<size_t>(size));
     return ConvertFittingByUnits(codePage, text, units, buffer, size);
 }
 
