@@ -64,16 +64,17 @@ struct ByteRun {
 // What converting to a single-byte code page needs, in one place, set with its
 // table: its bytes, 1 in asciiSame when its bytes for the units below 0x80 are
 // those units, the run as the converter's lanes (the length with its top bit
-// flipped, for a signed comparison), and a window of 128 units from
-// windowFirst (a multiple of 0x80) with their bytes, the one that holds the
-// most of the page's characters outside the run (1252's Œ, œ, Š and š, 1251's
-// Ё and ё, most of 1250's letters).
+// flipped, for a signed comparison), and two windows of 128 units from
+// windowFirst (multiples of 0x80) with their bytes, the two that hold the
+// most of the page's own characters (bytes 0x80 and above) outside the run:
+// 1251's Ё, ё, Ukrainian's і and the like, and its punctuation; 1252's
+// punctuation, and Œ, œ, Š and š.
 struct alignas(64) SingleBytePage {
-    unsigned char window[128];
+    unsigned char window[2][128];
     uint16_t first[16];
     uint16_t length[16];
     uint16_t difference[16];
-    uint16_t windowFirst;
+    uint16_t windowFirst[2];
     uint16_t runLength;  // the run's length as it is
     const unsigned char* bytes;
     int codePage;
@@ -204,22 +205,31 @@ ByteRun LongestRun(const unsigned char* bytes) {
     return best;
 }
 
-// The start of the window of 128 units, from a multiple of 0x80 above ASCII,
-// that holds the most units the code page maps (to anything but the default
-// character) outside run.
-uint16_t BusiestWindow(const unsigned char* bytes, const ByteRun& run) {
-    size_t best = 0x80;
-    size_t most = 0;
-    for (size_t start = 0x80; start < kUnitCount; start += 0x80) {
-        size_t mapped = 0;
-        for (size_t unit = start; unit < start + 0x80; ++unit)
-            mapped += bytes[unit] != kDefaultChar && (unit < run.first || unit - run.first >= run.length);
-        if (mapped > most) {
-            best = start;
-            most = mapped;
+// The starts of the two windows of 128 units, from multiples of 0x80 above
+// ASCII, that hold the most of the page's own characters outside run: the
+// units own[0] to own[count - 1] that its bytes from 0x80 on decode to, not
+// those that only fit to a byte (in 1251 and 1252 the box-drawing signs or
+// the Latin letters with diacritics, rare in texts). The busier comes first.
+void BusiestWindows(const uint16_t* own, int count, const ByteRun& run, uint16_t* firsts) {
+    uint16_t inWindow[kUnitCount / 0x80] = {0};
+    for (int k = 0; k < count; ++k)
+        if (own[k] >= 0x80 && (own[k] < run.first || own[k] - run.first >= run.length)) ++inWindow[own[k] / 0x80];
+    size_t best[2] = {0x80, 0x100};
+    size_t most[2] = {0, 0};
+    for (size_t window = 1; window < kUnitCount / 0x80; ++window) {
+        const size_t mapped = inWindow[window];
+        if (mapped > most[0]) {
+            best[1] = best[0];
+            most[1] = most[0];
+            best[0] = window * 0x80;
+            most[0] = mapped;
+        } else if (mapped > most[1]) {
+            best[1] = window * 0x80;
+            most[1] = mapped;
         }
     }
-    return static_cast<uint16_t>(best);
+    firsts[0] = static_cast<uint16_t>(best[0]);
+    firsts[1] = static_cast<uint16_t>(best[1]);
 }
 
 // The table of kCodePageList[index], built on first use; null when it cannot be had.
@@ -240,6 +250,11 @@ const uint16_t* TableFor(int index) {
     }
     uint16_t* built = g_tableStorage[index];
     Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, built);
+    // The units the bytes from 0x80 on decode to, before Windows' best fits.
+    uint16_t own[128];
+    int ownCount = 0;
+    for (size_t unit = 0x80; unit < kUnitCount && ownCount < 128; ++unit)
+        if (built[unit] >= 0x80 && built[unit] <= 0xFF) own[ownCount++] = static_cast<uint16_t>(unit);
     ApplyWindowsRuns(kCodePageList[index].codePage, built);
     if (kCodePageList[index].doubleByte) {
         uint16_t* bytes = g_doubleByteStorage[index];
@@ -265,8 +280,9 @@ const uint16_t* TableFor(int index) {
             page.length[lane] = static_cast<uint16_t>(run.length ^ 0x8000);
             page.difference[lane] = run.difference;
         }
-        page.windowFirst = BusiestWindow(bytes, run);
-        for (size_t k = 0; k < 128; ++k) page.window[k] = bytes[page.windowFirst + k];
+        BusiestWindows(own, ownCount, run, page.windowFirst);
+        for (int w = 0; w < 2; ++w)
+            for (size_t k = 0; k < 128; ++k) page.window[w][k] = bytes[page.windowFirst[w] + k];
         page.bytes = bytes;
         page.codePage = kCodePageList[index].codePage;
         page.asciiSame = same;
@@ -411,8 +427,8 @@ __attribute__((noinline)) void PatchRounds(const unsigned char* bytes, const ZLT
 // so that no other branch depends on its length, which would be guessed wrong
 // text after text (the rounds a short text would not need cost more than the
 // one branch). Units outside the masks are neither read nor written. A unit
-// is converted in the vector where it is ASCII, in the page's run or in its
-// window (one permutation of the window's bytes); any other one is rewritten
+// is converted in the vector where it is ASCII, in the page's run or in one
+// of its windows (one permutation of a window's bytes); any other one is rewritten
 // from the byte table afterwards. The masks stay in mask registers: moved to
 // general ones, they cost more instructions than the vectors' work.
 #define ZLT_AVX512_TARGET target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2")
@@ -422,10 +438,13 @@ __attribute__((ZLT_AVX512_TARGET, always_inline)) inline void SingleBytesRounds(
     const __m512i first = _mm512_set1_epi16(static_cast<short>(page.first[0]));
     const __m512i length = _mm512_set1_epi16(static_cast<short>(page.runLength));
     const __m512i difference = _mm512_set1_epi16(static_cast<short>(page.difference[0]));
-    const __m512i windowFirst = _mm512_set1_epi16(static_cast<short>(page.windowFirst));
-    const __m512i units80 = _mm512_set1_epi16(0x80);  // ASCII's, and the window's
-    const __m512i windowLow = _mm512_load_si512(page.window);
-    const __m512i windowHigh = _mm512_load_si512(page.window + 64);
+    const __m512i windowFirst = _mm512_set1_epi16(static_cast<short>(page.windowFirst[0]));
+    const __m512i secondFirst = _mm512_set1_epi16(static_cast<short>(page.windowFirst[1]));
+    const __m512i units80 = _mm512_set1_epi16(0x80);  // ASCII's, and a window's
+    const __m512i windowLow = _mm512_load_si512(page.window[0]);
+    const __m512i windowHigh = _mm512_load_si512(page.window[0] + 64);
+    const __m512i secondLow = _mm512_load_si512(page.window[1]);
+    const __m512i secondHigh = _mm512_load_si512(page.window[1] + 64);
     const UnitMasks masks = MasksForUnits(static_cast<uint32_t>(fits));
     __mmask32 others[4] = {0, 0, 0, 0};
     const int rounds = fits > 64 ? 4 : 2;
@@ -437,12 +456,16 @@ __attribute__((ZLT_AVX512_TARGET, always_inline)) inline void SingleBytesRounds(
         const __m512i offset = _mm512_sub_epi16(lanes, windowFirst);
         const __mmask32 inWindow = _mm512_cmplt_epu16_mask(offset, units80);
         const __m512i windowed = _mm512_permutex2var_epi8(windowLow, offset, windowHigh);
+        const __m512i secondOffset = _mm512_sub_epi16(lanes, secondFirst);
+        const __mmask32 inSecond = _mm512_cmplt_epu16_mask(secondOffset, units80);
+        const __m512i seconded = _mm512_permutex2var_epi8(secondLow, secondOffset, secondHigh);
         // ASCII units keep their value; the others outside the run and the
-        // window are rewritten below.
+        // windows are rewritten below.
         __m512i bytes = _mm512_mask_sub_epi16(lanes, inRun, lanes, difference);
         bytes = _mm512_mask_mov_epi16(bytes, inWindow, windowed);
+        bytes = _mm512_mask_mov_epi16(bytes, inSecond, seconded);
         _mm256_mask_storeu_epi8(into + 32 * k, mask, _mm512_maskz_cvtepi16_epi8(mask, bytes));
-        others[k] = _kandn_mask32(_kor_mask32(_kor_mask32(ascii, inRun), inWindow), mask);
+        others[k] = _kandn_mask32(_kor_mask32(_kor_mask32(ascii, inRun), _kor_mask32(inWindow, inSecond)), mask);
     }
     if (!_kortestz_mask32_u8(_kor_mask32(others[0], others[1]), _kor_mask32(others[2], others[3])))
         PatchRounds(page.bytes, text, _cvtmask32_u32(others[0]) | uint64_t(_cvtmask32_u32(others[1])) << 32,
