@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 #include "support/utf.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#include "platform/cpu.h"
+
+#if defined(ZLT_CPU_AVX512_PATHS)
 #include <immintrin.h>
 
 #include "support/unit_masks.h"
@@ -156,7 +158,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringW(uint32_t index, uint32_t
     if (!context || !buffer) return 0;
     if (context->reloadPending == 1) return LoadThenCopyStringW(context, stringId, buffer, maxChars);
 #if defined(ZLT_MASKED_MOVES)
-    if (g_hasMaskedMoves) return CopyStringWMasked(context, stringId, buffer, maxChars);
+    if (g_cpu.maskedMoves) return CopyStringWMasked(context, stringId, buffer, maxChars);
 #endif
     return CopyStringW(context, stringId, buffer, maxChars);
 }
