@@ -8,8 +8,6 @@
 
 #include "ZLTlang.h"
 
-struct LanguageContext;
-
 const uint32_t kIdCount = 0x10000;
 const uint32_t kIdWordShift = 6;
 
@@ -50,12 +48,32 @@ inline uint32_t StringTextExtra(const ZLTchar* text) { return static_cast<uint16
 // Capacity for an MLG file name converted to the system's ANSI code page.
 const int kAnsiPathCapacity = 2048;
 
-// Loads the block of activeLanguage from the context's MLG file. 1 or 0.
-int LoadStringTable(LanguageContext* context);
+// An MLG file's name as a host gave it: length UTF-16 units (terminator
+// excluded), opened by that name where byWideName is 1, else by its form in
+// the system's ANSI code page, which must fit kAnsiPathCapacity bytes whole.
+struct MlgFileName {
+    const ZLTchar* path;
+    int32_t length;
+    int32_t byWideName;
+};
+
+// Why LoadMlgTable built no table.
+const int kMlgUnread = 0;   // not named, cannot be opened or read, too large, or no memory for the
+                            // block: nothing is known of the block
+const int kMlgDamaged = 1;  // the file was read, and the block is missing or damaged
+
+// What LoadMlgTable made: a table (the caller's to release with
+// ReleaseStringTable) and the count of its ids, or why there is none.
+struct MlgLoad {
+    StringTable* table;
+    uint32_t ids;
+    int failure;  // without a table: kMlgUnread or kMlgDamaged
+};
+
+// Loads block language of the file into a new table. 1, with load->table;
+// 0 with load->failure telling why.
+int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load);
 // Releases a table's blocks (the block's bytes, then the index); accepts null.
 void ReleaseStringTable(StringTable* table);
-// Releases the context's table and leaves it without one (strings null,
-// stringCount 0).
-void ClearStringTable(LanguageContext* context);
 
 #endif

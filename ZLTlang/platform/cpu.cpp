@@ -24,8 +24,10 @@ CpuFeatures CpuDetect() {
                                 __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
                             ? 1
                             : 0;
-    found.avx512Convert =
-        found.maskedMoves && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") ? 1 : 0;
+    found.avx512Convert = found.maskedMoves && __builtin_cpu_supports("avx512vl") &&
+                                  __builtin_cpu_supports("avx512vbmi")
+                              ? 1
+                              : 0;
     found.utf8Compress =
         found.maskedMoves && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") ? 1 : 0;
 #endif

@@ -54,7 +54,7 @@ const CpuFeatures kCpuBuilt = {
 #if defined(ZLT_CPU_AVX512_PATHS)
     kCpuChosen, kCpuChosen, kCpuChosen,
 #else
-    kCpuNoPath,  kCpuNoPath, kCpuNoPath,
+    kCpuNoPath, kCpuNoPath, kCpuNoPath,
 #endif
 };
 
@@ -66,10 +66,10 @@ extern CpuFeatures g_cpu;
 CpuFeatures CpuDetect();
 
 // levels of CpuLimit, as ZLTLANG_CPU names them
-const int kCpuAll = 3;   // (any other value)
-const int kCpuAvx2 = 2;  // "avx2"
-const int kCpuSse2 = 1;  // "sse2"
-const int kCpuNone = 0;  // "none"
+const int kCpuAll = 3;     // (any other value)
+const int kCpuAvx2 = 2;    // "avx2"
+const int kCpuSse2 = 1;    // "sse2"
+const int kCpuNone = 0;    // "none"
 // features without the paths above level.
 CpuFeatures CpuLimit(CpuFeatures features, int level);
 // The level ZLTLANG_CPU names (kCpuAll when it is not set or names none).

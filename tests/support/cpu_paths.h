@@ -36,8 +36,8 @@ void ForEachPath(const CpuPath (&paths)[n], Run run) {
         }
         if (path.flag && !(found.*path.flag)) {
             if (built == kCpuChosen) {
-                untested +=
-                    std::string(untested.empty() ? "skipped: " : "; skipped: ") + path.name + " needs " + path.needs;
+                untested += std::string(untested.empty() ? "skipped: " : "; skipped: ") + path.name + " needs " +
+                            path.needs;
                 continue;
             }
         }
@@ -54,12 +54,14 @@ void ForEachPath(const CpuPath (&paths)[n], Run run) {
 
 // The choices of the library's paths.
 // The loader's scan for a text's first zero unit.
-inline const CpuPath kScanPaths[] = {{&CpuFeatures::maskedMoves, "the AVX-512 scan path", "AVX-512 BW, BMI and BMI2"},
-                                     {&CpuFeatures::sse2, "the SSE2 scan path", "SSE2"},
-                                     {nullptr, "the portable scan path", ""}};
+inline const CpuPath kScanPaths[] = {
+    {&CpuFeatures::maskedMoves, "the AVX-512 scan path", "AVX-512 BW, BMI and BMI2"},
+    {&CpuFeatures::sse2, "the SSE2 scan path", "SSE2"},
+    {nullptr, "the portable scan path", ""}};
 // The lookups' copy of a text.
-inline const CpuPath kCopyPaths[] = {{&CpuFeatures::maskedMoves, "the AVX-512 copy path", "AVX-512 BW, BMI and BMI2"},
-                                     {nullptr, "the size-class copy path", ""}};
+inline const CpuPath kCopyPaths[] = {
+    {&CpuFeatures::maskedMoves, "the AVX-512 copy path", "AVX-512 BW, BMI and BMI2"},
+    {nullptr, "the size-class copy path", ""}};
 // GetLanguageStringU8's conversion.
 inline const CpuPath kUtf8Paths[] = {
     {&CpuFeatures::utf8Compress, "the AVX-512 UTF-8 path", "AVX-512 BW, VBMI2, BMI, BMI2 and POPCNT"},
