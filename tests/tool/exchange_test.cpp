@@ -110,8 +110,8 @@ TEST_F(ExchangeTest, AnEditedBaseTextMakesItsTranslationsStaleUntilTheyAreImport
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("language 1 (Français [0x040C]): 1 stale translation left out"), std::string::npos) << r.err;
     r = Run({"dump", "t.mlg"});
-    EXPECT_NE(r.out.find("3\tLine %u, Column %u\tLine %u, Column %u\t"), std::string::npos) << r.out;
-    EXPECT_NE(Run({"dump", "keep.mlg"}).out.find("3\tLine %u, Column %u\tLigne %u, col %u\t"), std::string::npos);
+    EXPECT_NE(r.out.find("3\t\t\tLine %u, Column %u\tLine %u, Column %u\t"), std::string::npos) << r.out;
+    EXPECT_NE(Run({"dump", "keep.mlg"}).out.find("3\t\t\tLine %u, Column %u\tLigne %u, col %u\t"), std::string::npos);
 
     // export-po: fuzzy, with the base text it was made for as the previous msgid.
     r = Run({"export-po", "t.mlg", "--lang", "1", "--table", "t.tsv", "-o", "fr.po"});
@@ -219,6 +219,132 @@ TEST(BuiltInPluralRules, AgreeWithMsginit) {
         ++compared;
     }
     EXPECT_GE(compared, 30u) << "msginit knows fewer languages than expected";
+}
+
+}  // namespace
+
+namespace {
+
+using PluralIndexTest = ToolTest;
+
+const char kPluralTable[] =
+    "id\tname\tplural\tformat\tEnglish [0x0409]\tDeutsch [0x0407]\tРусский [0x0419]\tالعربية [0x0401]\n"
+    "1\tIDS_OPEN\t\t\tOpen\tÖffnen\tОткрыть\tفتح\n"
+    "10\tIDS_FILES\tIDS_FILES\tc\tOne file\tEine Datei\t%d файл\t%d ملف\n"
+    "11\t\tIDS_FILES\tc\t%d files\t%d Dateien\t%d файла\t%d ملفان\n"
+    "12\t\tIDS_FILES\tc\t\t\t%d файлов\t%d ملفات\n"
+    "13\t\tIDS_FILES\tc\t\t\t\t%d ملفًا\n"
+    "14\t\tIDS_FILES\tc\t\t\t\t%d ملف.\n"
+    "15\t\tIDS_FILES\tc\t\t\t\t%d ملفات.\n"
+    "20\tIDS_SIZE\t\t\t%d bytes\t%d Bytes\t%d байт\t%d بايت\n";
+
+// A file compiled from a table with plural messages reads on its own: check
+// finds no false errors, its dump compiles back to the same bytes, export-po
+// gives every form of the language's rule; the lookups find what they found
+// in the same blocks without the index.
+TEST_F(PluralIndexTest, CompiledFilesKnowTheirPluralMessagesWithoutTheTable) {
+    Write("t.tsv", kPluralTable);
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    Write("s.ini", SettingsText({{"English", "0x0409", "1252"},
+                                 {"Deutsch", "0x0407", "1252"},
+                                 {"Russian", "0x0419", "1251"},
+                                 {"Arabic", "0x0401", "1256"}}));
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"check", "t.mlg"}, {"check", "t.mlg", "--ini", "s.ini"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("0 errors, 0 warnings"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("not in block 0"), std::string::npos) << r.out;
+    }
+    Result r = Run({"dump", "t.mlg", "-o", "d.tsv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(Run({"compile", "d.tsv", "-o", "d.mlg"}).status, 0) << "no --no-format-check needed";
+    EXPECT_EQ(Bytes(File("d.mlg")), Bytes(File("t.mlg")));
+
+    struct Export {
+        const char* lang;
+        std::vector<std::string> has;
+    };
+    for (const Export& e : std::vector<Export>{
+             {"2", {"msgstr[0] \"%d файл\"\nmsgstr[1] \"%d файла\"\nmsgstr[2] \"%d файлов\"\n"}},
+             {"3", {"msgstr[4] \"%d ملف.\"\nmsgstr[5] \"%d ملفات.\"\n", "Plural-Forms: nplurals=6;"}},
+             {"1", {"msgstr[0] \"Eine Datei\"\nmsgstr[1] \"%d Dateien\"\n\n"}}}) {
+        SCOPED_TRACE(e.lang);
+        r = Run({"export-po", "t.mlg", "--lang", e.lang, "-o", "x.po"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string po = ReadText(File("x.po"));
+        for (const std::string& part : e.has) EXPECT_NE(po.find(part), std::string::npos) << part << "\n" << po;
+        EXPECT_EQ(po.find("msgctxt \"11\""), std::string::npos) << po;
+    }
+
+    // The loader reads neither bytes 2 to 5 nor what follows the blocks.
+    std::vector<uint8_t> plain = Bytes(File("t.mlg"));
+    const uint32_t indexAt = uint32_t(plain[2]) << 24 | uint32_t(plain[3]) << 16 | uint32_t(plain[4]) << 8 | plain[5];
+    ASSERT_GT(indexAt, 0u);
+    ASSERT_LT(indexAt, plain.size());
+    plain.resize(indexAt);
+    plain[2] = plain[3] = plain[4] = plain[5] = 0;
+    WriteText(File("plain.mlg"), std::string(plain.begin(), plain.end()));
+    for (const char* lang : {"0x0409", "0x0419", "0x0401"}) {
+        SCOPED_TRACE(lang);
+        const std::vector<std::string> ids = {"1", "10", "11", "12", "13", "14", "15", "20"};
+        std::vector<std::string> with = {"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", lang};
+        std::vector<std::string> without = {"get", "--ini", "s.ini", "--mlg", "plain.mlg", "--lang", lang};
+        with.insert(with.end(), ids.begin(), ids.end());
+        without.insert(without.end(), ids.begin(), ids.end());
+        const Result a = Run(with);
+        ASSERT_EQ(a.status, 0) << a.err;
+        EXPECT_EQ(a.out, Run(without).out);
+        const Result counted = Run({"get", "--ini", "s.ini", "--mlg", "t.mlg", "--lang", lang, "--count", "5", "10"});
+        EXPECT_EQ(counted.out, Run({"get", "--ini", "s.ini", "--mlg", "plain.mlg", "--lang", lang, "--count", "5",
+                                    "10"}).out);
+    }
+}
+
+TEST_F(PluralIndexTest, WhatTheIndexCannotTellIsRefusedOrIgnored) {
+    // Without a language ID the rule, and so the forms, are not known.
+    std::string unlabelled = kPluralTable;
+    unlabelled.replace(unlabelled.find(" [0x0419]"), 9, "");
+    Write("t.tsv", unlabelled);
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    Result r = Run({"export-po", "t.mlg", "--lang", "2", "-o", "x.po"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("language 2's plural rule is not known"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--table TABLE.tsv"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(File("x.po")));
+    EXPECT_EQ(Run({"export-po", "t.mlg", "--lang", "2", "--table", "t.tsv", "-o", "x.po"}).status, 0);
+
+    // Another writer's bytes 2 to 5 lead to no index: nothing is taken from
+    // them. As a plural message, ids 1 and 2 would pass; as texts, id 1's
+    // translation converts an argument its base text does not.
+    Write("p.tsv", "id\tEnglish\tDeutsch\n1\tOne file\t%d Datei\n2\t%d files\t%d Dateien\n");
+    ASSERT_EQ(Run({"compile", "p.tsv", "-o", "p.mlg", "--no-format-check"}).status, 0);
+    const std::vector<uint8_t> bytes = Bytes(File("p.mlg"));
+    const uint32_t end = static_cast<uint32_t>(bytes.size());
+    const char tail[] = "KWPL\0\1\0\1\0\2\0\2\xFF\xFF\xFF\xFF";  // one message, 2 forms on ids 1 and 2
+    struct Case {
+        const char* name;
+        uint32_t at;
+        size_t tailBytes;
+        bool index;
+    };
+    for (const Case& c : std::vector<Case>{{"a sound index", end, sizeof tail - 1, true},
+                                           {"an index cut short", end, sizeof tail - 3, false},
+                                           {"an offset into the blocks", 20, sizeof tail - 1, false},
+                                           {"an offset past the end", 0xFFFFFFF0, sizeof tail - 1, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = bytes;
+        file[2] = uint8_t(c.at >> 24), file[3] = uint8_t(c.at >> 16), file[4] = uint8_t(c.at >> 8);
+        file[5] = uint8_t(c.at);
+        file.insert(file.end(), tail, tail + c.tailBytes);
+        WriteText(File("o.mlg"), std::string(file.begin(), file.end()));
+        r = Run({"check", "o.mlg"});
+        EXPECT_EQ(r.status, c.index ? 0 : 1) << r.out;
+        r = Run({"dump", "o.mlg"});
+        EXPECT_EQ(r.err.find("bytes 2 to 5 are not zero") == std::string::npos, c.index) << r.err;
+        EXPECT_EQ(r.out.find("PLURAL_1") != std::string::npos, c.index) << r.out;
+    }
 }
 
 }  // namespace

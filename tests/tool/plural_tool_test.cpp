@@ -110,7 +110,8 @@ TEST_F(PluralToolTest, UntranslatedFormsShowTheBaseLanguagesPlural) {
     ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
     const Result dump = Run({"dump", "t.mlg"});
     EXPECT_EQ(dump.out,
-              "id\tLang000\tLang001\n10\t%d file\t%d file\n11\t%d files\t%d files\n12\t\t%d files\n13\tOK\tOK\n");
+              "id\tname\tplural\tLang000\tLang001\n10\tPLURAL_10\tPLURAL_10\t%d file\t%d file\n"
+              "11\t\tPLURAL_10\t%d files\t%d files\n12\t\tPLURAL_10\t\t%d files\n13\t\t\tOK\tOK\n");
 }
 
 TEST_F(PluralToolTest, GetTakesTheFormOfACount) {

@@ -405,6 +405,29 @@ int RunCheck(const Arguments& a) {
             for (size_t f = 0; f < p.forms; ++f)
                 facts.marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
     }
+    if (!a.Value("--table")) {
+        // Without the table, the plural index compile stores says which ids
+        // form plural messages; their forms are compared with the base
+        // language's plural form, by each language's rule.
+        const catalogue::FileReading file = catalogue::Read(bytes);
+        if (file.index && !file.HasErrors()) {
+            std::vector<std::string> lost;
+            const table::Table t = catalogue::ToTable(file, bytes, lost);
+            facts.path = path;
+            facts.labels = t.labels;
+            facts.languageIds = t.languageIds;
+            std::vector<plural_rules::LanguageRule> rules;
+            for (size_t k = 0; k < t.labels.size(); ++k)
+                rules.push_back(plural_rules::RuleOf(k, &t, a.Value("--ini")));
+            for (diag::Diagnostic& d : plural_rules::Check(t, rules, path, true)) {
+                d.line = 0;  // the dump's rows have no lines in the file
+                plurals.push_back(std::move(d));
+            }
+            for (const table::Plural& p : t.plurals)
+                for (size_t f = 0; f < p.forms; ++f)
+                    facts.marks[static_cast<uint16_t>(p.base + f)] = table::FormatMark::kNone;
+        }
+    }
     CheckFindings findings = Analyse(path, bytes, a.Value("--ini"), facts);
     findings.formats.insert(findings.formats.end(), plurals.begin(), plurals.end());
     return PrintCheck(findings, a.Flag("--strict")) ? kProblem : kOk;

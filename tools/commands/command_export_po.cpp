@@ -151,6 +151,17 @@ void Translate(po::Message& m, const std::u16string& base, const std::u16string*
 }
 
 
+// The text compile gives an untranslated form f of p: language 0's form f,
+// or its last form before f where it has fewer.
+std::u16string FillOf(const po_export::Sources& sources, const table::Plural& p, size_t f) {
+    const std::map<uint16_t, std::u16string> base = po_export::TextsOf(*sources.file.blocks[0]);
+    for (size_t g = f + 1; g-- > 0;) {
+        auto it = base.find(static_cast<uint16_t>(p.base + g));
+        if (it != base.end() && !it->second.empty()) return it->second;
+    }
+    return std::u16string();
+}
+
 // The forms of a plural message in language k, as many as its rule has:
 // each the text of its id when it is a translation (as for single texts),
 // else the previous file's forms when language k has none; fuzzy where the
@@ -167,6 +178,7 @@ void TranslatePlural(po::Message& m, const table::Plural& p, const plural_rules:
         if (it == target.end() || it->second.empty() || po_export::HasUnpaired(it->second)) continue;
         auto row = sources.rows.find(id);
         if (row != sources.rows.end() && k < row->second.texts.size() && row->second.texts[k].empty()) continue;
+        if (sources.rows.empty() && k != 0 && it->second == FillOf(sources, p, f)) continue;  // as compile fills
         forms[f] = text::Utf16ToUtf8(it->second);
         ++present;
     }
@@ -292,6 +304,12 @@ int RunExportPo(const Arguments& a) {
     std::string pluralForms;
     if (!sources.table.plurals.empty()) {
         pluralForms = "Plural-Forms: " + rule.text + "\n";
+        if (!rule.known && !a.Value("--table")) {
+            Say(path + ": the file has plural messages, but language " + std::to_string(k) +
+                "'s plural rule is not known, so the forms it needs are not either: --table TABLE.tsv (a label "
+                "with its language ID) or --ini SETTINGS gives it; nothing written");
+            return kProblem;
+        }
         if (!rule.known)
             Say(path + ": warning: language " + std::to_string(k) + " has " + rule.source +
                 "; --ini or a language ID in its label (\"Name [0x0419]\") gives it its own");

@@ -63,6 +63,64 @@ std::vector<mlg::Block> BlocksOf(const table::Table& table) {
     return blocks;
 }
 
+namespace {
+
+void AppendU16(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+std::vector<uint8_t> IndexBytes(const table::Table& table) {
+    std::vector<uint8_t> b(kPluralIndexMagic, kPluralIndexMagic + 4);
+    AppendU16(b, static_cast<uint32_t>(table.plurals.size()));
+    for (const table::Plural& p : table.plurals) {
+        AppendU16(b, p.base);
+        AppendU16(b, static_cast<uint32_t>(p.forms));
+    }
+    AppendU16(b, static_cast<uint32_t>(table.labels.size() & 0xFFFF));
+    for (size_t k = 0; k < table.labels.size(); ++k)
+        AppendU16(b, k < table.languageIds.size() && table.languageIds[k] >= 0 ? table.languageIds[k] : 0xFFFF);
+    return b;
+}
+
+// The index at `at`, which must begin at blocksEnd or behind it and end the
+// file; nothing when anything about it is not as compile writes it.
+std::optional<PluralIndex> ReadIndex(const std::vector<uint8_t>& bytes, uint64_t at, uint64_t blocksEnd,
+                                     size_t blocks) {
+    const uint64_t size = bytes.size();
+    if (at < blocksEnd || at + 8 > size || !std::equal(kPluralIndexMagic, kPluralIndexMagic + 4, bytes.begin() + at))
+        return std::nullopt;
+    const size_t count = mlg::GetU16(bytes, at + 4);
+    const uint64_t languagesAt = at + 6 + 4ull * count;
+    if (languagesAt + 2 > size || mlg::GetU16(bytes, languagesAt) != (blocks & 0xFFFF) ||
+        languagesAt + 2 + 2ull * blocks != size)
+        return std::nullopt;
+    PluralIndex index;
+    uint32_t next = 0;  // the lowest id the next message may take
+    for (size_t i = 0; i < count; ++i) {
+        table::Plural p;
+        p.base = mlg::GetU16(bytes, at + 6 + 4 * i);
+        p.forms = mlg::GetU16(bytes, at + 8 + 4 * i);
+        if (p.forms == 0 || p.base < next || p.base + p.forms > 0x10000) return std::nullopt;
+        next = static_cast<uint32_t>(p.base + p.forms);
+        index.plurals.push_back(p);
+    }
+    for (size_t k = 0; k < blocks; ++k) {
+        const uint16_t id = mlg::GetU16(bytes, languagesAt + 2 + 2 * k);
+        index.languageIds.push_back(id == 0xFFFF ? -1 : id);
+    }
+    return index;
+}
+
+}  // namespace
+
+const table::Plural* FileReading::PluralOf(uint16_t id) const {
+    if (!index) return nullptr;
+    for (const table::Plural& p : index->plurals)
+        if (id >= p.base && id < p.base + p.forms) return &p;
+    return nullptr;
+}
+
 bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string& error) {
     if (table.labels.empty() || table.labels.size() > table::kMaxLanguages) {
         error = "a table needs 1 to 65536 language columns";
@@ -79,11 +137,17 @@ bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string
             size += kMlgEntryHeaderSize + 2 * units;
         }
     }
+    const std::vector<uint8_t> index = table.plurals.empty() ? std::vector<uint8_t>() : IndexBytes(table);
+    size += index.size();
     if (size >= kMaxFileSize) {
         error = "the MLG file would take " + N(size) + " bytes; the library refuses files of 512 MiB or more";
         return false;
     }
     image = mlg::Build(BlocksOf(table)).bytes;
+    if (!index.empty()) {
+        mlg::PutU32(image, kReservedAt, static_cast<uint32_t>(image.size()));
+        image.insert(image.end(), index.begin(), index.end());
+    }
     return true;
 }
 
@@ -225,13 +289,26 @@ FileReading Read(const std::vector<uint8_t>& bytes) {
     ReportFailures(failures, bytes.size(), tableEnd, file);
     ReportBlocksBehindMaxLanguage(bytes, tableEnd, file);
     ReportRepeatedIds(file);
+    if (file.reserved != 0 && file.present == file.blocks.size()) {
+        uint64_t blocksEnd = 0;
+        for (size_t k = 0; k < file.present; ++k) {
+            uint64_t end = uint64_t(file.blockAt[k]) + kMlgBlockHeaderSize;
+            for (const mlg::Entry& e : file.blocks[k]->entries) end += kMlgEntryHeaderSize + 2ull * e.text.size();
+            blocksEnd = std::max(blocksEnd, end);
+        }
+        file.index = ReadIndex(bytes, file.reserved, blocksEnd, file.present);
+    }
     return file;
 }
 
 table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes, std::vector<std::string>& lost) {
     table::Table t;
     const size_t n = file.present;
-    for (size_t k = 0; k < n; ++k) t.labels.push_back(words::SectionName(k));
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t id = file.index ? file.index->languageIds[k] : -1;
+        t.labels.push_back(words::SectionName(k) + (id >= 0 ? " [" + words::Hex4(static_cast<uint32_t>(id)) + "]" : ""));
+        t.languageIds.push_back(id);
+    }
     struct Gathered {
         table::Row row;
         std::vector<bool> present;
@@ -276,7 +353,26 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
         t.rows.push_back(std::move(g.row));
     }
 
-    if (file.reserved != 0) lost.push_back("bytes 2 to 5 are not zero");
+    // Plural messages, named after their base ids.
+    if (file.index && !file.index->plurals.empty()) {
+        t.hasName = t.hasPlural = true;
+        for (table::Row& row : t.rows) {
+            const table::Plural* p = file.PluralOf(row.id);
+            if (!p) continue;
+            row.plural = "PLURAL_" + N(p->base);
+            if (row.id == p->base) row.name = row.plural;
+        }
+        for (table::Plural p : file.index->plurals) {
+            p.name = "PLURAL_" + N(p.base);
+            t.plurals.push_back(p);
+            for (size_t f = 0; f < p.forms; ++f)
+                if (!rows.count(static_cast<uint16_t>(p.base + f)))
+                    lost.push_back("the plural message of id " + N(p.base) + " lacks its form on id " +
+                                   N(p.base + f));
+        }
+    }
+    for (size_t i = 0; i < t.rows.size(); ++i) t.byId.emplace(t.rows[i].id, i);
+    if (file.reserved != 0 && !file.index) lost.push_back("bytes 2 to 5 are not zero");
     if (file.maxLanguage + 1u != n)
         lost.push_back("maxLanguage is " + N(file.maxLanguage) + "; compile stores " + N(n - 1) +
                        ", the last block's index");
@@ -287,7 +383,8 @@ table::Table ToTable(const FileReading& file, const std::vector<uint8_t>& bytes,
         expected += kMlgBlockHeaderSize;
         for (const mlg::Entry& e : file.blocks[k]->entries) expected += kMlgEntryHeaderSize + 2ull * e.text.size();
     }
-    if (!placed || expected != bytes.size())
+    if (file.index) expected += 8 + 4ull * file.index->plurals.size() + 2ull * n;
+    if (!placed || expected != bytes.size() || (file.index && file.reserved != expected - (8 + 4ull * file.index->plurals.size() + 2ull * n)))
         lost.push_back(
             "the blocks are not stored one after the other right behind the offset table, "
             "or the file holds bytes that no block uses");
@@ -328,6 +425,8 @@ std::vector<Coverage> Cover(const FileReading& file) {
         for (const auto& [id, text] : here) {
             if (text.empty()) continue;
             auto it = base.find(id);
+            const table::Plural* p = file.PluralOf(id);
+            if (p && p->base != id && it != base.end()) continue;  // a form the base language does not need
             if (it == base.end() || it->second.empty()) c.notInBase.push_back(id);
         }
         result.push_back(std::move(c));

@@ -21,13 +21,29 @@ const uint64_t kMaxFileSize = kMlgMaxFileSize;
 // that is not empty too). Returns the number filled per language.
 std::vector<size_t> FillFromBase(table::Table& table);
 
+// What compile stores behind the last block of a table with plural
+// messages, found through bytes 2 to 5, which the loader never reads (no
+// lookup sees it): which ids form each plural message, and the Windows
+// language ID of each block's column, for the commands that read the file
+// without its table. At its offset, all big-endian: "KWPL", the number of
+// plural messages, per message its base id and number of forms (ids
+// ascending, not overlapping), the number of blocks, per block its
+// language ID (0xFFFF: none). It ends the file.
+struct PluralIndex {
+    std::vector<table::Plural> plurals;  // names empty
+    std::vector<int32_t> languageIds;    // per block; -1: none
+};
+const char kPluralIndexMagic[4] = {'K', 'W', 'P', 'L'};
+const uint32_t kReservedAt = 2;  // bytes 2 to 5: the offset of the index, or 0
+
 // One block per language column, block k holding language index k, every
 // row in every block, entries sorted by id.
 std::vector<mlg::Block> BlocksOf(const table::Table& table);
 
-// The MLG file of table: maxLanguage = blocks - 1, bytes 2 to 5 zero, blocks
-// in order behind the offset table. False with a reason when it would reach
-// the loader's size limit.
+// The MLG file of table: maxLanguage = blocks - 1, blocks in order behind
+// the offset table, then the plural index when the table has plural
+// messages (bytes 2 to 5 its offset, else zero). False with a reason when
+// it would reach the loader's size limit.
 bool Compile(const table::Table& table, std::vector<uint8_t>& image, std::string& error);
 
 struct FileReading {
@@ -42,8 +58,13 @@ struct FileReading {
     // Errors for what fails a language's load, warnings for what the library
     // copes with; placed by offset where there is one.
     std::vector<diag::Diagnostic> findings;
+    // The plural index, when bytes 2 to 5 lead to a sound one behind every
+    // block; files of other writers may hold anything there.
+    std::optional<PluralIndex> index;
 
     bool HasErrors() const;
+    // The plural message that id is a form of, by the index; or null.
+    const table::Plural* PluralOf(uint16_t id) const;
 };
 
 // Every block reachable through the offset table, read with mlg::ReadBlock.
@@ -66,7 +87,9 @@ struct Coverage {
     std::vector<uint16_t> empty;      // non-empty in block 0, empty here
     std::vector<uint16_t> notInBase;  // non-empty here, absent or empty in block 0
 };
-// One entry per block 1 to present - 1; needs block 0.
+// One entry per block 1 to present - 1; needs block 0. The later forms of
+// plural messages, which the base language may leave empty, count as
+// missing nowhere.
 std::vector<Coverage> Cover(const FileReading& file);
 
 // The text as lookups see it: up to the first zero unit.

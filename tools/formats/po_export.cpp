@@ -25,6 +25,13 @@ bool Read(const cli::Arguments& a, const std::vector<size_t>& wanted, Sources& s
         if (!inputs::ReadTable(*tablePath, bytes, t)) return false;
         for (const table::Row& row : t.rows) s.rows.emplace(row.id, row);
         s.table = std::move(t);
+    } else if (s.file.index) {
+        // The plural messages and language IDs that compile recorded.
+        std::vector<std::string> lost;
+        const table::Table t = catalogue::ToTable(s.file, std::vector<uint8_t>(s.bytes), lost);
+        s.table.labels = t.labels;
+        s.table.languageIds = t.languageIds;
+        s.table.plurals = t.plurals;
     }
     return true;
 }
