@@ -18,6 +18,8 @@ dpkg -s libgtest-dev >/dev/null 2>&1 || need+=(libgtest-dev)
 dpkg -s libbenchmark-dev >/dev/null 2>&1 || need+=(libbenchmark-dev)
 command -v msgfmt >/dev/null || need+=(gettext)
 command -v po2xliff >/dev/null || need+=(translate-toolkit)
+command -v lconvert >/dev/null || need+=(qttools5-dev-tools)
+command -v chromium >/dev/null || need+=(chromium)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v clang++-14 >/dev/null || need+=(clang-14)
 # The MSVC-style toolchain of the MSVC host test, and llvm-dlltool for ZLTlang.lib.

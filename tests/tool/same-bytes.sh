@@ -3,7 +3,10 @@
 # Linux tool wrote: compile (also of the table with CRLF line ends), dump (to
 # a file and to standard output), check --ini, export-po, import-po, pseudo
 # and ini (on the table with language IDs in its labels) and get (through the
-# library). The files sit in a directory whose name is outside
+# library), and the round trips of a translated table through the exchange
+# formats of translators' tools (XLIFF and CSV by translate-toolkit, Qt's TS
+# by lconvert) back into a copy without its translations, which must then
+# be the table again. The files sit in a directory whose name is outside
 # every ANSI code page and are named by absolute paths, on Windows with the
 # drive letter and backslashes.
 # Usage: same-bytes.sh SOURCE_DIR native TOOL
@@ -83,4 +86,33 @@ zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" 
 zltlang get --ini "$(name "$dir/ZLTlang.ini")" --mlg "$(name "$dir/texts.mlg")" --lang 0x0411 --ansi 100 >>"$work/get.txt"
 same get.txt "$work/get.txt" "get"
 cmp -s "$source/examples/ZLTlang.ini" "$dir/ZLTlang.ini" || fail "get changed the settings file"
+# Round trips: export-po, there and back with the converters, import-po into
+# the table with the translations' column emptied; the table comes back.
+roundtrip() {  # NAME TABLE THERE BACK EXTENSION: the converters, each given its input and output file
+  zltlang compile "$(name "$dir/$2")" -o "$(name "$dir/rt.mlg")" >/dev/null 2>&1
+  zltlang export-po "$(name "$dir/rt.mlg")" --lang 1 --table "$(name "$dir/$2")" -o "$(name "$dir/rt.po")" >/dev/null
+  rm -f "$dir/rt-back.po"
+  $3 "$dir/rt.po" "$dir/rt-there.$5" >/dev/null 2>&1 || fail "$1: $3 fails"
+  $4 "$dir/rt-there.$5" "$dir/rt-back.po" >/dev/null 2>&1 || fail "$1: $4 fails"
+  awk -F'\t' 'BEGIN { OFS = "\t" } /^#/ || $1 == "id" { print; next } { $NF = ""; print }' "$dir/$2" >"$dir/rt-empty.tsv"
+  cmp -s "$dir/$2" "$dir/rt-empty.tsv" && fail "$1: the column was not emptied"
+  zltlang import-po "$(name "$dir/rt-back.po")" --lang 1 --into "$(name "$dir/rt-empty.tsv")" >/dev/null ||
+    fail "$1: import-po refuses what came back"
+  cmp "$dir/$2" "$dir/rt-empty.tsv" || fail "$1: the table does not come back"
+}
+cp "$source/tests/tool/roundtrip.tsv" "$dir/rt.tsv"
+grep -v 'not through CSV' "$source/tests/tool/roundtrip.tsv" >"$dir/rt-csv.tsv"
+if command -v po2xliff >/dev/null && command -v xliff2po >/dev/null; then
+  roundtrip XLIFF rt.tsv po2xliff xliff2po xlf
+  roundtrip CSV rt-csv.tsv po2csv csv2po csv
+else
+  echo "skipped: the XLIFF and CSV round trips need translate-toolkit (po2xliff, po2csv)" >&2
+fi
+if command -v lconvert >/dev/null; then
+  lconvert_there() { lconvert -i "$1" -o "$2"; }
+  roundtrip TS rt.tsv lconvert_there lconvert_there ts
+else
+  echo "skipped: the TS round trip needs Qt's lconvert (qttools5-dev-tools)" >&2
+fi
+
 echo "zltlang ($mode) gives the expected bytes"

@@ -175,8 +175,9 @@ bool EntryId(ImportContext& c, const po::Message& m, uint16_t& id) {
     return true;
 }
 
-// A cell for units that writes as \uXXXX every unit the cell it replaces
-// wrote so (a no-break space kept visible as \u00A0 stays so).
+// A cell for units that writes as \uXXXX every unit that its row (the cell
+// it replaces among them) writes so: a no-break space kept visible as
+// \u00A0 stays so.
 std::string EscapeLike(const std::u16string& units, std::string_view old) {
     std::set<char16_t> escaped;
     for (size_t at = old.find("\\u"); at != std::string_view::npos; at = old.find("\\u", at + 2)) {
@@ -236,8 +237,10 @@ void TakeCell(ImportContext& c, const table::Row& r, const std::u16string& units
               bool& changed, Import& result) {
     if (r.texts[c.language] != units) {
         const table::Span span = r.cells[c.language];
+        const size_t newline = span.begin == 0 ? std::string_view::npos : c.tableBytes.rfind('\n', span.begin - 1);
+        const size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
         result.replacements.push_back(
-            {span, EscapeLike(units, c.tableBytes.substr(span.begin, span.end - span.begin))});
+            {span, EscapeLike(units, c.tableBytes.substr(lineStart, r.lineEnd - lineStart))});
         changed = true;
     }
     result.records[r.id] = madeFor;
@@ -318,6 +321,13 @@ void ImportEntry(ImportContext& c, const po::Message& m, Import& result) {
         return;
     }
     auto row = c.rows.find(id);
+    if (const table::Plural* p = c.table->PluralOf(id); p && !m.hasPlural && m.strings.size() == 1) {
+        Say(At(c.poPath, m.line) + "id " + std::to_string(id) + " is " +
+            (p->base == id ? "" : "a form of ") + "the plural message " + p->name + " in " + c.tablePath +
+            ", but the entry has no plural forms (po2csv and csv2po, for one, split them and drop the rest)");
+        ++result.problems;
+        return;
+    }
     if (row == c.rows.end()) {
         ++result.unknown;
         Say(At(c.poPath, m.line) + "warning: id " + std::to_string(id) + " is not in " + c.tablePath +
