@@ -15,6 +15,7 @@
 
 #include "ZLTlang.h"
 #include "context.h"
+#include "faults.h"
 #include "fuzz_support.h"
 #include "mlg.h"
 #include "mlgfile.h"

@@ -17,6 +17,7 @@
 #include "ZLTlang.h"
 #include "catalogue.h"
 #include "context.h"
+#include "faults.h"
 #include "fuzz_support.h"
 #include "mlg.h"
 #include "mlgfile.h"

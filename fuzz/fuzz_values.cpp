@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "faults.h"
 #include "fuzz_support.h"
 #include "platform/platform.h"
 #include "values.h"

@@ -1,12 +1,14 @@
 // What each backend (posix/posix.cpp, win32/win32.cpp) provides beneath the shared
-// platform code: raw heap blocks, before any accounting, files, before
-// any fault a test build makes, and per-thread call state; and what the
+// platform code: raw heap blocks and files (the system's calls
+// of system_calls.h), and per-thread call state; and what the
 // shared platform code gives the backends.
 #ifndef ZLTLANG_PLATFORM_BACKEND_H
 #define ZLTLANG_PLATFORM_BACKEND_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <atomic>
 
 #include "ZLTlang.h"
 
@@ -26,12 +28,6 @@ PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size);
 PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size);
 size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes);
 
-#ifdef ZLTLANG_TEST_HOOKS
-// The fault an armed I/O failure (PlatformTestFailIo) gives the file
-// operation about to be made, counting it; 0 when it goes ahead.
-int BackendTestIoFault();
-#endif
-
 // The calling thread's state of the library call it is in, for
 // shared_wait.cpp: 0 until it is first set.
 unsigned BackendCallState();
@@ -41,5 +37,8 @@ void BackendSetCallState(unsigned state);
 // (0: only try), and how that wait ended (shared_wait.cpp).
 unsigned SharedLockWaitBound();
 void SharedLockWaitEnded(unsigned bound, int acquired);
+// How many waits for the shared-settings lock ran out (tries that did not
+// wait are not counted).
+extern std::atomic<long> g_sharedLockWaitsRunOut;
 
 #endif

@@ -14,15 +14,14 @@ namespace {
 const unsigned kLockWaitMs = 2000;
 const unsigned kStuckLockWaitMs = 50;
 std::atomic<int> g_lockStuck{0};  // 1 after a wait ran out, until one succeeds
-#ifdef ZLTLANG_TEST_HOOKS
-std::atomic<long> g_waitsRunOut{0};
-#endif
 
 // The calling thread's call state: how deep it is in calls, times 2, plus 1
 // once a wait ran out inside the outermost one.
 const unsigned kGaveUp = 1;
 const unsigned kDepthStep = 2;
 }  // namespace
+
+std::atomic<long> g_sharedLockWaitsRunOut{0};
 
 void PlatformSharedCallBegin() {
     unsigned state = BackendCallState();
@@ -45,15 +44,7 @@ unsigned SharedLockWaitBound() {
 void SharedLockWaitEnded(unsigned bound, int acquired) {
     g_lockStuck.store(acquired ? 0 : 1);
     if (acquired) return;
-#ifdef ZLTLANG_TEST_HOOKS
-    if (bound) ++g_waitsRunOut;
-#else
-    (void)bound;
-#endif
+    if (bound) ++g_sharedLockWaitsRunOut;
     unsigned state = BackendCallState();
     if (state >= kDepthStep) BackendSetCallState(state | kGaveUp);
 }
-
-#ifdef ZLTLANG_TEST_HOOKS
-long PlatformTestLockWaitsRunOut() { return g_waitsRunOut.load(); }
-#endif

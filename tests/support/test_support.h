@@ -12,6 +12,7 @@
 #include "context.h"
 #include "mlg.h"
 #include "mlgfile.h"
+#include "faults.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;

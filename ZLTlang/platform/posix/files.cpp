@@ -8,16 +8,60 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#define ZLT_REPLACEABLE __attribute__((weak))
-ZLT_REPLACEABLE ssize_t FileReadAt(int fd, void* into, size_t size, off_t at) { return pread(fd, into, size, at); }
-ZLT_REPLACEABLE ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at) {
-    return pwrite(fd, data, size, at);
+#include "platform/system_calls.h"
+
+namespace {
+int ReserveKeepingSize(int fd, off_t size) { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }
+}  // namespace
+
+// The settings files' entries of the table of system calls.
+#define ZLT_POSIX_FILE_CALLS(X) \
+    X(pread, pread)             \
+    X(pwrite, pwrite)           \
+    X(fsync, fsync)             \
+    X(fallocate, ReserveKeepingSize) \
+    X(ftruncate, ftruncate)     \
+    X(renameat, renameat)
+
+namespace {
+struct PosixFileCalls {
+#define ZLT_CALL_FIELD(name, standard) decltype(&standard) call_##name;
+    ZLT_POSIX_FILE_CALLS(ZLT_CALL_FIELD)
+#undef ZLT_CALL_FIELD
+};
+PosixFileCalls g_fileCalls = {
+#define ZLT_CALL_STANDARD(name, standard) standard,
+    ZLT_POSIX_FILE_CALLS(ZLT_CALL_STANDARD)
+#undef ZLT_CALL_STANDARD
+};
+}  // namespace
+
+int BackendReplaceCall(const char* name, SystemCallPointer call) {
+#define ZLT_CALL_REPLACE(entry, standard)                                                     \
+    if (strcmp(name, #entry) == 0) {                                                          \
+        g_fileCalls.call_##entry = call ? reinterpret_cast<decltype(&standard)>(call) : &standard;  \
+        return 1;                                                                             \
+    }
+    ZLT_POSIX_FILE_CALLS(ZLT_CALL_REPLACE)
+#undef ZLT_CALL_REPLACE
+    return 0;
 }
-ZLT_REPLACEABLE int FileSync(int fd) { return fsync(fd); }
-ZLT_REPLACEABLE int FileReserve(int fd, off_t size) { return fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size); }
-ZLT_REPLACEABLE int FileTruncate(int fd, off_t size) { return ftruncate(fd, size); }
-ZLT_REPLACEABLE int FileRenameAt(int fromDirectory, const char* from, int toDirectory, const char* to) {
-    return renameat(fromDirectory, from, toDirectory, to);
+
+SystemCallPointer BackendSystemCall(const char* name) {
+#define ZLT_CALL_FIND(entry, standard) \
+    if (strcmp(name, #entry) == 0) return reinterpret_cast<SystemCallPointer>(&standard);
+    ZLT_POSIX_FILE_CALLS(ZLT_CALL_FIND)
+#undef ZLT_CALL_FIND
+    return nullptr;
+}
+
+ssize_t FileReadAt(int fd, void* into, size_t size, off_t at) { return g_fileCalls.call_pread(fd, into, size, at); }
+ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at) { return g_fileCalls.call_pwrite(fd, data, size, at); }
+int FileSync(int fd) { return g_fileCalls.call_fsync(fd); }
+int FileReserve(int fd, off_t size) { return g_fileCalls.call_fallocate(fd, size); }
+int FileTruncate(int fd, off_t size) { return g_fileCalls.call_ftruncate(fd, size); }
+int FileRenameAt(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    return g_fileCalls.call_renameat(fromDirectory, from, toDirectory, to);
 }
 
 mode_t CurrentUmask() {

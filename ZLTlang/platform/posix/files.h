@@ -11,9 +11,9 @@
 mode_t CurrentUmask();
 
 // The calls of the settings files that can fail on their way to the disk,
-// each made in one place, as the system makes them. The library's test build
-// defines its own, which an armed I/O fault makes fail (platform.h's
-// PlatformTestFailIo); everything else gets these.
+// each made in one place, through the table of system calls
+// (platform/system_calls.h: pread, pwrite, fsync, fallocate, ftruncate,
+// renameat), where a test can make them fail.
 ssize_t FileReadAt(int fd, void* into, size_t size, off_t at);                           // pread
 ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at);                    // pwrite
 int FileSync(int fd);                                                                    // fsync

@@ -160,43 +160,6 @@ uint32_t PlatformFileReadStep() { return 8 * 1024 * 1024; }
 
 void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
-#ifdef ZLTLANG_TEST_HOOKS
-// The settings files' calls (files.h) in the test build: an armed I/O
-// fault fails them, or shortens or interrupts a read or write.
-namespace {
-// -1 with errno set when fault makes the call fail; 0 when it goes ahead.
-// Only a read or write (moves) is interrupted; no read runs out of space.
-int FailCall(int fault, int moves, int reads) {
-    int error = fault == kTestIoError                ? EIO
-                : fault == kTestIoNoSpace            ? (reads ? EIO : ENOSPC)
-                : fault == kTestIoInterrupt && moves ? EINTR
-                                                     : 0;
-    if (error) errno = error;
-    return error ? -1 : 0;
-}
-// The bytes a read or write under fault moves.
-size_t Moved(int fault, size_t size) { return fault == kTestIoShort && size > 1 ? size / 2 : size; }
-}  // namespace
-
-ssize_t FileReadAt(int fd, void* into, size_t size, off_t at) {
-    int fault = BackendTestIoFault();
-    if (FailCall(fault, 1, 1)) return -1;
-    return pread(fd, into, Moved(fault, size), at);
-}
-ssize_t FileWriteAt(int fd, const void* data, size_t size, off_t at) {
-    int fault = BackendTestIoFault();
-    if (FailCall(fault, 1, 0)) return -1;
-    return pwrite(fd, data, Moved(fault, size), at);
-}
-int FileSync(int fd) { return FailCall(BackendTestIoFault(), 0, 0) ? -1 : fsync(fd); }
-int FileReserve(int fd, off_t size) {
-    return FailCall(BackendTestIoFault(), 0, 0) ? -1 : fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
-}
-int FileTruncate(int fd, off_t size) { return FailCall(BackendTestIoFault(), 0, 0) ? -1 : ftruncate(fd, size); }
-int FileRenameAt(int fromDirectory, const char* from, int toDirectory, const char* to) {
-    return FailCall(BackendTestIoFault(), 0, 0) ? -1 : renameat(fromDirectory, from, toDirectory, to);
-}
-#endif
 
 // ---- Private-profile files ------------------------------------------------
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
@@ -248,8 +211,3 @@ __attribute__((constructor)) static void RegisterSlotForkHandlers() {
     pthread_atfork([] { g_slotMutex.lock(); }, [] { g_slotMutex.unlock(); }, [] { g_slotMutex.unlock(); });
 }
 
-#ifdef ZLTLANG_TEST_HOOKS
-long PlatformTestProfileFileReads() { return IniFileReads(); }
-const void* PlatformTestSpareBlock() { return nullptr; }
-void PlatformTestFreeSpareBlock() {}
-#endif

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "shared.h"
 #include "platform/platform.h"
 
 // ---- Shared memory ----------------------------------------------------------------
@@ -120,6 +121,8 @@ int BlockDirectory(char* out, size_t capacity, int make) {
     return usable;
 }
 
+}  // namespace
+
 // "<directory>/ZLTlang-<hash of the library's real file name>": like the
 // DLL's section, the block belongs to one library file, so applications that
 // bring their own copies of the library do not share an override. 0 when
@@ -136,6 +139,8 @@ int SharedBlockName(const char* libraryFile, char* out, size_t capacity, int mak
         snprintf(out, capacity, "%s/%s%016llx", directory, kBlockPrefix, static_cast<unsigned long long>(hash));
     return written >= 0 && static_cast<size_t>(written) < capacity;
 }
+
+namespace {
 
 // A set-user-ID, set-group-ID or otherwise elevated process: the block of its
 // effective user may have been planted by its real one, and its own override
@@ -331,12 +336,6 @@ void AfterForkInChild() {
 __attribute__((constructor)) static void RegisterForkHandlers() {
     pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
 }
-
-#ifdef ZLTLANG_TEST_HOOKS
-int PlatformTestSharedBlockName(const char* libraryFile, char* out, unsigned capacity) {
-    return SharedBlockName(libraryFile, out, capacity, 0);
-}
-#endif
 
 SharedSettings* PlatformSharedSettings() { return &g_view; }
 

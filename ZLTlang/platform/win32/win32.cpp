@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 #include "platform/backend.h"
+#include "platform/system_calls.h"
+#include "spare_block.h"
 #include "support/ini.h"
 
 // The library's own module; null in a program linked with the library's
@@ -18,7 +20,6 @@ static HANDLE g_sharedMutex = nullptr;
 // The thread-local slot of the call state, allocated at the first use.
 static LONG g_callSlot = static_cast<LONG>(TLS_OUT_OF_INDEXES);
 
-static void FreeSpareBlock();
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) g_module = module;
@@ -56,7 +57,7 @@ void* BackendGlobalAllocate(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
 // a context that switches back and forth. At most one is kept per process:
 // the largest released since one was last handed out, whatever the order in
 // which a load releases its blocks. It is freed when the library is unloaded.
-static void* g_spareBlock = nullptr;
+void* g_spareBlock = nullptr;
 const size_t kSpareMinBytes = 256 * 1024;
 
 // Makes block the spare unless another has taken its place; frees it then.
@@ -91,7 +92,7 @@ void BackendGlobalRelease(void* block) {
     if (other) GlobalFree(other);
     KeepOrFree(block);
 }
-static void FreeSpareBlock() {
+void FreeSpareBlock() {
     if (void* spare = InterlockedExchangePointer(&g_spareBlock, nullptr)) GlobalFree(spare);
 }
 void* BackendMovableAllocate(size_t bytes) { return GlobalAlloc(GHND, bytes); }
@@ -291,15 +292,9 @@ __attribute__((section("Shared"), shared)) static SharedSettings g_shared = {0, 
 
 SharedSettings* PlatformSharedSettings() { return &g_shared; }
 
-#ifdef ZLTLANG_TEST_HOOKS
-long PlatformTestProfileFileReads() { return 0; }
-const void* PlatformTestSpareBlock() { return InterlockedCompareExchangePointer(&g_spareBlock, nullptr, nullptr); }
-void PlatformTestFreeSpareBlock() { FreeSpareBlock(); }
-int PlatformTestSharedBlockName(const char*, char* out, unsigned capacity) {
-    if (capacity) out[0] = 0;
-    return 0;
-}
-#endif
+// No table of its own: Windows writes its settings files itself.
+int BackendReplaceCall(const char*, SystemCallPointer) { return 0; }
+SystemCallPointer BackendSystemCall(const char*) { return nullptr; }
 
 // ---- Call state ------------------------------------------------------------
 // Without a slot every access waits its full bound.

@@ -1,0 +1,28 @@
+#include "system_calls.h"
+
+#include <string.h>
+
+PlatformCalls g_platformCalls = {
+#define ZLT_CALL_STANDARD(name, standard) standard,
+    ZLT_PLATFORM_CALLS(ZLT_CALL_STANDARD)
+#undef ZLT_CALL_STANDARD
+};
+
+int PlatformReplaceCall(const char* name, SystemCallPointer call) {
+#define ZLT_CALL_REPLACE(entry, standard)                                                              \
+    if (strcmp(name, #entry) == 0) {                                                                   \
+        g_platformCalls.entry = call ? reinterpret_cast<decltype(&standard)>(call) : &standard;       \
+        return 1;                                                                                      \
+    }
+    ZLT_PLATFORM_CALLS(ZLT_CALL_REPLACE)
+#undef ZLT_CALL_REPLACE
+    return BackendReplaceCall(name, call);
+}
+
+SystemCallPointer PlatformSystemCall(const char* name) {
+#define ZLT_CALL_FIND(entry, standard) \
+    if (strcmp(name, #entry) == 0) return reinterpret_cast<SystemCallPointer>(&standard);
+    ZLT_PLATFORM_CALLS(ZLT_CALL_FIND)
+#undef ZLT_CALL_FIND
+    return BackendSystemCall(name);
+}
