@@ -3,7 +3,7 @@
 #include "mlg.h"
 #include "platform/platform.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 40, "ten 32-bit fields");
+static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 36, "nine 32-bit fields");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 16, "three 32-bit fields and the plural rule");
 
 void ReleaseLanguages(LanguageEntry* languages, int32_t count) {
@@ -49,7 +49,6 @@ void ReplaceCatalogue(LanguageContext* context, LanguageEntry* languages, int32_
 
 void ClearStringTable(LanguageContext* context) {
     ReleaseStringTable(context->strings);
-    context->stringCount = 0;
     context->strings = nullptr;
 }
 
@@ -62,7 +61,6 @@ int LoadStringTable(LanguageContext* context) {
     }
     ClearStringTable(context);
     context->strings = load.table;
-    context->stringCount = load.ids;
     context->reloadPending = 0;
     return 1;
 }

@@ -25,7 +25,6 @@ struct LanguageContext {
     int32_t reloadPending;  // 1: load the StringTable before the next lookup
     int32_t mlgPathLength;  // UTF-16 units, terminator excluded
     ZLTchar* mlgPath;       // null exactly when mlgPathLength is 0
-    uint32_t stringCount;       // ids in the table
     StringTable* strings;       // null when no table is loaded
     int32_t isUnicodePlatform;  // 1: open MLG files by their UTF-16 name
     int32_t catalogueLoaded;
@@ -50,8 +49,7 @@ void ReplaceCatalogue(LanguageContext* context, LanguageEntry* languages, int32_
 // table. 1 or 0. A file that cannot be read leaves the table as it was; a
 // block that is missing or damaged leaves the context without one.
 int LoadStringTable(LanguageContext* context);
-// Releases the context's table and leaves it without one (strings null,
-// stringCount 0).
+// Releases the context's table and leaves it without one.
 void ClearStringTable(LanguageContext* context);
 
 #endif

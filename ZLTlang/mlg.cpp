@@ -38,7 +38,6 @@ struct MlgImage {
     uint32_t room;         // bytes the block holds
     uint32_t have;         // bytes read so far, from the block header on
     StringTable* table;  // a global block: the index the walk writes
-    uint32_t distinct;   // ids indexed
     int located;         // 0: the block is missing or damaged
 };
 
@@ -253,7 +252,7 @@ static inline void PutUnit(unsigned char* to, uint32_t value) {
 // indexes its text, turns the text into the host's order and writes its extra
 // value in front of it. The text, whose length the caller writes in front of
 // it, or null for a later entry of an id.
-static inline unsigned char* IndexEntry(StringTable* table, uint32_t* distinct, unsigned char* entry, uint32_t at,
+static inline unsigned char* IndexEntry(StringTable* table, unsigned char* entry, uint32_t at,
                                         uint32_t units, bool notFirst) {
     const uint32_t extra = MlgReadU16(entry);
     const uint32_t id = MlgReadU16(entry + 2);
@@ -263,7 +262,6 @@ static inline unsigned char* IndexEntry(StringTable* table, uint32_t* distinct, 
     if (word & bit) return nullptr;
     word |= bit;
     table->textAt[id] = at + kMlgEntryHeaderSize;
-    ++*distinct;
     unsigned char* const text = entry + kMlgEntryHeaderSize;
     HostOrder(text, units);
     PutUnit(text - 2 * sizeof(ZLTchar), extra);
@@ -271,18 +269,16 @@ static inline unsigned char* IndexEntry(StringTable* table, uint32_t* distinct, 
 }
 // IndexEntry with the indexed text's length; readable bytes have been read
 // from its text on.
-static inline void NoteEntry(StringTable* table, uint32_t* distinct, unsigned char* entry, uint32_t at,
+static inline void NoteEntry(StringTable* table, unsigned char* entry, uint32_t at,
                              uint32_t units, uint32_t readable, bool notFirst) {
-    unsigned char* text = IndexEntry(table, distinct, entry, at, units, notFirst);
+    unsigned char* text = IndexEntry(table, entry, at, units, notFirst);
     if (text) PutUnit(text - sizeof(ZLTchar), UnitsBeforeZero(text, units, readable));
 }
 
-// Where a walk over the entries has come: entry i, at offset at, distinct
-// entries listed.
+// Where a walk over the entries has come: entry i, at offset at.
 struct WalkPosition {
     uint32_t i;
     uint32_t at;
-    uint32_t distinct;
 };
 
 #if defined(ZLT_MASKED_SCAN)
@@ -304,7 +300,6 @@ __attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* imag
                                                                   WalkPosition* position) {
     uint32_t i = position->i;
     uint32_t at = position->at;
-    uint32_t distinct = position->distinct;
     const uint32_t have = image->have;
     unsigned char* const bytes = image->bytes;
     StringTable* const table = image->table;
@@ -313,12 +308,12 @@ __attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* imag
         const uint32_t units = MlgReadU16(entry + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (end > have) break;
-        if (unsigned char* text = IndexEntry(table, &distinct, entry, at, units, i > 0))
+        if (unsigned char* text = IndexEntry(table, entry, at, units, i > 0))
             PutUnit(text - sizeof(ZLTchar), TextLength(text, units, have - at - kMlgEntryHeaderSize));
         at = end;
         ++i;
     }
-    *position = {i, at, distinct};
+    *position = {i, at};
 }
 
 #if defined(ZLT_MASKED_SCAN)
@@ -348,9 +343,8 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
     memset(image->table->present, 0, sizeof image->table->present);
     const uint32_t rest = size - blockAt;  // the file's bytes from the block on
     uint32_t at = kMlgBlockHeaderSize;
-    uint32_t distinct = 0;
     for (uint32_t i = 0; i < entryCount;) {
-        WalkPosition position = {i, at, distinct};
+        WalkPosition position = {i, at};
 #if defined(ZLT_MASKED_SCAN)
         if (g_cpu.maskedMoves)
             WalkReadEntriesMasked(image, entryCount, &position);
@@ -359,7 +353,6 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
             WalkReadEntries<UnitsBeforeZero, kZeroScanWindowBytes>(image, entryCount, &position);
         i = position.i;
         at = position.at;
-        distinct = position.distinct;
         if (i == entryCount) break;
         // One entry near the end of what has been read: checked, read on.
         if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
@@ -368,13 +361,12 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
         const uint32_t units = MlgReadU16(image->bytes + at + 4);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (!Reach(file, blockAt, size, end, image)) return 0;
-        NoteEntry(image->table, &distinct, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize,
+        NoteEntry(image->table, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize,
                   i > 0);
         at = end;
         ++i;
     }
     memset(image->bytes + at, 0, sizeof(ZLTchar));
-    image->distinct = distinct;
     image->located = 1;
     return 1;
 }
@@ -397,7 +389,6 @@ static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image
     image->room = 0;
     image->have = 0;
     image->table = nullptr;
-    image->distinct = 0;
     image->located = 0;
     if (name->length <= 0) return 0;
     uint64_t fileSize = 0;
@@ -442,7 +433,6 @@ static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image
 
 int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load) {
     load->table = nullptr;
-    load->ids = 0;
     load->failure = kMlgUnread;
     MlgImage image;
     if (!ReadImage(file, language, &image)) return 0;
@@ -453,6 +443,5 @@ int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load) {
     }
     image.table->block = image.bytes;
     load->table = image.table;
-    load->ids = image.distinct;
     return 1;
 }

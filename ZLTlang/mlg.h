@@ -63,10 +63,9 @@ const int kMlgUnread = 0;   // not named, cannot be opened or read, too large, o
 const int kMlgDamaged = 1;  // the file was read, and the block is missing or damaged
 
 // What LoadMlgTable made: a table (the caller's to release with
-// ReleaseStringTable) and the count of its ids, or why there is none.
+// ReleaseStringTable), or why there is none.
 struct MlgLoad {
     StringTable* table;
-    uint32_t ids;
     int failure;  // without a table: kMlgUnread or kMlgDamaged
 };
 

@@ -74,12 +74,6 @@ int ReadDefaultLanguageFrom(const char* path, int32_t* languageIndexOut) {
     return 1;
 }
 
-int ReadDefaultLanguage(int32_t* languageIndexOut) {
-    char path[kPathCapacity];
-    ResolveSettingsPath(path);
-    return ReadDefaultLanguageFrom(path, languageIndexOut);
-}
-
 static int WriteDefault(int32_t languageIndex) {
     char path[kPathCapacity];
     char value[kValueCapacity];

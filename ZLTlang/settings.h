@@ -19,9 +19,16 @@ int BuildModulePath(char* out, const char* name);
 // bytes); 0 when it is missing (or reads as kMissing).
 int ReadSettingsValue(const char* path, const char* section, const char* key, char* value);
 
-int ReadDefaultLanguage(int32_t* languageIndexOut);
-// ReadDefaultLanguage from the settings file at path.
+// The "DefaultLanguage" of the settings file at path into *languageIndexOut;
+// 0 when it is missing.
 int ReadDefaultLanguageFrom(const char* path, int32_t* languageIndexOut);
+// The same from the settings file in force (inline: the library reads it
+// only as part of a catalogue load).
+inline int ReadDefaultLanguage(int32_t* languageIndexOut) {
+    char path[kPathCapacity];
+    ResolveSettingsPath(path);
+    return ReadDefaultLanguageFrom(path, languageIndexOut);
+}
 int WriteDefaultLanguage(int32_t languageIndex);
 
 // Writes the override in one step for every reader: the flag is cleared

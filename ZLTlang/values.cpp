@@ -5,12 +5,6 @@
 #include "platform/platform.h"
 #include "support/value_text.h"
 
-int CompareText(const char* first, const char* second) { return CompareAnsiText(first, second, PlatformIsLeadByte); }
-
-const char* FindText(const char* value, const char* pattern) {
-    return FindAnsiText(value, pattern, PlatformIsLeadByte);
-}
-
 void NormalizeBlanks(char* value) {
     if (!value || !value[0]) return;
     size_t n = strlen(value);

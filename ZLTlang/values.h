@@ -5,10 +5,19 @@
 
 #include <stdint.h>
 
+#include "platform/platform.h"
+#include "support/value_text.h"
+
+// The comparison and search of settings values in the system's code page
+// (inline: the library's own reads use the support rules directly).
 // Negative, 0 or positive; double-byte characters compare as one unit.
-int CompareText(const char* first, const char* second);
+inline int CompareText(const char* first, const char* second) {
+    return CompareAnsiText(first, second, PlatformIsLeadByte);
+}
 // First occurrence of the non-empty pattern in value, never at a trail byte; or null.
-const char* FindText(const char* value, const char* pattern);
+inline const char* FindText(const char* value, const char* pattern) {
+    return FindAnsiText(value, pattern, PlatformIsLeadByte);
+}
 // Collapses runs of blanks (space, tab, double quote) to one space and trims.
 void NormalizeBlanks(char* value);
 // Cuts a "//" comment and normalises what is left.

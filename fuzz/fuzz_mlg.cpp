@@ -50,9 +50,11 @@ std::vector<Row> TableRows(const LanguageContext* c) {
 }
 
 void CheckInvariants(const LanguageContext* c) {
-    FUZZ_CHECK(c->strings != nullptr || c->stringCount == 0);
     FUZZ_CHECK((c->mlgPath == nullptr) == (c->mlgPathLength == 0));
-    FUZZ_CHECK(TableRows(c).size() == c->stringCount);
+    // Every id marked present has its text.
+    size_t ids = 0;
+    ForEachStringText(c->strings, [&](uint32_t, const ZLTchar*) { ++ids; });
+    FUZZ_CHECK(TableRows(c).size() == ids);
 }
 
 // Every W lookup of id, at several capacities, in buffers of exactly the size
@@ -136,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mlg::BlockReading reading = mlg::ReadBlock(bytes, static_cast<uint32_t>(active));
     if (failed) {
         FUZZ_CHECK(loaded == 0);
-        FUZZ_CHECK(c->stringCount == 0);
+        FUZZ_CHECK(c->strings == nullptr);
         FUZZ_CHECK(c->reloadPending == 1);
     } else {
         FUZZ_CHECK(loaded == (reading.ok ? 1 : 0));

@@ -43,7 +43,7 @@ void ExpectInvariants(const LanguageContext* c) {
     EXPECT_EQ(c->languages == nullptr, c->languageCount == 0);
     EXPECT_EQ(c->mlgPath == nullptr, c->mlgPathLength == 0);
     if (!c->strings) {
-        EXPECT_EQ(c->stringCount, 0u);
+        EXPECT_EQ(IdsIn(c), 0u);
     }
 }
 
@@ -328,12 +328,12 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         ExpectInvariants(c);
         ExpectOnlyOwnedBlocks();
         std::string outcome;
-        if (c->stringCount == 1000 && c->reloadPending == 0) {
+        if (IdsIn(c) == 1000 && c->reloadPending == 0) {
             outcome = "loaded";
             for (uint32_t i = 0; i < 1000; ++i) EXPECT_NE(FindStringText(c->strings, i), nullptr) << i;
-        } else if (c->stringCount == 1 && FindStringText(c->strings, 7)) {
+        } else if (IdsIn(c) == 1 && FindStringText(c->strings, 7)) {
             outcome = "unchanged";
-        } else if (c->stringCount == 0 && !c->strings) {
+        } else if (IdsIn(c) == 0 && !c->strings) {
             outcome = "empty";
         } else {
             outcome = "broken";
@@ -344,7 +344,7 @@ TEST_F(AllocationTest, LoadingABlockOf1000Entries) {
         ++outcomes[failed ? outcome : "no failure, " + outcome];
         // The next lookup loads it unhindered.
         EXPECT_EQ(GetLanguageStringW(index, 999, text, 15), 1);
-        EXPECT_EQ(c->stringCount, 1000u);
+        EXPECT_EQ(IdsIn(c), 1000u);
         return failed;
     });
     // The block's bytes and the index, both taken before the walk: the old

@@ -128,7 +128,7 @@ TEST_F(ContextTest, ClearKeepsLanguageStateAndReleasesTheRest) {
     ASSERT_EQ(GetLanguageStringW(index, 1, text, 7), 1);
     // ClearLanguageContext is internal: what it keeps and releases shows only in the record.
     LanguageContext* c = ContextOf(index);
-    ASSERT_EQ(c->stringCount, 1u);
+    ASSERT_EQ(IdsIn(c), 1u);
     c->reloadPending = 1;
     const LanguageContext before = *c;
 
@@ -140,7 +140,7 @@ TEST_F(ContextTest, ClearKeepsLanguageStateAndReleasesTheRest) {
     EXPECT_EQ(c->languages, nullptr);
     EXPECT_EQ(c->mlgPathLength, 0);
     EXPECT_EQ(c->mlgPath, nullptr);
-    EXPECT_EQ(c->stringCount, 0u);
+    EXPECT_EQ(IdsIn(c), 0u);
     EXPECT_EQ(c->strings, nullptr);
     EXPECT_EQ(c->catalogueLoaded, 0);
     // Only the record itself is left.

@@ -103,7 +103,7 @@ TEST_F(Loader, BlocksLoadWithTheirOwnTexts) {
         SCOPED_TRACE(k.name);
         ASSERT_EQ(Load(Put("case.mlg", k.bytes), k.language), k.loads ? 1 : 0);
         EXPECT_EQ(c->reloadPending, k.loads ? 0 : 1);
-        EXPECT_EQ(c->stringCount, k.rows.size());
+        EXPECT_EQ(IdsIn(c), k.rows.size());
         if (!k.loads) {
             EXPECT_EQ(c->strings, nullptr);
         }
@@ -117,7 +117,7 @@ TEST_F(Loader, BlocksLoadWithTheirOwnTexts) {
 
 TEST_F(Loader, StoredZeroUnitsAreCopiedAndTerminated) {
     ASSERT_EQ(Load(Put("zero.mlg", mlg::Build({{0, {{1, 0, std::u16string(u"ab\0cd", 5)}}}}).bytes), 0), 1);
-    ASSERT_EQ(c->stringCount, 1u);
+    ASSERT_EQ(IdsIn(c), 1u);
     const ZLTchar* text = FindStringText(c->strings, 1);
     ASSERT_NE(text, nullptr);
     const ZLTchar expected[] = {'a', 'b', 0, 'c', 'd', 0};
@@ -171,7 +171,7 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
             EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
         } else {
             EXPECT_EQ(c->strings, nullptr);
-            EXPECT_EQ(c->stringCount, 0u);
+            EXPECT_EQ(IdsIn(c), 0u);
             // The index and the block's bytes went.
             EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 2);
         }
@@ -405,7 +405,7 @@ TEST_F(Loader, HostileLayoutsAreRefusedWithinTheImage) {
         PlatformTestFailAllocation(0);
         EXPECT_EQ(c->reloadPending, 1);
         EXPECT_EQ(c->strings, nullptr);
-        EXPECT_EQ(c->stringCount, 0u);
+        EXPECT_EQ(IdsIn(c), 0u);
         EXPECT_EQ(PlatformTestBlocksAllocated(), blocks - 2);
     }
 }

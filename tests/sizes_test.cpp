@@ -109,7 +109,7 @@ TEST_F(Sizes, ManyEntriesWithFewIds) {
     ASSERT_EQ(Name(file), 1);
     long blocksBefore = PlatformTestBlocksAllocated();
     ASSERT_EQ(Load(file, 0), 1);
-    EXPECT_EQ(c->stringCount, kIds);  // the table's size, which no export shows
+    EXPECT_EQ(IdsIn(c), kIds);  // the table's size, which no export shows
     EXPECT_LE(PlatformTestBlocksAllocated() - blocksBefore, static_cast<long>(kIds) + 1);
     for (uint32_t id = 0; id < kIds; ++id) {
         ZLTchar text[8];

@@ -46,6 +46,13 @@ std::string Utf8(const WString& units);
 std::string Utf8(const std::u16string& units);
 #endif
 
+// The ids in the table of context c (0 without a table).
+inline uint32_t IdsIn(const LanguageContext* c) {
+    uint32_t ids = 0;
+    ForEachStringText(c->strings, [&](uint32_t, const ZLTchar*) { ++ids; });
+    return ids;
+}
+
 // The calling thread's context behind index (null when there is none).
 inline LanguageContext* ContextOf(uint32_t index) { return FindContext(index); }
 

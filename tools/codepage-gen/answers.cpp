@@ -1,5 +1,6 @@
 #include "answers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -98,7 +99,8 @@ int GenerateRuns(const Answers& answers, std::string* source, std::string* error
             *error = "Windows gave no answers for code page " + std::to_string(codePage);
             return 0;
         }
-        if (!CodePageBaseTable(codePage, base.data())) {
+        std::fill(base.begin(), base.end(), uint16_t(0));
+        if (!CodePageGlibcTable(static_cast<int>(&info - kCodePageList), base.data())) {
             *error = "the converter has no table for code page " + std::to_string(codePage);
             return 0;
         }

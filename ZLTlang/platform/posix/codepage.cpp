@@ -243,13 +243,11 @@ const uint16_t* TableFor(int index) {
     entries = table.entries.load(std::memory_order_acquire);
     if (entries || table.unavailable.load(std::memory_order_acquire)) return entries;
 
-    iconv_t converter = iconv_open("UCS-4LE", kCodePageList[index].iconvName);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    uint16_t* built = g_tableStorage[index];
+    if (!CodePageGlibcTable(index, built)) {
         table.unavailable.store(1, std::memory_order_release);
         return nullptr;
     }
-    uint16_t* built = g_tableStorage[index];
-    Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, built);
     // The units the bytes from 0x80 on decode to, before Windows' best fits.
     uint16_t own[128];
     int ownCount = 0;
@@ -289,7 +287,6 @@ const uint16_t* TableFor(int index) {
         page.runLength = run.length;
     }
     table.entries.store(built, std::memory_order_release);
-    iconv_close(converter);
     return built;
 }
 
@@ -705,14 +702,10 @@ int PlatformConvertFromSystemCodePage(const char* text, ZLTchar* into, int capac
     return static_cast<int>(units);
 }
 
-int CodePageBaseTable(int codePage, uint16_t* entries) {
-    const int index = FindCodePage(codePage);
-    if (index < 0) return 0;
-    std::lock_guard<std::mutex> hold(g_building);
+int CodePageGlibcTable(int index, uint16_t* entries) {
     iconv_t converter = iconv_open("UCS-4LE", kCodePageList[index].iconvName);
     if (converter == reinterpret_cast<iconv_t>(-1)) return 0;
-    memset(entries, 0, sizeof(uint16_t) * kUnitCount);
-    Fill(converter, codePage, kCodePageList[index].doubleByte, entries);
+    Fill(converter, kCodePageList[index].codePage, kCodePageList[index].doubleByte, entries);
     iconv_close(converter);
     return 1;
 }

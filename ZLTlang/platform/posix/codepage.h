@@ -5,10 +5,12 @@
 
 #include "ZLTlang.h"
 
-// For the generator of codepage_windows.cpp: the table of codePage as glibc's
-// tables alone give it, before Windows' answers are applied, into entries
-// (65536 of them: 0 where the code page does not hold the unit, else a byte
-// b as b, a lead and trail byte as lead << 8 | trail). 1 or 0.
-int CodePageBaseTable(int codePage, uint16_t* entries);
+// The table of kCodePageList[index] as glibc's tables alone give it, before
+// Windows' answers are applied, into entries (65536 of them, zero-filled: 0
+// where the code page does not hold the unit, else a byte b as b, a lead and
+// trail byte as lead << 8 | trail); the converter's tables start from it, and
+// the generator of codepage_windows.cpp compares it with Windows. 1, or 0 when
+// iconv has no converter for the code page. Calls are not made concurrently.
+int CodePageGlibcTable(int index, uint16_t* entries);
 
 #endif
