@@ -134,6 +134,9 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     if (!ReadSettingsValue(path, section, kNameKey, value)) return 0;
     CutComment(value);
     size_t length = strlen(value);
+    // Two zero bytes behind the name (the block is zero-filled): a reader that
+    // takes a lead byte at its end with the byte behind it as one character
+    // still finds a terminator there.
     entry->name = static_cast<char*>(PlatformGlobalAllocate(length + 2));
     if (!entry->name) return 0;
     memcpy(entry->name, value, length + 1);

@@ -191,9 +191,9 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringA(uint32_t index, uint32_t
     if (!context->languages) return 0;
     if (context->activeLanguage < 0 || context->activeLanguage >= context->languageCount) return 0;
     // A negative capacity describes no buffer, and without a buffer only a
-    // capacity of 0 (measuring nothing) is taken. INT_MAX stays refused, as
-    // when a temporary block was sized by the buffer (2 * bufferSize + 2
-    // bytes, past a 32-bit count).
+    // capacity of 0 (measuring nothing) is taken. INT_MAX is refused: the
+    // UTF-16 text of that many units and its terminator take 2 * INT_MAX + 2
+    // bytes, a size past 32 bits.
     if (bufferSize < 0 || bufferSize == INT32_MAX || (!buffer && bufferSize != 0)) return 0;
     const int32_t codePage = context->languages[context->activeLanguage].codePage;
     if (context->reloadPending == 1) return LoadThenConvertStringA(context, codePage, stringId, buffer, bufferSize);

@@ -254,8 +254,8 @@ static inline void PutUnit(unsigned char* to, uint32_t value) {
 // it, or null for a later entry of an id.
 static inline unsigned char* IndexEntry(StringTable* table, unsigned char* entry, uint32_t at,
                                         uint32_t units, bool notFirst) {
-    const uint32_t extra = MlgReadU16(entry);
-    const uint32_t id = MlgReadU16(entry + 2);
+    const uint32_t extra = MlgReadU16(entry + kMlgEntryExtraAt);
+    const uint32_t id = MlgReadU16(entry + kMlgEntryIdAt);
     if (notFirst) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
     uint64_t& word = table->present[id >> kIdWordShift];
     const uint64_t bit = uint64_t(1) << (id & 63);
@@ -305,7 +305,7 @@ __attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* imag
     StringTable* const table = image->table;
     while (i < entryCount && uint64_t(at) + kMlgEntryHeaderSize + behind <= have) {
         unsigned char* const entry = bytes + at;
-        const uint32_t units = MlgReadU16(entry + 4);
+        const uint32_t units = MlgReadU16(entry + kMlgEntryUnitsAt);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (end > have) break;
         if (unsigned char* text = IndexEntry(table, entry, at, units, i > 0))
@@ -358,7 +358,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
         if (MlgCheckEntryHeader(rest - at) != kMlgSound) return 1;
         if (!Reach(file, blockAt, size, uint64_t(at) + kMlgEntryHeaderSize, image)) return 0;
         if (MlgCheckEntryText(image->bytes + at, rest - at - kMlgEntryHeaderSize) != kMlgSound) return 1;
-        const uint32_t units = MlgReadU16(image->bytes + at + 4);
+        const uint32_t units = MlgReadU16(image->bytes + at + kMlgEntryUnitsAt);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (!Reach(file, blockAt, size, end, image)) return 0;
         NoteEntry(image->table, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize,

@@ -4,7 +4,7 @@
 #include "support/plural.h"
 
 int PluralFormId(const LanguageContext* context, uint32_t stringId, uint32_t count, uint32_t* idOut) {
-    uint32_t form = count != 1;
+    uint32_t form = PluralDefaultForm(count);
     const int32_t active = context->activeLanguage;
     if (context->languages && active >= 0 && active < context->languageCount && context->languages[active].plural)
         form = PluralForm(context->languages[active].plural, count);

@@ -92,6 +92,15 @@ TEST(PluralRule, Evaluation) {
     }
 }
 
+// The form the lookups take without a language is the default rule's, for
+// every recorded count.
+TEST(PluralRule, DefaultFormIsTheDefaultRules) {
+    for (uint64_t n : kPluralCounts) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(PluralDefaultForm(n), FormOf(kPluralDefaultRule, n));
+    }
+}
+
 TEST(PluralRule, BoundsOfDepthAndSize) {
     // Nesting within the bound parses, past it the rule is the default.
     auto nested = [](int depth) {

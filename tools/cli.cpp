@@ -74,7 +74,7 @@ int Parse(const Command& command, int argc, char** argv, int first, Arguments& a
             return UsageError(&command, option + " needs a value");
         }
     }
-    return -1;
+    return kRun;
 }
 
 bool OneInputAndOutput(const Arguments& a, const char* input, const char* output, const std::string*& out) {

@@ -40,7 +40,9 @@ struct Arguments {
 // Says message and how to call command (or the tool); returns kUsage.
 int UsageError(const Command* command, const std::string& message);
 
-// The arguments after the command name. Returns -1 when the command is to
+// What Parse returns when the command is to run.
+const int kRun = -1;
+// The arguments after the command name. Returns kRun when the command is to
 // run, else the exit status (after --help, or on a usage error).
 int Parse(const Command& command, int argc, char** argv, int first, Arguments& out);
 

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         if (name != command->name) continue;
         cli::Arguments arguments;
         const int status = cli::Parse(*command, argc, argv, 2, arguments);
-        return files::CheckStandardOutput(status >= 0 ? status : command->run(arguments));
+        return files::CheckStandardOutput(status != cli::kRun ? status : command->run(arguments));
     }
     return cli::UsageError(nullptr, "there is no command \"" + name + "\"");
 }

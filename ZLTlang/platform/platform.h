@@ -75,14 +75,18 @@ int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion);
 void PlatformShowMessage(const char* text, const char* caption);
 
 // ---- Memory shared by every process that loads the library --------------
-const unsigned kOverridePathSize = 1485;
+// Every process that has a copy of the library loaded, of any version, maps
+// the same block, so its size never changes: 1489 bytes, the flag and the
+// path's area.
+const unsigned kSharedSettingsSize = 1489;
+const unsigned kOverridePathSize = kSharedSettingsSize - sizeof(int32_t);
 #pragma pack(push, 1)
 struct SharedSettings {
     int32_t overrideSet;                   // 1: overridePath is in force
     char overridePath[kOverridePathSize];  // zero-terminated
 };
 #pragma pack(pop)
-static_assert(sizeof(SharedSettings) == 1489, "SharedSettings is two packed fields");
+static_assert(sizeof(SharedSettings) == kSharedSettingsSize, "SharedSettings is two packed fields");
 SharedSettings* PlatformSharedSettings();  // never null
 // Serialises accesses to SharedSettings across threads and processes. The
 // wait for another holder is bounded; past it the access goes on without

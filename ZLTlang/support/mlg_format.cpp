@@ -23,7 +23,7 @@ MlgFault MlgCheckBlockAt(uint32_t blockAt, uint64_t size) {
 MlgFault MlgCheckBlockHeader(const unsigned char* header, uint32_t blockAt, uint64_t size, uint32_t language,
                              uint32_t* entryCount) {
     if (MlgReadU16(header) != language) return kMlgOtherLanguage;
-    uint32_t count = MlgReadU32(header + 2);
+    uint32_t count = MlgReadU32(header + kMlgBlockCountAt);
     // Each entry takes at least its header: refuse counts the rest cannot hold.
     if (count > (size - blockAt - kMlgBlockHeaderSize) / kMlgEntryHeaderSize) return kMlgCountTooLarge;
     *entryCount = count;

@@ -12,7 +12,12 @@ const uint32_t kMlgHeaderSize = 8;
 const uint32_t kMlgMaxLanguageAt = 6;  // offset of the highest language index
 const uint32_t kMlgOffsetSize = 4;     // one entry of the block offset table
 const uint32_t kMlgBlockHeaderSize = 6;
+const uint32_t kMlgBlockCountAt = 2;  // offset of entryCount in the block header, behind the language
 const uint32_t kMlgEntryHeaderSize = 6;
+// Offsets in an entry's header: its extra value, its id, its text's units.
+const uint32_t kMlgEntryExtraAt = 0;
+const uint32_t kMlgEntryIdAt = 2;
+const uint32_t kMlgEntryUnitsAt = 4;
 const uint32_t kMlgMaxLanguages = 65536;  // language indexes are 16-bit
 const uint32_t kMlgMaxTextUnits = 65535;
 // Where the block offset of language stands.
@@ -51,7 +56,7 @@ MlgFault MlgCheckBlockAt(uint32_t blockAt, uint64_t size);
 MlgFault MlgCheckBlockHeader(const unsigned char* header, uint32_t blockAt, uint64_t size, uint32_t language,
                              uint32_t* entryCount);
 // The bytes of the text of the entry whose header is entry.
-inline uint32_t MlgEntryTextBytes(const unsigned char* entry) { return 2 * MlgReadU16(entry + 4); }
+inline uint32_t MlgEntryTextBytes(const unsigned char* entry) { return 2 * MlgReadU16(entry + kMlgEntryUnitsAt); }
 // left: the bytes of the file from an entry's start. (Inline: a load checks
 // every entry.)
 inline MlgFault MlgCheckEntryHeader(uint64_t left) {

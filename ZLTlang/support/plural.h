@@ -12,6 +12,8 @@ const uint32_t kPluralMaxForms = 64;    // nplurals from 1 to this
 const uint32_t kPluralMaxNodes = 256;   // operators and operands of one rule
 const uint32_t kPluralMaxDepth = 64;    // nesting of the parse, so also of the tree
 extern const char kPluralDefaultRule[]; // "nplurals=2; plural=n != 1;"
+// The form kPluralDefaultRule gives count, without parsing it.
+inline uint32_t PluralDefaultForm(uint64_t count) { return count != 1 ? 1 : 0; }
 
 enum PluralOperator {
     kPluralConstant,

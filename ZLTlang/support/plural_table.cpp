@@ -6,7 +6,7 @@
 namespace {
 
 const char kOneForm[] = "nplurals=1; plural=0;";
-const char kOneSingular[] = "nplurals=2; plural=n != 1;";
+constexpr const char* kOneSingular = kPluralDefaultRule;  // "nplurals=2; plural=n != 1;"
 const char kZeroAndOneSingular[] = "nplurals=2; plural=n > 1;";
 const char kLatvian[] = "nplurals=3; plural=n%10==1 && n%100!=11 ? 0 : n != 0 ? 1 : 2;";
 const char kIrish[] = "nplurals=3; plural=n==1 ? 0 : n==2 ? 1 : 2;";

@@ -39,13 +39,13 @@ Image Build(const std::vector<Block>& blocks, int maxLanguage, uint32_t reserved
         PutU32(b, kMlgHeaderSize + kMlgOffsetSize * k, at);
         b.resize(at + kMlgBlockHeaderSize);
         PutU16(b, at, blocks[k].language);
-        PutU32(b, at + 2, static_cast<uint32_t>(blocks[k].entries.size()));
+        PutU32(b, at + kMlgBlockCountAt, static_cast<uint32_t>(blocks[k].entries.size()));
         for (const Entry& e : blocks[k].entries) {
             size_t from = b.size();
             b.resize(from + kMlgEntryHeaderSize);
-            PutU16(b, from, e.extra);
-            PutU16(b, from + 2, e.id);
-            PutU16(b, from + 4, static_cast<uint16_t>(e.text.size()));
+            PutU16(b, from + kMlgEntryExtraAt, e.extra);
+            PutU16(b, from + kMlgEntryIdAt, e.id);
+            PutU16(b, from + kMlgEntryUnitsAt, static_cast<uint16_t>(e.text.size()));
             for (char16_t unit : e.text) {
                 b.push_back(static_cast<uint8_t>(unit & 0xFF));
                 b.push_back(static_cast<uint8_t>(unit >> 8));
@@ -97,7 +97,7 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
             return fail(blockAt, "block reached through entry " + L + " says it is language " +
                                      std::to_string(GetU16(bytes, blockAt)));
         default:
-            return fail(blockAt + 2, "entryCount " + std::to_string(GetU32(bytes, blockAt + 2)) +
+            return fail(blockAt + kMlgBlockCountAt, "entryCount " + std::to_string(GetU32(bytes, blockAt + kMlgBlockCountAt)) +
                                          " cannot fit in the bytes that remain");
     }
     r.block.language = static_cast<uint16_t>(language);
@@ -106,12 +106,12 @@ BlockReading ReadBlock(const std::vector<uint8_t>& bytes, uint32_t language) {
         if (MlgCheckEntryHeader(size - at) != kMlgSound)
             return fail(at, "entry " + std::to_string(i) + " reaches past the end");
         Entry e;
-        e.extra = GetU16(bytes, at);
-        e.id = GetU16(bytes, at + 2);
+        e.extra = GetU16(bytes, at + kMlgEntryExtraAt);
+        e.id = GetU16(bytes, at + kMlgEntryIdAt);
         if (MlgCheckEntryText(&bytes[at], size - at - kMlgEntryHeaderSize) != kMlgSound)
             return fail(
                 at, "text of entry " + std::to_string(i) + " (id " + std::to_string(e.id) + ") reaches past the end");
-        const uint16_t units = GetU16(bytes, at + 4);
+        const uint16_t units = GetU16(bytes, at + kMlgEntryUnitsAt);
         at += kMlgEntryHeaderSize;
         for (uint16_t u = 0; u < units; ++u, at += 2)
             e.text.push_back(static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)));
