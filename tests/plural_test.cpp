@@ -1,7 +1,8 @@
 // Plural rules and the lookups by count. The rules' forms are gettext's: on
-// Linux each rule of plural_forms.h and a run of random rules are compared
-// with glibc's ngettext on a catalogue that msgfmt built; everywhere (under
-// Wine too) the evaluator and the lookups are compared with plural_forms.h.
+// Linux each rule of plural_forms.h (written by scripts/plural-forms.py) and a
+// run of random rules are compared with glibc's ngettext on a catalogue that
+// msgfmt built; everywhere (under Wine too) the evaluator, the built-in rules
+// and the lookups are compared with plural_forms.h.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -197,6 +198,23 @@ TEST(PluralRule, FormsOfTheRecordedRules) {
             ASSERT_EQ(FormOf(r.rule, kPluralCounts[i]), static_cast<uint32_t>(forms[i] - '0'))
                 << "n = " << kPluralCounts[i];
     }
+}
+
+// The built-in rule of each language recorded with the gettext manual's rule
+// gives ngettext's form of that rule for every count.
+TEST(PluralRule, BuiltInRulesGiveTheManualsForms) {
+    int languages = 0;
+    for (const PluralForms& r : kPluralForms) {
+        if (!r.languageId) continue;
+        ++languages;
+        SCOPED_TRACE(r.languageId);
+        const char* builtIn = PluralBuiltInRule(r.languageId);
+        ASSERT_NE(builtIn, nullptr);
+        for (size_t i = 0; i < sizeof kPluralCounts / sizeof kPluralCounts[0]; ++i)
+            ASSERT_EQ(FormOf(builtIn, kPluralCounts[i]), static_cast<uint32_t>(r.forms[i] - '0'))
+                << builtIn << ", n = " << kPluralCounts[i];
+    }
+    EXPECT_GE(languages, 13);
 }
 
 // ---- Lookups ---------------------------------------------------------------------
@@ -450,9 +468,6 @@ TEST(PluralGettext, RecordedRulesAreGettextsForms) {
     Gettext gettext;
     for (const PluralForms& r : kPluralForms) {
         SCOPED_TRACE(r.rule);
-        if (r.languageId) {
-            EXPECT_STREQ(PluralBuiltInRule(r.languageId), r.rule);
-        }
         const std::string domain = gettext.Domain(r.rule);
         ASSERT_FALSE(domain.empty());
         for (size_t i = 0; i < sizeof kPluralCounts / sizeof kPluralCounts[0]; ++i)
@@ -477,48 +492,6 @@ TEST(PluralGettext, RandomRules) {
             ASSERT_EQ(PluralForm(&parsed, n), static_cast<uint32_t>(Gettext::Form(domain, n))) << "n = " << n;
     }
     EXPECT_GT(compared, 100);
-}
-
-// Writes plural_forms.h (ZLT_WRITE_PLURAL_FORMS names the file): the
-// languages' rules and random rules with the forms ngettext gives them.
-TEST(PluralGettext, WriteRecordedForms) {
-    const char* target = std::getenv("ZLT_WRITE_PLURAL_FORMS");
-    if (!target) GTEST_SKIP() << "ZLT_WRITE_PLURAL_FORMS is not set";
-    Gettext gettext;
-    std::vector<std::pair<uint32_t, std::string>> rules;
-    const uint32_t ids[] = {0x0411, 0x0409, 0x040C, 0x0416, 0x0426, 0x083C, 0x0418, 0x0427,
-                            0x0419, 0x0405, 0x0415, 0x0424, 0x0401};
-    for (uint32_t id : ids) rules.emplace_back(id, PluralBuiltInRule(id));
-    std::mt19937 g(7);
-    while (rules.size() < 50) {
-        std::string rule = RandomRule(g);
-        if (rule.size() <= 200) rules.emplace_back(0, rule);
-    }
-    std::ofstream out(target);
-    out << "// Written by plural_test's WriteRecordedForms (ZLT_WRITE_PLURAL_FORMS=FILE):\n"
-           "// rules with the form glibc's ngettext gives for each count, one digit a count.\n"
-           "#include <cstdint>\n\n"
-           "const uint64_t kPluralCounts[] = {";
-    std::vector<uint64_t> counts;
-    for (uint64_t n = 0; n <= 130; ++n) counts.push_back(n);
-    for (uint64_t n : {200u, 201u, 202u, 205u, 211u, 212u, 221u, 1000u, 1001u, 1002u, 1011u, 1021u, 10001u,
-                       100000u, 1000000u, 4294967295u})
-        counts.push_back(n);
-    counts.push_back(4294967296u);
-    counts.push_back(12345678901234u);
-    for (size_t i = 0; i < counts.size(); ++i) out << (i ? ", " : "") << counts[i] << "u";
-    out << "};\n\nstruct PluralForms {\n    uint32_t languageId;  // the rule is its built-in one; 0 for none\n"
-           "    const char* rule;\n    const char* forms;\n};\n\nconst PluralForms kPluralForms[] = {\n";
-    for (const auto& [id, rule] : rules) {
-        const std::string domain = gettext.Domain(rule);
-        if (domain.empty()) continue;
-        std::string forms;
-        for (uint64_t n : counts) forms += static_cast<char>('0' + Gettext::Form(domain, n));
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%04X", id);
-        out << "    {" << hex << ", \"" << rule << "\",\n     \"" << forms << "\"},\n";
-    }
-    out << "};\n";
 }
 #endif
 

@@ -143,7 +143,19 @@ TEST_F(ValuesTest, Table) {
     }
 }
 
-TEST_F(ValuesTest, NormalizeBlanksAcceptsNull) { NormalizeBlanks(nullptr); }
+// Null and the empty text are left as they are, without a temporary block.
+TEST_F(ValuesTest, NormalizeBlanksLeavesNullAndEmptyAlone) {
+    const long blocks = PlatformTestBlocksAllocated();
+    PlatformTestFailAllocation(1);
+    NormalizeBlanks(nullptr);
+    char empty[2] = {0, 'x'};
+    NormalizeBlanks(empty);
+    EXPECT_TRUE(PlatformTestFailurePending());
+    PlatformTestFailAllocation(0);
+    EXPECT_EQ(empty[0], 0);
+    EXPECT_EQ(empty[1], 'x');
+    EXPECT_EQ(PlatformTestBlocksAllocated(), blocks);
+}
 
 // Without memory for the temporary block the text stays as it was (apart from
 // the cut itself) and no number is parsed.
