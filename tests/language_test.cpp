@@ -74,17 +74,32 @@ const std::vector<Selection> kSelections = {
     {"1", 0, 0, 0, "DefaultLanguage=1", 1, 1, 0},
 };
 
+// The MLG file of each language's texts, written anew under the same name
+// after its table was loaded: a lookup shows the new text only when a load
+// was pending.
+std::vector<uint8_t> Texts(const char16_t* version) {
+    return mlg::Build({{0, {{1, 0, std::u16string(version) + u"0"}}}, {1, {{1, 0, std::u16string(version) + u"1"}}}})
+        .bytes;
+}
+
 TEST_F(LanguageTest, SetActiveLanguageRewritesTheDefault) {
+    const std::string texts = dir.File("texts.mlg");
     for (const Selection& row : kSelections) {
         SCOPED_TRACE(std::string(row.stored) + " -> " + std::to_string(row.id));
         ASSERT_EQ(Load(SettingsText(kLanguages, row.stored)), 1);
-        // Whether a reload is pending, and from which language, no export shows.
+        WriteBytes(texts, Texts(u"old"));
+        ASSERT_EQ(SetMLGFile(index, W(texts).c_str()), 1);
+        const std::optional<WString> before = TextOf(index, 1);  // the table of the stored language
+        // A load pending or not before the call: no export leaves one
+        // pending with the table of an index in range, nor none without it.
         context->reloadPending = row.pendingBefore;
         EXPECT_EQ(context->activeLanguage, row.previous);
         EXPECT_EQ(SetActiveLanguage(index, row.id), row.result);
         EXPECT_EQ(DefaultLine(), row.line);
         EXPECT_EQ(ActiveIdOf(index), kLanguageIds[row.active]);
-        EXPECT_EQ(context->reloadPending, row.pendingAfter);
+        WriteBytes(texts, Texts(u"new"));
+        const std::u16string active = u"new" + std::u16string(1, static_cast<char16_t>(u'0' + row.active));
+        EXPECT_EQ(TextOf(index, 1), row.pendingAfter ? std::optional<WString>(W(active)) : before);
     }
 }
 
