@@ -617,7 +617,9 @@ std::vector<size_t> DropStale(Table& table) {
 
 std::string SourceCell(const std::map<size_t, std::u16string>& madeFor) {
     std::vector<std::pair<std::u16string, std::vector<size_t>>> groups;  // by their first language
-    for (const auto& [k, text] : madeFor) {
+    for (const auto& made : madeFor) {
+        const size_t k = made.first;
+        const std::u16string& text = made.second;
         auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
         if (group == groups.end()) groups.push_back({text, {k}});
         else group->second.push_back(k);

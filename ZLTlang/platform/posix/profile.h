@@ -4,6 +4,8 @@
 #ifndef ZLTLANG_PLATFORM_POSIX_PROFILE_H
 #define ZLTLANG_PLATFORM_POSIX_PROFILE_H
 
+#include <atomic>
+
 // Copies the value of key in section of file into out (at most capacity - 1
 // bytes and a terminator), or fallback when the section or key is missing; a
 // file that cannot be read counts as empty, and so do files over 64 MiB. A
@@ -19,7 +21,8 @@ unsigned IniRead(const char* section, const char* key, const char* fallback, cha
 void IniSessionBegin();
 void IniSessionEnd();
 // How often IniRead has read a whole file, in every thread.
-long IniFileReads();
+extern std::atomic<long> g_profileFileReads;
+inline long IniFileReads() { return g_profileFileReads.load(); }
 
 // Sets key in section of file to value, replacing the file. 1 or 0.
 int IniWrite(const char* section, const char* key, const char* value, const char* file);

@@ -12,9 +12,7 @@
 #include "profile.h"
 #include "profile_files.h"
 
-namespace {
-std::atomic<long> g_fileReads{0};
-}  // namespace
+std::atomic<long> g_profileFileReads{0};
 
 int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
     bytes->data = nullptr;
@@ -46,7 +44,7 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
 int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status) {
     bytes->data = nullptr;
     bytes->size = 0;
-    ++g_fileReads;
+    ++g_profileFileReads;
     // Found as a write finds it, so that a read follows no link a write refuses.
     ProfileName name;
     if (!ProfileFindFile(file, &name)) return 0;
@@ -84,5 +82,3 @@ unsigned IniRead(const char* section, const char* key, const char* fallback, cha
     free(bytes.data);
     return copied;
 }
-
-long IniFileReads() { return g_fileReads.load(); }
