@@ -348,3 +348,96 @@ TEST_F(PluralIndexTest, WhatTheIndexCannotTellIsRefusedOrIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+using ChecksTest = ToolTest;
+
+// What msgfmt --check and pofilter catch, check catches too, where they are
+// right for these texts.
+TEST_F(ChecksTest, LineBreaksWideStringsUrlsAndCharacterReferences) {
+    struct Case {
+        const char* base;
+        const char* translation;
+        const char* says;  // null: no finding
+    };
+    const std::vector<Case> cases = {
+        {"Details:\\n", "Details:", "the base text ends with a line break, the translation does not"},
+        {"Details:", "Details:\\n", "the translation ends with a line break, the base text does not"},
+        {"\\nMore", "Mehr", "the base text begins with a line break, the translation does not"},
+        {"\\nMore\\n", "\\nMehr\\n", nullptr},
+        {"Line\\nbreak", "Zeilen-\\numbruch\\nhier", nullptr},
+        {"User: %ls", "Benutzer: %S", "%ls (wide string) in the base text but %S (other-width string)"},
+        {"User: %ls", "Benutzer: %ls", nullptr},
+        {"&Help: http://x.org/?a=1&b=2", "&Hilfe: http://x.org/?a=1&b=2&lang=de", nullptr},
+        {"&Save", "&Speichern &amp; weiter", nullptr},
+        {"&Save", "Speichern &amp; weiter &#38;", "the base text has one accelerator (&), the translation none"},
+        {"&Save", "&Speichern &unter", "the translation 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " / " + c.translation);
+        Write("t.tsv", std::string("id\tEnglish\tDeutsch\n1\t") + c.base + "\t" + c.translation + "\n");
+        ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg", "--no-format-check"}).status, 0);
+        const Result r = Run({"check", "t.mlg"});
+        if (!c.says) {
+            EXPECT_NE(r.out.find("0 errors, 0 warnings"), std::string::npos) << r.out;
+        } else {
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+        }
+    }
+}
+
+// export-po --previous keeps what msgmerge keeps of the translator's file.
+TEST_F(ChecksTest, PreviousFileKeepsWhatMsgmergeKeeps) {
+    Write("t.tsv",
+          "id\tname\tplural\tformat\tmaxlen\tEnglish [0x0409]\tРусский [0x0419]\n"
+          "1\tIDS_OPEN\t\t\t8\tOpen\t\n"
+          "2\tIDS_SAVE\t\t\t\tSave all\t\n"
+          "10\tIDS_FILES\tIDS_FILES\tc\t\tOne file found\t\n"
+          "11\t\tIDS_FILES\tc\t\t%d files found\t\n"
+          "12\t\tIDS_FILES\tc\t\t\t\n");
+    ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
+    Write("old.po",
+          "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+          "\"Last-Translator: Anna <anna@example.org>\\n\"\n\"Language-Team: Russian <ru@example.org>\\n\"\n"
+          "\"Language: ru\\n\"\n\"Plural-Forms: nplurals=3; plural=n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && "
+          "(n%100<10 || n%100>=20) ? 1 : 2;\\n\"\n\n"
+          "#, fuzzy\n#| msgid \"Save\"\nmsgctxt \"2\"\nmsgid \"Save all\"\nmsgstr \"Сохранить\"\n\n"
+          "#, c-format\nmsgctxt \"10\"\nmsgid \"One file\"\nmsgid_plural \"%d files\"\n"
+          "msgstr[0] \"%d файл\"\nmsgstr[1] \"%d файла\"\nmsgstr[2] \"%d файлов\"\n\n"
+          "# gone since\nmsgctxt \"5\"\nmsgid \"Print\"\nmsgstr \"Печать\"\n\n"
+          "# older still\n#~ msgctxt \"4\"\n#~ msgid \"Exit\"\n#~ msgstr \"Выход\"\n");
+    const Result r = Run({"export-po", "t.mlg", "--lang", "1", "--table", "t.tsv", "--previous", "old.po", "-o",
+                          "new.po"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string po = ReadText(File("new.po"));
+    for (const char* part :
+         {"\"Last-Translator: Anna <anna@example.org>\\n\"", "\"Language-Team: Russian <ru@example.org>\\n\"",
+          "\"Language: ru\\n\"", "\"X-Language: ru\\n\"",
+          "#, fuzzy\n#| msgid \"Save\"\nmsgctxt \"2\"\nmsgid \"Save all\"\nmsgstr \"Сохранить\"\n",
+          "#| msgid \"One file\"\n#| msgid_plural \"%d files\"\nmsgctxt \"10\"\nmsgid \"One file found\"\n",
+          "# gone since\n#~ msgctxt \"5\"\n#~ msgid \"Print\"\n#~ msgstr \"Печать\"\n",
+          "# older still\n#~ msgctxt \"4\"\n#~ msgid \"Exit\"\n#~ msgstr \"Выход\"\n",
+          "#. Maximum length: 8 UTF-16 units.\n#: IDS_OPEN:1\n#, max-length:8\n"})
+        EXPECT_NE(po.find(part), std::string::npos) << part << "\n" << po;
+    if (HaveProgram("msgfmt")) {
+        EXPECT_EQ(std::system(("msgfmt --check -o /dev/null '" + File("new.po") + "'").c_str()), 0) << po;
+    }
+    // The limit survives msgcat, which drops the flag, and import reads it.
+    if (HaveProgram("msgcat")) {
+        std::string translated = po;
+        const std::string open = "msgid \"Open\"\nmsgstr \"\"";
+        translated.replace(translated.find(open), open.size(), "msgid \"Open\"\nmsgstr \"Открыть файл\"");
+        Write("tr.po", translated);
+        ASSERT_EQ(std::system(("msgcat -o '" + File("cat.po") + "' '" + File("tr.po") + "'").c_str()), 0);
+        const std::string cat = ReadText(File("cat.po"));
+        EXPECT_NE(cat.find("#. Maximum length: 8 UTF-16 units."), std::string::npos) << cat;
+        const Result in = Run({"import-po", "cat.po", "--lang", "1", "--into", "t.tsv"});
+        EXPECT_EQ(in.status, 0) << in.err;
+        EXPECT_NE(in.err.find("warning: the translation of id 1 has 12 UTF-16 units, more than its limit of 8"),
+                  std::string::npos)
+            << in.err;
+    }
+}
+
+}  // namespace

@@ -97,13 +97,15 @@ TEST(PrintfFormat, TellsFormatsFromOtherTexts) {
     for (const Case& c : cases) EXPECT_EQ(printf_format::IsFormat(c.text), c.format) << table::Escape(c.text);
 }
 
-// Our verdict on each pair, and msgfmt --check's on a c-format PO entry.
+// Our verdict on each pair, and msgfmt --check's on a c-format PO entry,
+// which differs where Microsoft's printf reads a text otherwise than ISO C's.
 TEST_F(TranslationTest, DirectiveComparisonAgreesWithMsgfmt) {
     ASSERT_TRUE(HaveProgram("msgfmt")) << "gettext's msgfmt is needed (scripts/install-deps.sh installs it)";
     struct Case {
         std::string base;
         std::string translation;
         bool compatible;
+        bool msgfmtCompatible = compatible;
     };
     const std::vector<Case> cases = {
         {"%d notes", "%d Notizen", true},
@@ -131,8 +133,10 @@ TEST_F(TranslationTest, DirectiveComparisonAgreesWithMsgfmt) {
         {"%Lf", "%llf", true},
         {"%lld", "%qd", true},
         {"%lld", "%Ld", true},
-        {"%lc", "%C", true},
-        {"%ls", "%S", true},
+        // _snwprintf reads %S and %C as narrow, %ls and %lc as wide.
+        {"%lc", "%C", false, true},
+        {"%ls", "%S", false, true},
+        {"%S", "%S", true},
         {"%c", "%lc", false},
         {"%s", "%S", false},
         {"%d", "%hd", false},
@@ -149,7 +153,7 @@ TEST_F(TranslationTest, DirectiveComparisonAgreesWithMsgfmt) {
         Write("f.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n#, c-format\nmsgid \"" +
                           c.base + "\"\nmsgstr \"" + c.translation + "\"\n");
         const Said msgfmt = Shell("msgfmt --check -o /dev/null " + Quoted(File("f.po")));
-        EXPECT_EQ(msgfmt.status == 0, c.compatible) << msgfmt.text;
+        EXPECT_EQ(msgfmt.status == 0, c.msgfmtCompatible) << msgfmt.text;
     }
 }
 

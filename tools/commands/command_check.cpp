@@ -65,8 +65,33 @@ struct TableFacts {
     std::vector<int32_t> languageIds;
 };
 
+// Whether the "&" at text[at] stands inside a URL: a run of characters
+// without spaces that holds "://" or starts with "www.".
+bool InUrl(const std::u16string& text, size_t at) {
+    auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    size_t begin = at;
+    while (begin > 0 && !space(text[begin - 1])) --begin;
+    size_t end = at;
+    while (end < text.size() && !space(text[end])) ++end;
+    const std::u16string_view run(text.data() + begin, end - begin);
+    return run.find(u"://") != std::u16string_view::npos || run.substr(0, 4) == u"www.";
+}
+
+// Whether text[at] begins a character reference ("&amp;", "&#38;").
+bool IsEntity(const std::u16string& text, size_t at) {
+    size_t i = at + 1;
+    if (i < text.size() && text[i] == u'#') ++i;
+    const size_t first = i;
+    while (i < text.size() && i - first < 32 &&
+           ((text[i] >= u'a' && text[i] <= u'z') || (text[i] >= u'A' && text[i] <= u'Z') ||
+            (text[i] >= u'0' && text[i] <= u'9')))
+        ++i;
+    return i > first && i < text.size() && text[i] == u';';
+}
+
 // The accelerators of a menu or dialog text: "&" before a character that is
-// no "&" and no space ("&&" is a literal ampersand).
+// no "&" and no space ("&&" is a literal ampersand), outside URLs and
+// character references.
 size_t Accelerators(const std::u16string& text) {
     size_t n = 0;
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -75,7 +100,9 @@ size_t Accelerators(const std::u16string& text) {
             ++i;
             continue;
         }
-        if (text[i + 1] != u' ' && text[i + 1] != u'\t' && text[i + 1] != u'\n') ++n;
+        if (text[i + 1] == u' ' || text[i + 1] == u'\t' || text[i + 1] == u'\n') continue;
+        if (IsEntity(text, i) || InUrl(text, i)) continue;
+        ++n;
     }
     return n;
 }
@@ -98,6 +125,36 @@ void ForEachEntry(const catalogue::FileReading& file, Each each) {
             if (done.insert(e.id).second) each(k, e, entryAt);
         }
     }
+}
+
+// Translations that begin or end with a line break where their base text
+// does not, or the other way round, as msgfmt --check refuses them.
+std::vector<Diagnostic> CheckLineBreaks(const catalogue::FileReading& file) {
+    std::vector<Diagnostic> out;
+    if (file.present < 2) return out;
+    std::map<uint16_t, std::u16string> base;
+    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
+        auto b = base.find(e.id);
+        if (k == 0 || b == base.end() || b->second.empty() || file.PluralOf(e.id)) return;
+        const std::u16string translation = catalogue::Visible(e.text);
+        if (translation.empty()) return;
+        const bool front = (b->second.front() == u'\n') != (translation.front() == u'\n');
+        const bool back = (b->second.back() == u'\n') != (translation.back() == u'\n');
+        if (!front && !back) return;
+        // "the base text ends with a line break, the translation does not"
+        auto says = [](bool inBase, const char* verb) {
+            return std::string(inBase ? "the base text " : "the translation ") + verb + "s with a line break, " +
+                   (inBase ? "the translation" : "the base text") + " does not";
+        };
+        std::string why;
+        if (front) why = says(b->second.front() == u'\n', "begin");
+        if (back) why += (why.empty() ? "" : "; ") + says(b->second.back() == u'\n', "end");
+        out.push_back(diag::AtOffset(entryAt, "id " + std::to_string(e.id) + ", language " + std::to_string(k) + ": " +
+                                                  why + ": base text " + Shown(b->second) + ", translation " +
+                                                  Shown(translation)));
+    });
+    return out;
 }
 
 // Texts longer than the table's limit for their id, in any language.
@@ -305,6 +362,7 @@ CheckFindings Analyse(const std::string& path, const std::vector<uint8_t>& bytes
     c.formats = CheckFormats(c.file, t.marks);
     for (Diagnostic& d : CheckLengths(c.file, t.limits)) c.formats.push_back(std::move(d));
     for (Diagnostic& d : CheckAccelerators(c.file)) c.formats.push_back(std::move(d));
+    for (Diagnostic& d : CheckLineBreaks(c.file)) c.formats.push_back(std::move(d));
     diag::InFile(c.formats, path);
     if (ini) c.settings = CheckSettings(*ini, c.file, path, t);
     return c;
@@ -444,7 +502,9 @@ extern const Command kCheck = {
     "whose block 0 form holds printf directives must convert the same arguments (count, order, types,\n"
     "%n$ positions), and one of a text without directives must convert none; each one that does not is\n"
     "an error that shows both texts. A translation of a text with one accelerator (&File; && is a\n"
-    "literal &) that has none or several is a warning.\n"
+    "literal &; an & in a URL or a character reference such as &amp; is none) that has none or several\n"
+    "is a warning. A translation that begins or ends with a line break where its base text does not, or\n"
+    "the other way round, is an error, as msgfmt --check makes it.\n"
     "\n"
     "  --ini SETTINGS  also check the settings file as the library reads it: NumberLangs against the\n"
     "                  blocks, DefaultLanguage in range, each section complete, IDs unique, code pages\n"

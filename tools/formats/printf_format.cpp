@@ -75,10 +75,14 @@ std::string TypeOf(char16_t conversion, std::string size) {
         case u'C':
         case u's':
         case u'S': {
-            const bool wide = conversion == u'C' || conversion == u'S' || size == "l";
-            if (size == "l" || conversion == u'C' || conversion == u'S') size.clear();
+            // %lc and %ls are wide in every printf; %C and %S, as Microsoft's
+            // printf family reads them, of the other width than the function's
+            // (narrow in _snwprintf), so neither is the other.
+            const bool wide = size == "l";
+            const bool other = conversion == u'C' || conversion == u'S';
+            if (size == "l") size.clear();
             const bool character = conversion == u'c' || conversion == u'C';
-            base = std::string(wide ? "wide " : "") + (character ? "char" : "string");
+            base = std::string(wide ? "wide " : other ? "other-width " : "") + (character ? "char" : "string");
             break;
         }
         case u'p': base = "pointer"; break;
