@@ -102,7 +102,11 @@ ZLTLANG_EXPORT int ZLTAPI GetLanguageStringViewW(uint32_t index, uint32_t string
 
 /* Plural messages: form f of the message at base id stringId is the text of id stringId + f, f the form that the active
  * language's plural rule (its settings key PLURAL, else the rule of its language ID, else n != 1) gives for count.
- * Each call is the single-text call of its kind on that id; 0 when the id is absent. */
+ * Each call is the single-text call of its kind on that id; 0 when the id is absent.
+ * A count of 64 bits (above 4294967295) is passed as 1000000000 + count % 1000000000 (ZLTlang.hpp does this): the
+ * remainders by 10, 100, ... 10^9 stay the same and the count stays above every constant below 10^9, so every built-in
+ * rule, and every rule whose moduli divide 10^9 and whose constants are below it, gives the form it gives the count
+ * itself, as ngettext does on 64-bit Linux. Cutting the count to 32 bits would not: 4294967297 would become 1. */
 
 /* 1 when the form was found (at most capacity units written, terminator included); 0 also without room for the
  * terminator (a null buffer, capacity < 1). */

@@ -14,8 +14,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -95,12 +97,22 @@ public:
         return list;
     }
 
-    // The text of id as UTF-16; empty when there is none.
+    // Texts. Each call gives an empty optional (or false) when the id is
+    // absent; the forms that take a string to fill reuse its memory, so that
+    // a loop over texts costs the C call and a copy, with no allocation.
+
+    // The text of id as UTF-16.
     std::optional<std::u16string> text(uint32_t id) const {
+        std::u16string out;
+        if (!text(id, out)) return {};
+        return out;
+    }
+    bool text(uint32_t id, std::u16string& out) const {
         const ZLTchar* units = nullptr;
         int32_t length = 0;
-        if (GetLanguageStringViewW(index_, id, &units, &length) != 1) return {};
-        return std::u16string(units, units + length);
+        if (GetLanguageStringViewW(index_, id, &units, &length) != 1) return false;
+        Assign(out, units, static_cast<size_t>(length));
+        return true;
     }
 #if defined(_WIN32)
     // The same as a wide string (wchar_t is 16 bits on Windows).
@@ -113,26 +125,122 @@ public:
 #endif
     // The text of id as UTF-8, whatever the language's code page.
     std::optional<std::string> utf8(uint32_t id) const {
-        int32_t units = 0;
-        if (GetLanguageStringLengthW(index_, id, &units) != 1) return {};
-        // At most three bytes per unit (a surrogate pair: four for two).
-        std::string bytes(3 * static_cast<size_t>(units) + 1, '\0');
-        if (GetLanguageStringU8(index_, id, &bytes[0], static_cast<int32_t>(bytes.size())) != 1) return {};
-        bytes.resize(std::char_traits<char>::length(bytes.c_str()));
-        return bytes;
+        std::string out;
+        if (!utf8(id, out)) return {};
+        return out;
     }
+    bool utf8(uint32_t id, std::string& out) const {
+        return Bytes(id, out, [&](char* buffer, int32_t size) { return GetLanguageStringU8(index_, id, buffer, size); });
+    }
+    // The text of id in the active language's ANSI code page, as
+    // GetLanguageStringA gives it (empty for a code page it cannot convert to).
+    std::optional<std::string> ansi(uint32_t id) const {
+        std::string out;
+        if (!ansi(id, out)) return {};
+        return out;
+    }
+    bool ansi(uint32_t id, std::string& out) const {
+        return Bytes(id, out, [&](char* buffer, int32_t size) { return GetLanguageStringA(index_, id, buffer, size); });
+    }
+
     // The form of the plural message at base id that the active language's
-    // rule gives for count, as UTF-16; empty when there is none.
-    std::optional<std::u16string> plural(uint32_t id, uint32_t count) const {
-        std::vector<ZLTchar> units(65536);  // a text has at most 65535 units
-        if (GetLanguagePluralStringW(index_, id, count, units.data(), static_cast<int32_t>(units.size())) != 1)
-            return {};
-        std::u16string text;
-        for (const ZLTchar* p = units.data(); *p; ++p) text.push_back(static_cast<char16_t>(*p));
-        return text;
+    // rule gives for count (pluralCount tells how a count above 2^32 - 1
+    // reaches the rule), as UTF-16, UTF-8 or in the ANSI code page.
+    std::optional<std::u16string> plural(uint32_t id, uint64_t count) const {
+        std::u16string out;
+        if (!plural(id, count, out)) return {};
+        return out;
+    }
+    bool plural(uint32_t id, uint64_t count, std::u16string& out) const {
+        const uint32_t n = pluralCount(count);
+        ZLTchar units[kShortUnits];
+        if (GetLanguagePluralStringW(index_, id, n, units, kShortUnits) != 1) return false;
+        const size_t length = std::char_traits<ZLTchar>::length(units);
+        // A text cut to fit leaves at most one unit free (a surrogate pair).
+        if (length + 2 < kShortUnits) {
+            Assign(out, units, length);
+            return true;
+        }
+        // A longer form: a text has at most 65535 units.
+        std::unique_ptr<ZLTchar[]> whole(new ZLTchar[kMaxUnits + 1]);
+        if (GetLanguagePluralStringW(index_, id, n, whole.get(), kMaxUnits + 1) != 1) return false;
+        Assign(out, whole.get(), std::char_traits<ZLTchar>::length(whole.get()));
+        return true;
+    }
+    std::optional<std::string> pluralUtf8(uint32_t id, uint64_t count) const {
+        std::string out;
+        if (!pluralUtf8(id, count, out)) return {};
+        return out;
+    }
+    bool pluralUtf8(uint32_t id, uint64_t count, std::string& out) const {
+        const uint32_t n = pluralCount(count);
+        return Bytes(kNoId, out, [&](char* buffer, int32_t size) {
+            return GetLanguagePluralStringU8(index_, id, n, buffer, size);
+        });
+    }
+    std::optional<std::string> pluralAnsi(uint32_t id, uint64_t count) const {
+        std::string out;
+        if (!pluralAnsi(id, count, out)) return {};
+        return out;
+    }
+    bool pluralAnsi(uint32_t id, uint64_t count, std::string& out) const {
+        const uint32_t n = pluralCount(count);
+        return Bytes(kNoId, out, [&](char* buffer, int32_t size) {
+            return GetLanguagePluralStringA(index_, id, n, buffer, size);
+        });
+    }
+
+    // The count the C calls take for a 64-bit count: itself up to 2^32 - 1,
+    // above it 10^9 + count % 10^9, which has the same remainder as count
+    // for every divisor of 10^9 (10, 100, ..., 10^9) and, as count does,
+    // exceeds every constant below 10^9: every built-in rule, and every rule
+    // whose moduli divide 10^9 and whose constants are below it, gives it the
+    // form it gives count, as ngettext does on 64-bit Linux.
+    static constexpr uint32_t pluralCount(uint64_t count) noexcept {
+        return count <= 0xFFFFFFFFu ? static_cast<uint32_t>(count)
+                                    : static_cast<uint32_t>(1000000000u + count % 1000000000u);
     }
 
 private:
+    static constexpr int32_t kShortUnits = 256;   // texts of fewer units take no second call
+    static constexpr int32_t kShortBytes = 512;   // nor those of fewer bytes
+    static constexpr int32_t kMaxUnits = 65535;   // the longest text
+    static constexpr uint32_t kNoId = 0xFFFFFFFFu;
+
+    // units as a std::u16string: one copy where ZLTchar is char16_t, unit by
+    // unit where it is Windows' wchar_t.
+    template <typename Unit>
+    static void Assign(std::u16string& out, const Unit* units, size_t length) {
+        if constexpr (std::is_same_v<Unit, char16_t>)
+            out.assign(units, length);
+        else
+            out.assign(units, units + length);
+    }
+
+    // A text in bytes that call(buffer, size) writes, UTF-8 or ANSI: first
+    // into a buffer on the stack, then, when the text may have been cut
+    // there, into one sized from its length in units (of the text of id,
+    // kNoId for a plural form, whose id only the library knows): at most
+    // three bytes a unit in either.
+    template <typename Call>
+    bool Bytes(uint32_t id, std::string& out, Call call) const {
+        char bytes[kShortBytes];
+        if (call(bytes, kShortBytes) != 1) return false;
+        const size_t length = std::char_traits<char>::length(bytes);
+        // A text cut to fit leaves at most three bytes free (a four-byte character).
+        if (length + 4 < static_cast<size_t>(kShortBytes)) {
+            out.assign(bytes, length);
+            return true;
+        }
+        int32_t units = kMaxUnits;
+        if (id != kNoId && GetLanguageStringLengthW(index_, id, &units) != 1) return false;
+        std::string whole(3 * static_cast<size_t>(units) + 1, '\0');
+        if (call(&whole[0], static_cast<int32_t>(whole.size())) != 1) return false;
+        whole.resize(std::char_traits<char>::length(whole.c_str()));
+        out = std::move(whole);
+        return true;
+    }
+
     void Release() noexcept {
         if (valid()) UnInitializeZLTlagTls(index_);
         index_ = ZLTLANG_NO_INDEX;
