@@ -262,9 +262,10 @@ TEST(CppInterfacePlural, SixtyFourBitCountsTakeTheirOwnForm) {
             // reduction keeps: only their 32-bit counts are compared.
             const bool random = k < sizeof kPluralForms / sizeof kPluralForms[0] && !rules[k].languageId;
             for (size_t i = 0; rules[k].forms && i < sizeof kPluralCounts / sizeof kPluralCounts[0]; ++i)
-                if (!random || kPluralCounts[i] <= 0xFFFFFFFFu)
+                if (!random || kPluralCounts[i] <= 0xFFFFFFFFu) {
                     EXPECT_EQ(zlt.plural(100, kPluralCounts[i]), std::u16string(1, rules[k].forms[i]))
                         << "n = " << kPluralCounts[i];
+                }
             if (random) continue;
             PluralRule rule;
             ASSERT_EQ(PluralParse(rules[k].rule, std::strlen(rules[k].rule), &rule), 1);
