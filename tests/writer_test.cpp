@@ -438,12 +438,22 @@ struct LockedFile {
     ~LockedFile() { chmod(dir.c_str(), 0755); }
 };
 
-// 1 when the file reads as one of the two fixtures: DefaultLanguage 10 or 9,
-// and every other value as it was.
+// The fixture followed by sections up to three pages, so that a change of
+// its first value moves bytes across pages; its last line has no line break.
+std::string Pages(const std::string& text) {
+    std::string pages = text + "\n";
+    for (int k = 1; pages.size() < 3 * 4096; ++k) pages += "[Pad" + std::to_string(k) + "]\nID=0x0409\nACP=1252\n";
+    return pages + "[Last]\nACP=1252";
+}
+
+// 1 when the file reads as one of the two fixtures (or their Pages):
+// DefaultLanguage 10 or 9, and every other value as it was.
 bool ReadsWhole(const std::string& file) {
     const std::string language = Value(file, "main", "DefaultLanguage");
+    const std::string last = Value(file, "Last", "ACP");
     return (language == "10" || language == "9") && Value(file, "main", "NumberLangs") == "1" &&
-           Value(file, "Lang000", "ID") == "0x0409" && Value(file, "Lang000", "ACP") == "1252";
+           Value(file, "Lang000", "ID") == "0x0409" && Value(file, "Lang000", "ACP") == "1252" &&
+           (last == "(missing)" || (last == "1252" && Value(file, "Pad1", "ID") == "0x0409"));
 }
 
 // Writers rewriting a file in place in turn, and readers in other processes
@@ -543,7 +553,12 @@ TEST(Writer, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
         const std::string& from;
         const char* to;
     };
-    const Case cases[] = {{"shorter", kLongDefault, "9"}, {"longer", kShortDefault, "10"}};
+    const std::string longPages = Pages(kLongDefault);
+    const std::string shortPages = Pages(kShortDefault);
+    const Case cases[] = {{"shorter", kLongDefault, "9"},
+                          {"longer", kShortDefault, "10"},
+                          {"shorter, bytes moved across pages", longPages, "9"},
+                          {"longer, bytes moved across pages", shortPages, "10"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int killed = 0;
@@ -553,13 +568,81 @@ TEST(Writer, InPlaceRewriteKilledAtAnyStepLeavesOldOrNew) {
                 stop, [&] { PlatformProfileWrite("main", "DefaultLanguage", c.to, locked.file.c_str()); });
             if (outcome < 0) GTEST_SKIP() << "this process cannot trace its children";
             EXPECT_TRUE(ReadsWhole(locked.file)) << "killed after " << stop << " calls: " << ReadText(locked.file);
+            // The next write leaves the file as it was with only that value changed.
             EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "7", locked.file.c_str()), 1);
-            EXPECT_EQ(Value(locked.file, "Lang000", "ACP"), "1252") << "after " << stop << " calls";
+            std::string expected = c.from;
+            const size_t value = expected.find("DefaultLanguage=") + 16;
+            expected.replace(value, expected.find('\n', value) - value, "7");
+            const std::string after = ReadText(locked.file);
+            EXPECT_TRUE(after == expected) << "after " << stop << " calls: " << after.substr(0, 200);
             if (outcome == 0) break;
             ++killed;
         }
         EXPECT_GT(killed, 5);
     }
+}
+
+// The journal of a rewrite that moves bytes across pages, as a writer killed
+// right after syncing it leaves it: cut at any byte it reads as the old file,
+// complete it reads as the new one whatever the bytes before it hold, and in
+// both cases the next write leaves exactly the file with its change. A cut
+// inside the journal's first line, which a kill makes only where that line
+// crosses a page, reads as the old file too; the next write removes it when
+// it ends on a page boundary, as a kill leaves it.
+TEST(Writer, JournalCutAnywhereOrCompleteReadsOldOrNew) {
+    // Contents that end 20 bytes before a page, inside the journal's first line.
+    std::string old = Pages(kShortDefault);
+    const size_t last = old.rfind("[Last]");
+    old.insert(last, "Pad=" + std::string(4 * 4096 - 20 - old.size() - 5, 'x') + "\n");
+    ASSERT_EQ(old.size(), 4 * 4096 - 20u);
+    LockedFile locked(old);
+    std::string journaled;
+    for (int stop = 1; stop < 200 && journaled.empty(); ++stop) {
+        WriteText(locked.file, old);
+        int outcome = KillAfterSystemCalls(
+            stop, [&] { PlatformProfileWrite("main", "DefaultLanguage", "10", locked.file.c_str()); });
+        if (outcome < 0) GTEST_SKIP() << "this process cannot trace its children";
+        ASSERT_EQ(outcome, 1) << "the write ended before its journal was seen";
+        const std::string raw = ReadText(locked.file);
+        if (raw.find("[~ZLTlang journal end ") != std::string::npos && raw.compare(0, old.size(), old) == 0)
+            journaled = raw;
+    }
+    ASSERT_FALSE(journaled.empty());
+    std::string renamed = old;
+    renamed.replace(renamed.find("DefaultLanguage=9"), 17, "DefaultLanguage=7");
+    const size_t headerEnd = journaled.find("]\n", old.size()) + 2;
+    for (size_t cut = old.size(); cut < journaled.size();
+         cut += cut < headerEnd + 64 || cut + 200 > journaled.size() ? 1 : 37) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(journaled.size()));
+        WriteText(locked.file, journaled.substr(0, cut));
+        ASSERT_TRUE(ReadsWhole(locked.file));
+        ASSERT_EQ(Value(locked.file, "main", "DefaultLanguage"), "9");
+        ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "7", locked.file.c_str()), 1);
+        if (cut >= headerEnd || cut == old.size() || (cut % 4096 == 0 && cut >= old.size() + 2)) {
+            ASSERT_TRUE(ReadText(locked.file) == renamed);
+        }
+        ASSERT_EQ(Value(locked.file, "Last", "ACP"), "1252");
+    }
+    // Complete, over contents torn anywhere.
+    std::string updated = old;
+    updated.replace(updated.find("DefaultLanguage=9"), 17, "DefaultLanguage=10");
+    for (size_t torn = 0; torn < old.size(); torn += 509) {
+        SCOPED_TRACE("new bytes up to " + std::to_string(torn));
+        std::string raw = journaled;
+        raw.replace(0, torn, updated.substr(0, torn));
+        WriteText(locked.file, raw);
+        ASSERT_EQ(Value(locked.file, "main", "DefaultLanguage"), "10");
+        ASSERT_EQ(Value(locked.file, "Last", "ACP"), "1252");
+        ASSERT_EQ(Value(locked.file, "Pad100", "ID"), "0x0409");
+        ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "10", locked.file.c_str()), 1);
+        ASSERT_TRUE(ReadText(locked.file) == updated);
+    }
+    // A wrong checksum, or a trailer of another length, is no journal: the
+    // file reads as its bytes and is left with them.
+    std::string forged = journaled;
+    forged[journaled.size() - 3] = forged[journaled.size() - 3] == '0' ? '1' : '0';
+    WriteText(locked.file, forged);
+    EXPECT_EQ(Value(locked.file, "main", "DefaultLanguage"), "9");
 }
 
 // ---- What a replacement keeps ------------------------------------------------------

@@ -17,9 +17,25 @@ struct ProfileBytes {
     size_t size;
 };
 
-// Reads the regular file open on fd whole; *status gets its mode, owner,
-// group and times. 0 when it is not a regular file, too large or unreadable.
-int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status);
+// What follows a file's contents when an in-place rewrite that moves bytes
+// was under way (profile_inplace.cpp).
+const int kNoJournal = 0;
+const int kPartialJournal = 1;   // cut before it was complete: the contents end at `at`
+const int kCompleteJournal = 2;  // the contents are the journal's; the file's own bytes from `at` on are it
+struct ProfileJournal {
+    int kind;
+    size_t at;
+};
+// Takes what a journal at the end of the bytes read from a file says: the
+// contents it holds in place of the bytes when it is complete, the bytes up
+// to it when it was cut. 0 when memory is short.
+int ProfileTakeJournal(ProfileBytes* bytes, ProfileJournal* journal);
+
+// Reads the regular file open on fd whole, as its contents stand (see
+// ProfileTakeJournal; journal, when not null, gets what was found); *status
+// gets its mode, owner, group and times. 0 when it is not a regular file,
+// too large or unreadable.
+int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status, ProfileJournal* journal = nullptr);
 // Reads a regular file whole: found as ProfileFindFile finds it, opened
 // without waiting for a device or pipe, read under a shared lock (waited for
 // a bounded time); counts the read for IniFileReads.
@@ -61,6 +77,7 @@ struct ProfileOriginal {
     int fd;
     ProfileBytes bytes;
     struct stat status;
+    ProfileJournal journal;
 };
 
 // Puts the new contents into a temporary file with the original's owner,
@@ -69,7 +86,8 @@ struct ProfileOriginal {
 // replacement can be made.
 int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, const IniBuffer& updated, int* inPlace);
 // Rewrites the file through its own descriptor, for when no replacement with
-// the same owner, group, mode, attributes and links can be made.
+// the same owner, group, mode, attributes and links can be made; a journal
+// found behind the contents is completed or removed first.
 int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated);
 
 // Takes an open file description lock of type (F_RDLCK or F_WRLCK) on the

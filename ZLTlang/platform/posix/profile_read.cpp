@@ -14,7 +14,7 @@
 
 std::atomic<long> g_profileFileReads{0};
 
-int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
+int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status, ProfileJournal* journal) {
     bytes->data = nullptr;
     bytes->size = 0;
     if (fstat(fd, status) != 0 || !S_ISREG(status->st_mode) || status->st_size < 0 ||
@@ -38,6 +38,13 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status) {
         done += size_t(got);
     }
     bytes->size = done;
+    ProfileJournal found;
+    if (!ProfileTakeJournal(bytes, journal ? journal : &found)) {
+        free(bytes->data);
+        bytes->data = nullptr;
+        bytes->size = 0;
+        return 0;
+    }
     return 1;
 }
 

@@ -26,7 +26,7 @@ namespace {
 int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
     ProfileName file;
     if (!ProfileFindFile(path, &file)) return kRefused;
-    ProfileOriginal original{-1, {nullptr, 0}, {}};
+    ProfileOriginal original{-1, {nullptr, 0}, {}, {kNoJournal, 0}};
     int outcome = kRefused;
     if (file.exists) {
         if (!S_ISREG(file.status.st_mode)) {
@@ -42,7 +42,7 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         // Written only when it has a write permission bit (for root too) and
         // the process's real user may write it, as a setuid host's user may.
         int locked = ProfileLock(original.fd, F_RDLCK) == kLocked;
-        int read = ProfileReadDescriptor(original.fd, &original.bytes, &original.status);
+        int read = ProfileReadDescriptor(original.fd, &original.bytes, &original.status, &original.journal);
         if (locked) ProfileUnlock(original.fd);
         if (!read || !ProfileSameFile(original.status, file.status) ||
             (original.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
@@ -56,7 +56,9 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         }
     }
     IniBuffer updated;
-    if (file.exists && IniHoldsValue(original.bytes.data, original.bytes.size, section, key, value)) {
+    // A journal left behind the contents is taken care of by a write.
+    if (file.exists && original.journal.kind == kNoJournal &&
+        IniHoldsValue(original.bytes.data, original.bytes.size, section, key, value)) {
         outcome = kWritten;  // as Windows does, the file is left alone
     } else if (IniEdit(original.bytes.data, original.bytes.size, section, key, value, &updated)) {
         int inPlace = 0;
