@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -341,6 +343,65 @@ TEST(Writer, WritableFileInReadOnlyDirectoryIsRewrittenInPlace) {
     EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", (dir / "new.ini").c_str()), 0);
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- Files mounted on their names ---------------------------------------------------
+
+// A single file bind-mounted on the settings file's name, as containers mount
+// one (docker -v file:file, a Kubernetes subPath), in a mount namespace of the
+// test's own: no rename can replace it, so it is written in place, from the
+// same file system or another; a read-only mount refuses the write and keeps
+// the file. Nothing is left beside the name.
+TEST(Writer, BindMountedFileIsWrittenInPlace) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        bool fromTmpfs;
+        bool readOnly;
+    };
+    const Case cases[] = {{"same file system", false, false},
+                          {"from a tmpfs", true, false},
+                          {"read-only mount", false, true}};
+    const std::string text = "[main]\nDefaultLanguage=0\nNumberLangs=1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        TempDir sourceDir;
+        std::string source = sourceDir.File("mounted.ini");
+        char shm[] = "/dev/shm/zlt-mount-XXXXXX";
+        if (c.fromTmpfs) {
+            ASSERT_NE(mkdtemp(shm), nullptr);
+            source = std::string(shm) + "/mounted.ini";
+        }
+        const std::string target = dir.File("settings.ini");
+        WriteText(source, text);
+        WriteText(target, "[main]\nDefaultLanguage=5\nNumberLangs=1\n");
+        pid_t child = fork();
+        if (child == 0) {
+            if (unshare(CLONE_NEWNS) != 0) _exit(3);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                _exit(4);
+            if (c.readOnly &&
+                mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                _exit(4);
+            const int written = PlatformProfileWrite("main", "DefaultLanguage", "1", target.c_str());
+            const std::string seen = Value(target, "main", "DefaultLanguage");
+            _exit(written == 1 && seen == "1" ? 10 : written == 0 && seen == "0" ? 11 : 12);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "no mount namespace can be made here (unshare)";
+        ASSERT_NE(WEXITSTATUS(status), 4) << "the bind mount failed";
+        EXPECT_EQ(WEXITSTATUS(status), c.readOnly ? 11 : 10);
+        EXPECT_EQ(Value(source, "main", "DefaultLanguage"), c.readOnly ? "0" : "1");
+        EXPECT_EQ(Value(source, "main", "NumberLangs"), "1");
+        // The file under the mount, and its directory, are as they were.
+        EXPECT_EQ(Value(target, "main", "DefaultLanguage"), "5");
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"});
+        if (c.fromTmpfs) fs::remove_all(shm);
+    }
 }
 
 // ---- Temporary files of killed writers -----------------------------------------

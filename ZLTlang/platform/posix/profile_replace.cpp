@@ -2,8 +2,10 @@
 // it with the same owner, group, mode and extended attributes (POSIX ACLs
 // among them), which is synced and renamed over it, provided the name still
 // leads to the unchanged file that was read. A file with more than one link,
-// or one whose owner, group, mode or attributes the replacement cannot have,
-// is left to be rewritten in place.
+// one whose owner, group, mode or attributes the replacement cannot have, one
+// that cannot be renamed over (a file mounted on its name, as containers
+// mount single files) and one beside which there is no room for another is
+// left to be rewritten in place.
 //
 // Temporary files are named ".NAME~zlt" and six letters or digits. One left
 // by a killed writer is removed by a later write of the same file once it is
@@ -95,6 +97,13 @@ int CreateTemporary(int directory, const char* name, char* temporary, size_t cap
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// 1 when err, from creating a file beside the original, leaves only the
+// rewrite in place: no right to create one there, a name too long, or no
+// room for one.
+int NoRoomBeside(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ENAMETOOLONG || err == ENOSPC || err == EDQUOT;
 }
 
 void SyncDirectory(int directory) {
@@ -223,7 +232,7 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
     char temporary[NAME_MAX + 1];
     int fd = CreateTemporary(file.directory, file.name, temporary, sizeof temporary);
     if (fd < 0) {
-        *inPlace = errno == EACCES || errno == EPERM || errno == EROFS || errno == ENAMETOOLONG;
+        *inPlace = NoRoomBeside(errno);
         return kRefused;
     }
     mode_t mode = exists ? mode_t(original.status.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
@@ -235,7 +244,9 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
         outcome = kRefused;
     } else if (exists && (made.st_mode & 07777) != mode) {
         *inPlace = 1;  // a set-group-ID bit this user cannot give
-    } else if (WriteAllAt(fd, updated.data, updated.size, 0) && FileSync(fd) == 0) {
+    } else if (!WriteAllAt(fd, updated.data, updated.size, 0) || FileSync(fd) != 0) {
+        *inPlace = errno == ENOSPC || errno == EDQUOT;  // a change in place may need no new blocks
+    } else {
         struct stat named;
         int present = fstatat(file.directory, file.name, &named, AT_SYMLINK_NOFOLLOW) == 0;
         struct stat now;
@@ -246,6 +257,11 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
             outcome = kRaced;
         } else if (FileRenameAt(file.directory, temporary, file.directory, file.name) == 0) {
             outcome = kWritten;
+        } else {
+            // A file mounted on its name (EBUSY, or EXDEV from another file
+            // system), or one a sticky directory keeps for its owner (EPERM),
+            // can still be written through its descriptor.
+            *inPlace = exists && (errno == EBUSY || errno == EXDEV || errno == EPERM || errno == EACCES);
         }
     }
     close(fd);
