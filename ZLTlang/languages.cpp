@@ -220,8 +220,9 @@ static int SetSettingsFile(uint32_t index, const char* path) {
     // A path that does not fit the shared area is refused before anything changes.
     size_t length = strnlen(path, kOverridePathSize);
     if (length >= kOverridePathSize) return 0;
+    // Stored so that every process finds the same file by it.
     char own[kOverridePathSize];
-    memcpy(own, path, length + 1);
+    if (!PlatformProfilePathForAll(path, own, kOverridePathSize)) return 0;
 
     if (context->catalogueLoaded == 1) {
         ClearLanguageContext(context);

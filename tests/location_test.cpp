@@ -134,6 +134,58 @@ TEST_F(LocationTest, OverridePathsUpTo1484Characters) {
     UnInitializeZLTlagTls(index);
 }
 
+// A relative override names one file for every process: it is stored as
+// the full path it had in the setter's working directory, and a context
+// created after the working directory changed (as another process's would
+// be) loads that file. Only Windows keeps a bare name as given, since its
+// profile functions take one in the Windows directory for every process.
+TEST_F(LocationTest, RelativeOverrideIsStoredAsTheFileItNamedForTheSetter) {
+    TempDir first;
+    TempDir second;
+    const std::string sub = std::string("sub") + kSeparator + "s.ini";
+    struct Case {
+        std::string name;
+        bool keptAsGiven;
+    };
+    std::vector<Case> cases = {{sub, false}, {std::string(".") + kSeparator + "s.ini", false}};
+#ifdef _WIN32
+    cases.push_back({"zlt-bare-name-test.ini", true});
+#else
+    cases.push_back({"s.ini", false});
+#endif
+    for (const TempDir* dir : {&first, &second}) fs::create_directory(dir->path() / "sub");
+    WriteText(first.File("s.ini"), TwoLanguages());
+    WriteText((first.path() / "sub" / "s.ini").string(), TwoLanguages());
+    const std::string three = SettingsText({{"A", "1", "1252"}, {"B", "2", "1252"}, {"C", "3", "1252"}});
+    WriteText(second.File("s.ini"), three);
+    WriteText((second.path() / "sub" / "s.ini").string(), three);
+    const fs::path start = fs::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::current_path(first.path());
+        uint32_t index = InitializeZLTlagTls();
+        ASSERT_NE(index, ZLTLANG_NO_INDEX);
+        const int loaded = SetInitZLTlagIniFile(index, c.name.c_str());
+        const std::string stored = PlatformSharedSettings()->overridePath;
+        UnInitializeZLTlagTls(index);
+        if (c.keptAsGiven) {
+            EXPECT_EQ(stored, c.name);
+            continue;
+        }
+        ASSERT_EQ(loaded, 1);
+        EXPECT_TRUE(fs::path(stored).is_absolute()) << stored;
+        EXPECT_EQ(stored.compare(0, NativePath(first.path().string()).size(), NativePath(first.path().string())), 0)
+            << stored;
+        EXPECT_TRUE(fs::equivalent(fs::path(stored), first.path() / c.name)) << stored;
+        fs::current_path(second.path());
+        index = InitializeZLTlagTls();
+        EXPECT_EQ(LanguagesOf(index).size(), 2u) << "the override led to another file";
+        UnInitializeZLTlagTls(index);
+        ResetSharedSettings();
+    }
+    fs::current_path(start);
+}
+
 // The shipped library in a directory of its own, with its settings beside it.
 class ShippedLocationTest : public LocationTest {
 protected:

@@ -54,6 +54,13 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
                              const char* file);
 // Sets key in section of file to value. 1 on success, 0 on failure.
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
+// file as a name that leads every process to the same file, into out
+// (capacity bytes with the terminator): on Linux a relative name is joined to
+// the working directory; on Windows a relative name with a directory part
+// (or a drive without a directory, or a root without a drive) gets its full
+// path, while a bare name stays, since the profile functions take it in the
+// Windows directory for every process. 0 when it does not fit.
+int PlatformProfilePathForAll(const char* file, char* out, unsigned capacity);
 // Between these two calls the calling thread's reads may answer from one
 // parse of a file, made again whenever the file's identity, size or times
 // change; the answers are those of separate reads.

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "profile_files.h"
 
 namespace {
@@ -90,4 +91,20 @@ int ProfileFindFile(const char* path, ProfileName* found) {
     }
     close(directory);
     return 0;
+}
+
+// Joined, not resolved: links are judged at each access, as for any path.
+int PlatformProfilePathForAll(const char* file, char* out, unsigned capacity) {
+    const size_t length = strlen(file);
+    if (file[0] == '/' || length == 0) {
+        if (length >= capacity) return 0;
+        memcpy(out, file, length + 1);
+        return 1;
+    }
+    char directory[PATH_MAX];
+    if (!getcwd(directory, sizeof directory) || directory[0] != '/') return 0;
+    const size_t directoryLength = strlen(directory);
+    const int slash = directoryLength > 0 && directory[directoryLength - 1] != '/';
+    int written = snprintf(out, capacity, "%s%s%s", directory, slash ? "/" : "", file);
+    return written > 0 && static_cast<unsigned>(written) < capacity;
 }

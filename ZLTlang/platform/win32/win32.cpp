@@ -207,6 +207,21 @@ static int MayBeProfileFile(const char* file) {
     CloseHandle(handle);
     return disk;
 }
+int PlatformProfilePathForAll(const char* file, char* out, unsigned capacity) {
+    const size_t length = strlen(file);
+    // Judged by characters, as the profile functions judge it: a trail byte
+    // of a double-byte character may be 0x5C.
+    wchar_t wide[kAnsiNameUnits];
+    const int units = MultiByteToWideChar(CP_ACP, 0, file, -1, wide, kAnsiNameUnits);
+    const int bare = units > 0 && !wcspbrk(wide, L"\\/:");
+    if (bare || length == 0) {
+        if (length >= capacity) return 0;
+        memcpy(out, file, length + 1);
+        return 1;
+    }
+    DWORD full = GetFullPathNameA(file, capacity, out, nullptr);
+    return full > 0 && full < capacity;
+}
 // The handle is the caller's alone, so its file pointer is set and the read
 // is a plain one: under Wine a ReadFile at an OVERLAPPED offset costs ten
 // times as much.
