@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ini.h"
 #include "test_support.h"
 
 namespace {
@@ -343,6 +344,134 @@ TEST(Writer, WritableFileInReadOnlyDirectoryIsRewrittenInPlace) {
     EXPECT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "1", (dir / "new.ini").c_str()), 0);
     chmod(dir.c_str(), 0755);
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"settings.ini"});
+}
+
+// ---- Locks held by other users --------------------------------------------------
+
+// Another user who may read (or write) the settings file holds a lock on it
+// and never lets go. A host of the file's owner still stores every language
+// it chooses: the first call that meets the lock waits at most the 2 s bound
+// once, the calls after it do not wait it again (measured with wide margins:
+// under 0.7 s each, against a bound of 50 ms, so that a loaded machine
+// passes), and the file reads whole after each.
+TEST(Writer, LockHeldForeverByAnotherUserDelaysOnlyTheFirstCall) {
+    SKIP_UNLESS_ROOT();
+    struct Case {
+        const char* what;
+        short lock;
+        bool inPlace;
+    };
+    const Case cases[] = {{"read lock, rewritten in place", F_RDLCK, true},
+                          {"write lock, rewritten in place", F_WRLCK, true},
+                          {"write lock, replaced", F_WRLCK, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char top[] = "/dev/shm/zlt-locks-XXXXXX";
+        ASSERT_NE(mkdtemp(top), nullptr);
+        ASSERT_EQ(chmod(top, 0755), 0);
+        const std::string dir = std::string(top) + "/d";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        ASSERT_EQ(chown(dir.c_str(), kOwner, kOwner), 0);
+        const std::string file = dir + "/settings.ini";
+        WriteText(file, SettingsText({{"English", "0x0409", "1252"}, {"Deutsch", "0x0407", "1252"}}));
+        ASSERT_EQ(chown(file.c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0664), 0);
+        if (c.inPlace) {
+            ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+        }
+
+        // The holder: another user, in the file's group for a write lock.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t holder = fork();
+        if (holder == 0) {
+            gid_t groups[] = {kGroup};
+            if (setgroups(1, groups) != 0 || setgid(kOther) != 0 || setuid(kOther) != 0) _exit(1);
+            int fd = open(file.c_str(), c.lock == F_WRLCK ? O_RDWR : O_RDONLY);
+            struct flock range = {};
+            range.l_type = c.lock;
+            range.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(1);
+            ssize_t ignored = write(ready[1], "1", 1);
+            (void)ignored;
+            for (;;) pause();
+        }
+        ASSERT_GT(holder, 0);
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not lock the file";
+        close(ready[0]);
+
+        // The host, as the file's owner: each call's time in microseconds and
+        // the value the file then holds, one line each.
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        pid_t host = fork();
+        if (host == 0) {
+            close(report[0]);
+            if (setgroups(0, nullptr) != 0 || setgid(kOwner) != 0 || setuid(kOwner) != 0) _exit(1);
+            FILE* out = fdopen(report[1], "w");
+            auto timed = [&](const char* call, const std::function<int()>& body) {
+                auto start = std::chrono::steady_clock::now();
+                int result = body();
+                long us = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count());
+                // Read without the library's locks, which would wait.
+                const std::string text = ReadWithoutLinks(file);
+                char value[64];
+                IniReadValue(text.data(), text.size(), "main", "DefaultLanguage", "(missing)", value, sizeof value);
+                fprintf(out, "%s %d %ld %s\n", call, result, us, value);
+            };
+            uint32_t index = ZLTLANG_NO_INDEX;
+            timed("InitializeZLTlagTls", [&] { return int((index = InitializeZLTlagTls()) != ZLTLANG_NO_INDEX); });
+            timed("SetInitZLTlagIniFile", [&] { return SetInitZLTlagIniFile(index, file.c_str()); });
+            for (int i = 0; i < 4; ++i)
+                timed("SetActiveLanguage", [&] { return SetActiveLanguage(index, i % 2 ? 0x0409 : 0x0407); });
+            fclose(out);
+            _exit(0);
+        }
+        ASSERT_GT(host, 0);
+        close(report[1]);
+        std::string lines;
+        char buffer[512];
+        for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) lines.append(buffer, size_t(got));
+        close(report[0]);
+        int status = 0;
+        waitpid(host, &status, 0);
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        chmod(dir.c_str(), 0755);
+        fs::remove_all(top);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << lines;
+
+        // The figures: every call's result and time, and the value stored.
+        std::vector<long> times;
+        std::vector<std::string> values;
+        size_t at = 0;
+        int call = 0;
+        while (at < lines.size()) {
+            size_t end = lines.find('\n', at);
+            char name[64], value[64];
+            int result = 0;
+            long us = 0;
+            ASSERT_EQ(sscanf(lines.substr(at, end - at).c_str(), "%63s %d %ld %63s", name, &result, &us, value), 4);
+            printf("[ figures ] %s: %s %ld us, DefaultLanguage=%s\n", c.what, name, us, value);
+            EXPECT_EQ(result, 1) << name;
+            if (call >= 2) values.push_back(value);
+            times.push_back(us);
+            at = end + 1;
+            ++call;
+        }
+        ASSERT_EQ(times.size(), 6u);
+        EXPECT_EQ(values, (std::vector<std::string>{"1", "0", "1", "0"}));
+        int waited = 0;
+        for (long us : times) {
+            EXPECT_LT(us, 3500 * 1000L) << "a call waited more than its 2 s bound";
+            waited += us > 700 * 1000L;
+        }
+        EXPECT_LE(waited, 1) << "more than one call waited long";
+    }
 }
 
 // ---- Files mounted on their names ---------------------------------------------------

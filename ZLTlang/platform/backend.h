@@ -33,10 +33,17 @@ size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t
 unsigned BackendCallState();
 void BackendSetCallState(unsigned state);
 
-// The bound in milliseconds of the next wait for the shared-settings lock
-// (0: only try), and how that wait ended (shared_wait.cpp).
-unsigned SharedLockWaitBound();
-void SharedLockWaitEnded(unsigned bound, int acquired);
+// The bound in milliseconds of the next wait for a lock (0: only try), and
+// how that wait ended (shared_wait.cpp): the shared-settings lock, or the
+// shared or exclusive locks on settings files (Linux), each remembering
+// whether its last wait ran out (an exclusive one taken also clears the
+// shared ones' memory); a wait of any that ran out inside a call ends the
+// call's waits.
+const int kSharedSettingsLock = 0;
+const int kSettingsFileReadLock = 1;
+const int kSettingsFileWriteLock = 2;
+unsigned SharedLockWaitBound(int lock = kSharedSettingsLock);
+void SharedLockWaitEnded(unsigned bound, int acquired, int lock = kSharedSettingsLock);
 // How many waits for the shared-settings lock ran out (tries that did not
 // wait are not counted).
 extern std::atomic<long> g_sharedLockWaitsRunOut;

@@ -162,12 +162,35 @@ void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
 
 // ---- Private-profile files ------------------------------------------------
+// The settings files' locks wait as the shared settings' lock does
+// (shared_wait.cpp), with a memory of their own of a wait that ran out, for
+// shared and for exclusive locks: a shared one taken says nothing of whether
+// an exclusive one would be.
+namespace {
+IniLockWait FileLockWait() {
+    return IniLockWait{{SharedLockWaitBound(kSettingsFileReadLock), SharedLockWaitBound(kSettingsFileWriteLock)},
+                       {0, 0},
+                       {0, 0}};
+}
+void FileLockWaitEnded(const IniLockWait& wait) {
+    const int locks[2] = {kSettingsFileReadLock, kSettingsFileWriteLock};
+    for (int i = 0; i < 2; ++i)
+        if (wait.tried[i]) SharedLockWaitEnded(wait.bound[i], !wait.ranOut[i], locks[i]);
+}
+}  // namespace
+
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                              const char* file) {
-    return IniRead(section, key, fallback, out, capacity, file);
+    IniLockWait wait = FileLockWait();
+    unsigned copied = IniRead(section, key, fallback, out, capacity, file, &wait);
+    FileLockWaitEnded(wait);
+    return copied;
 }
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
-    return IniWrite(section, key, value, file);
+    IniLockWait wait = FileLockWait();
+    int written = IniWrite(section, key, value, file, &wait);
+    FileLockWaitEnded(wait);
+    return written;
 }
 void PlatformProfileSessionBegin() { IniSessionBegin(); }
 void PlatformProfileSessionEnd() { IniSessionEnd(); }

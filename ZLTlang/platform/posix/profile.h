@@ -6,6 +6,17 @@
 
 #include <atomic>
 
+// How long the file locks of one read or write wait for another holder
+// (anyone who may read a file may lock it), for shared locks ([0]) and
+// exclusive ones ([1]): a wait up to bound milliseconds, and once any wait
+// ran out (its ranOut set) the others only try. tried is set for each kind
+// tried. A null record waits up to 2 s each time.
+struct IniLockWait {
+    unsigned bound[2];
+    int ranOut[2];
+    int tried[2];
+};
+
 // Copies the value of key in section of file into out (at most capacity - 1
 // bytes and a terminator), or fallback when the section or key is missing; a
 // file that cannot be read counts as empty, and so do files over 64 MiB. A
@@ -13,7 +24,7 @@
 // key other meanings, which the library never uses). Returns the number of
 // bytes copied, terminator excluded.
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
-                 const char* file);
+                 const char* file, IniLockWait* wait = nullptr);
 
 // Between these two calls the calling thread's IniRead calls may answer from
 // one parse of a file, made again whenever the file's identity, size or times
@@ -25,6 +36,6 @@ extern std::atomic<long> g_profileFileReads;
 inline long IniFileReads() { return g_profileFileReads.load(); }
 
 // Sets key in section of file to value, replacing the file. 1 or 0.
-int IniWrite(const char* section, const char* key, const char* value, const char* file);
+int IniWrite(const char* section, const char* key, const char* value, const char* file, IniLockWait* wait = nullptr);
 
 #endif

@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <sys/stat.h>
 
+#include "profile.h"
 #include "support/ini.h"
 
 // Larger files are taken as unreadable, and are never rewritten.
@@ -39,7 +40,7 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status, Prof
 // Reads a regular file whole: found as ProfileFindFile finds it, opened
 // without waiting for a device or pipe, read under a shared lock (waited for
 // a bounded time); counts the read for IniFileReads.
-int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status);
+int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status, IniLockWait* wait);
 
 int ProfileSameFile(const struct stat& a, const struct stat& b);
 // The same file with the same size and modification time.
@@ -48,7 +49,7 @@ int ProfileUnchanged(const struct stat& a, const struct stat& b);
 // The calling thread's session answer for IniRead: 1 with *copied set when a
 // session is open and the file could be parsed, else 0.
 int ProfileSessionRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
-                       const char* file, unsigned* copied);
+                       const char* file, unsigned* copied, IniLockWait* wait);
 
 // The file a path names: the directory that holds it, open, and its name
 // there, which is no link.
@@ -88,14 +89,14 @@ int ProfileReplace(const ProfileName& file, const ProfileOriginal& original, con
 // Rewrites the file through its own descriptor, for when no replacement with
 // the same owner, group, mode, attributes and links can be made; a journal
 // found behind the contents is completed or removed first.
-int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated);
+int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated, IniLockWait* wait);
 
 // Takes an open file description lock of type (F_RDLCK or F_WRLCK) on the
-// whole file open on fd, waiting about a second at most.
+// whole file open on fd, waiting as wait allows.
 const int kLocked = 1;
 const int kLockTimedOut = 0;
 const int kLockFailed = -1;  // the file cannot be locked at all
-int ProfileLock(int fd, short type);
+int ProfileLock(int fd, short type, IniLockWait* wait);
 void ProfileUnlock(int fd);
 
 #endif

@@ -1,7 +1,9 @@
 // Rewriting a profile file in place, through its own descriptor, for files
 // that cannot be replaced. Writers and readers take turns through an open
 // file description lock on the whole file: the rewriter holds it exclusively,
-// readers shared, both waiting a bounded time.
+// readers shared, both waiting as long as the caller's IniLockWait allows
+// (anyone who may read the file may hold a lock on it), then going on
+// without it.
 //
 // A writer killed at any point leaves the old or the new contents. A kill
 // cuts a write only between pages, so a change of a file that does not get
@@ -216,17 +218,19 @@ int ProfileTakeJournal(ProfileBytes* bytes, ProfileJournal* journal) {
     return 1;
 }
 
-int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated) {
-    if (ProfileLock(original.fd, F_WRLCK) != kLocked) return kRefused;
+int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& updated, IniLockWait* wait) {
+    // Past the wait the rewrite goes on without the lock, as Windows' writer
+    // does; a reader that reads meanwhile finds the journal, or reads again.
+    const int locked = ProfileLock(original.fd, F_WRLCK, wait) == kLocked;
     const ProfileBytes& old = original.bytes;
     int outcome = kRefused;
     struct stat now;
     if (fstat(original.fd, &now) != 0 || !ProfileUnchanged(now, original.status)) {
-        ProfileUnlock(original.fd);
+        if (locked) ProfileUnlock(original.fd);
         return kRaced;  // rewritten since it was read
     }
     if (!SettleJournal(original.fd, old, original.journal)) {
-        ProfileUnlock(original.fd);
+        if (locked) ProfileUnlock(original.fd);
         return kRefused;
     }
     // The file now holds exactly the old contents.
@@ -273,6 +277,6 @@ int ProfileRewriteInPlace(const ProfileOriginal& original, const IniBuffer& upda
                FileTruncate(original.fd, off_t(old.size)) == 0) {
         FileSync(original.fd);
     }
-    ProfileUnlock(original.fd);
+    if (locked) ProfileUnlock(original.fd);
     return outcome;
 }

@@ -48,7 +48,7 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status, Prof
     return 1;
 }
 
-int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status) {
+int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status, IniLockWait* wait) {
     bytes->data = nullptr;
     bytes->size = 0;
     ++g_profileFileReads;
@@ -59,10 +59,20 @@ int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status)
         name.exists ? openat(name.directory, name.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
     close(name.directory);
     if (fd < 0) return 0;
-    // Waits while the file is rewritten in place; a rewriter that does not
-    // finish in time leaves the file to be read as it stands.
-    int locked = ProfileLock(fd, F_RDLCK) == kLocked;
-    int read = ProfileReadDescriptor(fd, bytes, status);
+    // Waits while the file is rewritten in place; past the wait, or when a
+    // rewriter went on without the lock, a read that the file changed under
+    // is made again, a few times at most.
+    int locked = ProfileLock(fd, F_RDLCK, wait) == kLocked;
+    int read = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (attempt) free(bytes->data);
+        read = ProfileReadDescriptor(fd, bytes, status);
+        struct stat after;
+        if (!read || fstat(fd, &after) != 0 || (ProfileUnchanged(after, *status) &&
+                                                after.st_ctim.tv_sec == status->st_ctim.tv_sec &&
+                                                after.st_ctim.tv_nsec == status->st_ctim.tv_nsec))
+            break;
+    }
     if (locked) ProfileUnlock(fd);
     close(fd);
     return read;
@@ -76,14 +86,14 @@ int ProfileUnchanged(const struct stat& a, const struct stat& b) {
 }
 
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
-                 const char* file) {
+                 const char* file, IniLockWait* wait) {
     if (!out || capacity == 0) return 0;
     if (!section || !key || !file) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
     unsigned copied;
-    if (ProfileSessionRead(section, key, fallback, out, capacity, file, &copied)) return copied;
+    if (ProfileSessionRead(section, key, fallback, out, capacity, file, &copied, wait)) return copied;
     ProfileBytes bytes;
     struct stat status;
-    if (!ProfileReadWhole(file, &bytes, &status))
+    if (!ProfileReadWhole(file, &bytes, &status, wait))
         return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
     copied = IniReadValue(bytes.data, bytes.size, section, key, fallback, out, capacity);
     free(bytes.data);

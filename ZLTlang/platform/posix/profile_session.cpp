@@ -126,7 +126,7 @@ void DropParsed() {
 
 // The session's parse of file, made now when there is none or the file
 // changed; null when the file cannot be read.
-const ParsedProfile* Parsed(const char* file) {
+const ParsedProfile* Parsed(const char* file, IniLockWait* wait) {
     struct stat now;
     if (t_parsed.file && strcmp(t_parsed.file, file) == 0 && stat(file, &now) == 0 && SameState(now, t_parsed.status))
         return &t_parsed;
@@ -135,7 +135,7 @@ const ParsedProfile* Parsed(const char* file) {
     t_parsed.file = static_cast<char*>(malloc(length + 1));
     if (!t_parsed.file) return nullptr;
     memcpy(t_parsed.file, file, length + 1);
-    if (!ProfileReadWhole(file, &t_parsed.bytes, &t_parsed.status) || !BuildIndex(t_parsed.bytes, &t_parsed.index)) {
+    if (!ProfileReadWhole(file, &t_parsed.bytes, &t_parsed.status, wait) || !BuildIndex(t_parsed.bytes, &t_parsed.index)) {
         DropParsed();
         return nullptr;
     }
@@ -145,8 +145,8 @@ const ParsedProfile* Parsed(const char* file) {
 }  // namespace
 
 int ProfileSessionRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
-                       const char* file, unsigned* copied) {
-    const ParsedProfile* parsed = t_parsed.inSession ? Parsed(file) : nullptr;
+                       const char* file, unsigned* copied, IniLockWait* wait) {
+    const ParsedProfile* parsed = t_parsed.inSession ? Parsed(file, wait) : nullptr;
     if (!parsed) return 0;
     const ProfileBytes& bytes = parsed->bytes;
     *copied = IniReadValueFrom(bytes.data, bytes.size, IndexedStart(bytes, parsed->index, section), section, key,

@@ -23,7 +23,7 @@
 
 namespace {
 
-int WriteOnce(const char* section, const char* key, const char* value, const char* path) {
+int WriteOnce(const char* section, const char* key, const char* value, const char* path, IniLockWait* wait) {
     ProfileName file;
     if (!ProfileFindFile(path, &file)) return kRefused;
     ProfileOriginal original{-1, {nullptr, 0}, {}, {kNoJournal, 0}};
@@ -41,7 +41,7 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         }
         // Written only when it has a write permission bit (for root too) and
         // the process's real user may write it, as a setuid host's user may.
-        int locked = ProfileLock(original.fd, F_RDLCK) == kLocked;
+        int locked = ProfileLock(original.fd, F_RDLCK, wait) == kLocked;
         int read = ProfileReadDescriptor(original.fd, &original.bytes, &original.status, &original.journal);
         if (locked) ProfileUnlock(original.fd);
         if (!read || !ProfileSameFile(original.status, file.status) ||
@@ -64,7 +64,7 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         int inPlace = 0;
         // A write past the file-size limit would end the process with SIGXFSZ.
         outcome = FitsFileSizeLimit(updated.size) ? ProfileReplace(file, original, updated, &inPlace) : kRefused;
-        if (outcome == kRefused && inPlace && original.fd >= 0) outcome = ProfileRewriteInPlace(original, updated);
+        if (outcome == kRefused && inPlace && original.fd >= 0) outcome = ProfileRewriteInPlace(original, updated, wait);
         free(updated.data);
     }
     free(original.bytes.data);
@@ -75,11 +75,11 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
 
 }  // namespace
 
-int IniWrite(const char* section, const char* key, const char* value, const char* file) {
+int IniWrite(const char* section, const char* key, const char* value, const char* file, IniLockWait* wait) {
     if (!IniAcceptableEdit(section, key, value) || !file || !*file) return 0;
     // Another writer replaced the file meanwhile: apply the change to its result.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int outcome = WriteOnce(section, key, value, file);
+        int outcome = WriteOnce(section, key, value, file, wait);
         if (outcome != kRaced) return outcome;
     }
     return 0;
