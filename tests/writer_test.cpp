@@ -542,22 +542,35 @@ TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
     struct Leftover {
         const char* name;
         bool old;
+        bool held;  // locked, as a live writer holds its temporary file
         bool removed;
     };
     const Leftover leftovers[] = {
-        {".settings.ini~zltAb3dE9", true, true},   {".settings.ini~zltQQQQQQ", true, true},
-        {".settings.ini~zltAb3dE9x", true, false},  // not the pattern
-        {".settings.ini~zltAb3d", true, false},     // too short
-        {".settings.ini~zltAb-dE9", true, false},   // not a letter or digit
-        {".settings.ini.Ab3dE9", true, false},      // another program's pattern
-        {".other.ini~zltAb3dE9", true, false},      // another file's
-        {".settings.ini~zltFresh1", false, false},  // a writer may still be at work
+        {".settings.ini~zltAb3dE9", true, false, true},
+        {".settings.ini~zltQQQQQQ", true, false, true},
+        {".settings.ini~zltFresh2", false, false, true},    // no writer holds it: at once
+        {".settings.ini~zltAb3dE9x", true, false, false},  // not the pattern
+        {".settings.ini~zltAb3d", true, false, false},     // too short
+        {".settings.ini~zltAb-dE9", true, false, false},   // not a letter or digit
+        {".settings.ini.Ab3dE9", true, false, false},      // another program's pattern
+        {".other.ini~zltAb3dE9", true, false, false},      // another file's
+        {".settings.ini~zltFresh1", false, true, false},   // a writer is at work
+        {".settings.ini~zltOldOne", true, true, false},    // however long it takes
     };
     const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    std::vector<int> held;
     for (const Leftover& l : leftovers) {
         WriteText(dir.File(l.name), "partial");
         if (l.old) {
             ASSERT_EQ(utimensat(AT_FDCWD, dir.File(l.name).c_str(), anHourAgo, 0), 0);
+        }
+        if (l.held) {
+            int fd = open(dir.File(l.name).c_str(), O_RDWR);
+            struct flock range = {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &range), 0);
+            held.push_back(fd);
         }
     }
     // Neither a directory nor a file with another name is touched.
@@ -568,6 +581,7 @@ TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
     ASSERT_EQ(utimensat(AT_FDCWD, dir.File("elsewhere").c_str(), anHourAgo, 0), 0);
 
     ASSERT_EQ(PlatformProfileWrite("s", "k", "2", file.c_str()), 1);
+    for (int fd : held) close(fd);
     for (const Leftover& l : leftovers) EXPECT_EQ(Exists(dir.File(l.name)), !l.removed) << l.name;
     EXPECT_TRUE(fs::is_directory(dir.File(".settings.ini~zltDirect")));
     EXPECT_TRUE(Exists(dir.File(".settings.ini~zltLinked")));
@@ -575,8 +589,39 @@ TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
     EXPECT_EQ(ReadText(file), "[s]\nk=2\n");
 }
 
-// Writers killed at random moments leave only names a later write removes
-// once they are old.
+// Writers killed at random moments leave only temporary files that the next
+// write removes at once: however many are killed, at most a handful stays
+// at any time, and none after a write that no kill follows.
+TEST(Writer, KilledWritersLeaveAtMostAHandfulOfTemporaries) {
+    TempDir dir;
+    const std::string file = dir.File("settings.ini");
+    WriteText(file, "[main]\nDefaultLanguage=0\nPad=" + std::string(1 << 20, 'x') + "\n");
+    const char* set = getenv("ZLT_KILLS");  // a longer run takes the same code
+    const int kKills = set && atoi(set) > 0 ? atoi(set) : 300;
+    size_t most = 0;
+    size_t total = 0;
+    for (int round = 0; round < kKills; ++round) {
+        pid_t child = fork();
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                PlatformProfileWrite("main", "DefaultLanguage", std::to_string(i % 9).c_str(), file.c_str());
+        }
+        ASSERT_GT(child, 0);
+        usleep(300 + 137 * (round % 11));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const size_t left = Listing(dir.path()).size() - 1;
+        most = std::max(most, left);
+        total += left;
+    }
+    printf("[ figures ] %d killed writers: at most %zu temporary files at once, %zu counted after the kills\n",
+           kKills, most, total);
+    EXPECT_LE(most, 4u);
+    ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "9", file.c_str()), 1);
+    EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"});
+}
+
+// Writers killed at random moments leave only names a later write removes.
 TEST(Writer, KilledWritersLeaveOnlyRecognisedTemporaries) {
     TempDir dir;
     const std::string file = dir.File("settings.ini");

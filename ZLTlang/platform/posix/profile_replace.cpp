@@ -7,11 +7,14 @@
 // mount single files) and one beside which there is no room for another is
 // left to be rewritten in place.
 //
-// Temporary files are named ".NAME~zlt" and six letters or digits. One left
-// by a killed writer is removed by a later write of the same file once it is
-// older than any write takes (a few seconds for the largest file a write
-// accepts). The directory is looked through only when it changed since this
-// process last wrote there.
+// Temporary files are named ".NAME~zlt" and six letters or digits. A writer
+// holds an open file description lock on its temporary file from just after
+// making it until it is renamed or removed, so the temporary files of live
+// writers are known by their locks: a later write of the same file removes
+// every other one at once, the ones of killed writers. (Where files cannot
+// be locked, one is removed only once it is older than any write takes.) The
+// directory is looked through only when it changed since this process last
+// wrote there.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -43,6 +46,17 @@ int TemporaryPrefix(const char* name, char* out, size_t capacity) {
            size_t(written) + kTemporarySuffix <= NAME_MAX;
 }
 
+// Tries an open file description lock of type on the whole file open on
+// fd, without waiting: 1 when taken, 0 when someone holds one against it, -1
+// when the file cannot be locked.
+int LockTemporary(int fd, short type) {
+    struct flock range = {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) return 1;
+    return errno == EAGAIN || errno == EACCES ? 0 : -1;
+}
+
 int IsSuffixCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void RemoveStaleTemporaries(int directory, const char* name) {
@@ -67,9 +81,19 @@ void RemoveStaleTemporaries(int directory, const char* name) {
             ours = ours && IsSuffixCharacter(candidate[i]);
         struct stat status;
         if (!ours || fstatat(directory, candidate, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(status.st_mode) || status.st_nlink != 1 || status.st_mtim.tv_sec > now.tv_sec - kStaleSeconds)
-            continue;
-        unlinkat(directory, candidate, 0);
+        if (!S_ISREG(status.st_mode) || status.st_nlink != 1) continue;
+        // Holding a shared lock on it, this writer keeps its maker from
+        // taking its own, should it have made it only just now.
+        int fd = openat(directory, candidate, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat opened;
+        int same = fd >= 0 && fstat(fd, &opened) == 0 && ProfileSameFile(opened, status);
+        int lock = same ? LockTemporary(fd, F_RDLCK) : -1;
+        if (lock == 1 || (lock < 0 && status.st_mtim.tv_sec <= now.tv_sec - kStaleSeconds)) {
+            struct stat named;
+            if (fstatat(directory, candidate, &named, AT_SYMLINK_NOFOLLOW) == 0 && ProfileSameFile(named, status))
+                unlinkat(directory, candidate, 0);
+        }
+        if (fd >= 0) close(fd);
     }
     closedir(entries);
 }
@@ -94,7 +118,16 @@ int CreateTemporary(int directory, const char* name, char* temporary, size_t cap
         for (size_t i = 0; i < kTemporarySuffix; ++i) temporary[prefixLength + i] = kLetters[noise[i] % 62];
         temporary[prefixLength + kTemporarySuffix] = 0;
         int fd = openat(directory, temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0 && errno != EEXIST) return fd;
+        if (fd < 0) continue;
+        // Marked live, and still under its name: another writer may have
+        // found it unlocked in between and removed it.
+        struct stat made;
+        struct stat named;
+        if (LockTemporary(fd, F_WRLCK) != 0 && fstat(fd, &made) == 0 &&
+            fstatat(directory, temporary, &named, AT_SYMLINK_NOFOLLOW) == 0 && ProfileSameFile(made, named))
+            return fd;
+        close(fd);
     }
     return -1;
 }

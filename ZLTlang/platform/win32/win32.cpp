@@ -207,20 +207,41 @@ static int MayBeProfileFile(const char* file) {
     CloseHandle(handle);
     return disk;
 }
+static int IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+// Only relative names change: a name with a directory part gets the working
+// directory in front, a drive without a directory or a root without a drive
+// the full path the system gives it. Judged by characters, as the profile
+// functions judge it: a trail byte of a double-byte character may be 0x5C.
 int PlatformProfilePathForAll(const char* file, char* out, unsigned capacity) {
     const size_t length = strlen(file);
-    // Judged by characters, as the profile functions judge it: a trail byte
-    // of a double-byte character may be 0x5C.
     wchar_t wide[kAnsiNameUnits];
-    const int units = MultiByteToWideChar(CP_ACP, 0, file, -1, wide, kAnsiNameUnits);
-    const int bare = units > 0 && !wcspbrk(wide, L"\\/:");
-    if (bare || length == 0) {
+    const int units = length ? MultiByteToWideChar(CP_ACP, 0, file, -1, wide, kAnsiNameUnits) : 0;
+    const int drive = units > 2 && wide[1] == L':';
+    const int keep = units <= 0 || !wcspbrk(wide, L"\\/:") || (drive && IsPathSeparator(wide[2])) ||
+                     (IsPathSeparator(wide[0]) && IsPathSeparator(wide[1]));
+    if (keep) {
         if (length >= capacity) return 0;
         memcpy(out, file, length + 1);
         return 1;
     }
-    DWORD full = GetFullPathNameA(file, capacity, out, nullptr);
-    return full > 0 && full < capacity;
+    wchar_t full[kAnsiNameUnits];
+    DWORD made = 0;
+    if (drive || IsPathSeparator(wide[0])) {
+        made = GetFullPathNameW(wide, kAnsiNameUnits, full, nullptr);
+    } else {
+        DWORD directory = GetCurrentDirectoryW(kAnsiNameUnits, full);
+        if (directory > 0 && directory + 1 + wcslen(wide) < kAnsiNameUnits) {
+            if (!IsPathSeparator(full[directory - 1])) full[directory++] = L'\\';
+            wcscpy(full + directory, wide);
+            made = directory + DWORD(wcslen(wide));
+        }
+    }
+    if (made == 0 || made >= kAnsiNameUnits) return 0;
+    BOOL lossy = FALSE;
+    int bytes = WideCharToMultiByte(CP_ACP, 0, full, -1, out, int(capacity), nullptr, &lossy);
+    if (bytes == 0 && GetLastError() == ERROR_INVALID_PARAMETER)  // UTF-8 as the ANSI code page: nothing is lost
+        bytes = WideCharToMultiByte(CP_ACP, 0, full, -1, out, int(capacity), nullptr, nullptr);
+    return bytes > 0 && !lossy;
 }
 // The handle is the caller's alone, so its file pointer is set and the read
 // is a plain one: under Wine a ReadFile at an OVERLAPPED offset costs ten
