@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/system_calls.h"
 #include "spare_block.h"
+#include "platform/win32/device_name.h"
 #include "support/ini.h"
 
 // The library's own module; null in a program linked with the library's
@@ -143,26 +144,6 @@ static int IsDiskFile(HANDLE handle, uint64_t* size) {
     *size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     return 1;
 }
-// 1 when name lies in the device namespace: \\.\ (or //./), or \\?\ or \??\ not
-// followed by a drive (C:\) or UNC\. Such names are refused before anything
-// opens them, since opening a pipe connects to its server.
-template <class Char>
-static int IsDeviceName(const Char* name) {
-    auto separator = [](Char c) { return c == '\\' || c == '/'; };
-    if (!name || !separator(name[0])) return 0;
-    int local = separator(name[1]) && name[2] == '.';
-    int raw = (separator(name[1]) && name[2] == '?') || (name[1] == '?' && name[2] == '?');
-    if (!local && !raw) return 0;
-    if (!separator(name[3]) && name[3] != 0) return 0;
-    if (local || name[3] == 0) return 1;
-    const Char* rest = name + 4;
-    auto letter = [](Char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    if (letter(rest[0]) && rest[1] == ':' && separator(rest[2])) return 0;
-    auto upper = [](Char c) { return c >= 'a' && c <= 'z' ? static_cast<Char>(c - 'a' + 'A') : c; };
-    if (upper(rest[0]) == 'U' && upper(rest[1]) == 'N' && upper(rest[2]) == 'C' && separator(rest[3])) return 0;
-    return 1;
-}
-
 // Opening a pipe or device does not wait, reading it would.
 static PlatformFile* KeepDiskFile(HANDLE handle, uint64_t* size) {
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
