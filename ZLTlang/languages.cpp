@@ -8,7 +8,10 @@
 #include "support/ascii.h"
 #include "support/plural.h"
 #include "support/utf.h"
+#include "support/value_text.h"
 #include "values.h"
+
+static int LoadPluralRule(const char* path, int32_t k, LanguageEntry* entry, int checkId);
 
 // ---- Active language ------------------------------------------------------------
 
@@ -25,7 +28,18 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetActiveLanguage(uint32_t index, uint32_t 
     if (found < 0) return 0;
     const int32_t previous = context->activeLanguage;
     context->activeLanguage = found;
+    PlatformSharedCallBegin();
     WriteDefaultLanguage(found);
+    // The rule of a language made active for the first time, from the
+    // settings file as it is now; without memory for it, the default rule.
+    if (!context->languages[found].plural) {
+        char path[kPathCapacity];
+        ResolveSettingsPath(path);
+        PlatformProfileSessionBegin();
+        LoadPluralRule(path, found, &context->languages[found], 1);
+        PlatformProfileSessionEnd();
+    }
+    PlatformSharedCallEnd();
     if (found != previous) context->reloadPending = 1;
     return 1;
 }
@@ -111,15 +125,25 @@ static int32_t UnicodePlatform() {
     return platformId == 2 && major >= 5 ? 1 : 0;
 }
 
-// The language's plural rule, parsed once per load: its PLURAL value
-// (comment cut, as NAME's), else the built-in rule of its ID, else the
-// default; a value that does not parse gives the default rule. The rule's block holds only the nodes it uses.
-static int LoadPluralRule(const char* path, const char* section, LanguageEntry* entry) {
-    char value[kValueCapacity];
+// The plural rule of language k, parsed only for the languages a context
+// makes active (at its load and by SetActiveLanguage), so that a catalogue of
+// many languages costs a context their names: the PLURAL value of its section
+// (read whole, comment cut as NAME's), else the built-in rule of its ID, else
+// the default; a value that does not parse, or is too long to be read whole,
+// gives the default rule. With checkId, a section whose ID is no longer the
+// language's (the file changed since the load) counts as having none. The
+// rule's block holds only the nodes it uses. 0 when memory is short.
+static int LoadPluralRule(const char* path, int32_t k, LanguageEntry* entry, int checkId) {
+    char section[kLanguageSectionCapacity];
+    LanguageSectionName(static_cast<unsigned long>(k), section, sizeof section);
+    char value[kPluralValueCapacity];
+    const int same = !checkId || (ReadSettingsValue(path, section, kIdKey, value) && ParseNumber(value) == entry->id);
+    const unsigned length = PlatformProfileRead(section, kPluralKey, kMissing, value, kPluralValueCapacity, path);
+    const int present = same && SettingsValuePresent(value, PlatformIsLeadByte);
+    const int whole = length + 1 < kPluralValueCapacity;
+    if (present && whole) CutComment(value);
     PluralRule rule;
-    const int present = ReadSettingsValue(path, section, kPluralKey, value);
-    if (present) CutComment(value);
-    PluralRuleOf(present ? value : nullptr, entry->id, &rule);
+    PluralRuleOf(present ? (whole ? value : "") : nullptr, entry->id, &rule);
     const size_t bytes = PluralRuleSize(rule.nodeCount);
     entry->plural = static_cast<PluralRule*>(PlatformGlobalAllocate(bytes));
     if (!entry->plural) return 0;
@@ -144,7 +168,7 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     entry->id = ParseNumber(value);
     if (!ReadSettingsValue(path, section, kCodePageKey, value)) return 0;
     entry->codePage = static_cast<int32_t>(ParseNumber(value));
-    return LoadPluralRule(path, section, entry);
+    return 1;
 }
 
 // Reads the languages of the settings file at path into a new array
@@ -175,6 +199,10 @@ static int ReadLanguages(const char* path, LanguageEntry** languagesOut, int32_t
             ReleaseLanguages(languages, count);
             return 0;
         }
+    }
+    if (*activeOut >= 0 && *activeOut < count && !LoadPluralRule(path, *activeOut, &languages[*activeOut], 0)) {
+        ReleaseLanguages(languages, count);
+        return 0;
     }
     *languagesOut = languages;
     *countOut = count;

@@ -112,15 +112,15 @@ std::string Catalogue(const LanguageContext* c) {
 
 // The outcomes of a catalogue load over a sweep. ParseNumber takes three
 // blocks (its copy, and one for each normalisation, which a number survives
-// without), CutComment one, each name one, each plural rule one: so
-// NumberLangs and DefaultLanguage take three each, the array one, and each
-// language nine.
+// without), CutComment one, each name one, the plural rule of the default
+// language one (a load parses no other): so NumberLangs and DefaultLanguage
+// take three each, the array and the rule one each, and each language eight.
 std::map<std::string, int> LoadOutcomes() {
-    std::map<std::string, int> outcomes = {{"empty", 1 + 1}, {"default is 0", 1}, {"complete", 2 + 2}};
+    std::map<std::string, int> outcomes = {{"empty", 1 + 1 + 1}, {"default is 0", 1}, {"complete", 2 + 2}};
     for (int k = 0; k < 3; ++k) {
         std::string n = std::to_string(k);
         outcomes["name " + n + " raw"] = 1;
-        outcomes["empty"] += 2;  // its name, its plural rule
+        outcomes["empty"] += 1;  // its name
         outcomes["id " + n + " is 0"] = 1;
         outcomes["acp " + n + " is 0"] = 1;
         outcomes["complete"] += 4;

@@ -176,9 +176,11 @@ TEST_F(CatalogueTest, CompleteSettingsLoad) {
         std::vector<SeenLanguage> expected;
         for (size_t k = 0; k < row.names.size(); ++k) expected.push_back({row.names[k], row.ids[k], row.codePages[k]});
         EXPECT_EQ(LanguagesOf(index), expected);
-        // The context record, the array and per language its name and its plural rule.
-        EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 2 + 2 * static_cast<long>(row.names.size()));
+        // The context record, the array, per language its name, and the
+        // plural rule of the default language, when it is one of them.
         const bool inRange = row.active >= 0 && row.active < static_cast<int32_t>(row.names.size());
+        EXPECT_EQ(PlatformTestBlocksAllocated(),
+                  blocksBefore + 2 + static_cast<long>(row.names.size()) + (inRange ? 1 : 0));
         EXPECT_EQ(ActiveIdOf(index), inRange ? std::optional<uint32_t>(row.ids[row.active]) : std::nullopt);
         // The wide texts come from the active language's block, in the
         // catalogue or not (the MLG file has blocks 0 and 1).
@@ -209,7 +211,7 @@ TEST_F(CatalogueTest, NoMemoryAtAnyAllocation) {
             EXPECT_EQ(PlatformSharedSettings()->overrideSet, 0);
         } else {
             EXPECT_EQ(LanguagesOf(index).size(), 2u);
-            EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 6);  // two names and two rules
+            EXPECT_EQ(PlatformTestBlocksAllocated(), blocksBefore + 5);  // two names and the default's rule
         }
     }
 }

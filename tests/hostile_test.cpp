@@ -124,8 +124,10 @@ protected:
         int32_t count = -1;
         EXPECT_EQ(GetLanguageCount(index, &count), 1);
         EXPECT_EQ(count > 0, result == 1);
-        // The context record and, with languages, their array, names and plural rules.
-        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (count > 0 ? 1 + 2 * count : 0));
+        // The context record and, with languages, their array and names, and
+        // the plural rule of the default language when it is one of them.
+        const int ruled = c->activeLanguage >= 0 && c->activeLanguage < count;
+        EXPECT_EQ(PlatformTestBlocksAllocated(), 1 + (count > 0 ? 1 + count + ruled : 0));
         EXPECT_EQ(result, c->catalogueLoaded);  // no export shows it
         seen = LanguagesOf(index);
         return result;

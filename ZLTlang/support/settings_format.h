@@ -15,6 +15,9 @@ const char kNameKey[] = "NAME";  // in each language's section (support/ascii.h 
 const char kIdKey[] = "ID";
 const char kCodePageKey[] = "ACP";
 const char kPluralKey[] = "PLURAL";  // the language's Plural-Forms rule; optional
+// PLURAL is read whole, up to 4 KiB; a value that fills this buffer may go on
+// past it, and is taken as one that does not parse, never as a shorter rule.
+const unsigned kPluralValueCapacity = 4096 + 2;
 // A catalogue with more languages than language indexes exist (16 bits in
 // MLG files) is refused.
 const int32_t kMaxLanguages = 0x10000;

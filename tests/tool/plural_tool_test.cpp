@@ -101,6 +101,23 @@ TEST_F(PluralToolTest, CheckComparesFormsWithEachLanguagesRule) {
     const Result r = Run({"check", "t.mlg", "--ini", "s.ini"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("does not parse: the library takes the default rule"), std::string::npos) << r.out;
+    // The library reads a rule whole up to 4096 bytes: a longer one is an
+    // error, even where its start parses; a shorter one is no warning.
+    struct Long {
+        size_t blanks;
+        bool error;
+    };
+    for (const Long& l : {Long{4100, true}, Long{300, false}}) {
+        SCOPED_TRACE(l.blanks);
+        Write("s.ini", "[main]\nNumberLangs=2\nDefaultLanguage=0\n[Lang000]\nNAME=English\nID=0x0409\nACP=1252\n"
+                       "[Lang001]\nNAME=Russian\nID=0x0419\nACP=1251\nPLURAL=nplurals=2; plural=n != 1" +
+                           std::string(l.blanks, ' ') + "+ 0;" + std::string(l.blanks, ' ') + "\n");
+        const Result longer = Run({"check", "t.mlg", "--ini", "s.ini"});
+        EXPECT_EQ(longer.out.find("longer than 4096 bytes: the library takes the default rule") != std::string::npos,
+                  l.error)
+            << longer.out;
+        EXPECT_EQ(longer.out.find("reads only the first"), std::string::npos) << longer.out;
+    }
 }
 
 TEST_F(PluralToolTest, UntranslatedFormsShowTheBaseLanguagesPlural) {

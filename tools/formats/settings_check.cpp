@@ -191,12 +191,24 @@ void CheckKeys(Reading& read, const SectionValues& v, std::map<uint32_t, size_t>
     }
 }
 
-// The language's plural rule as the library takes it: PLURAL (comment cut,
-// as NAME's) when present, else the built-in rule of its ID, else the default.
+// The language's plural rule as the library takes it: PLURAL (read whole,
+// up to 4 KiB; comment cut, as NAME's) when present, else the built-in rule
+// of its ID, else the default.
 void CheckPlural(Reading& read, Language& language) {
-    std::string value;
+    std::vector<char> whole(kPluralValueCapacity);
+    IniReadValue(read.where.bytes.data(), read.where.bytes.size(), language.section.c_str(), kPluralKey, kMissing,
+                 whole.data(), kPluralValueCapacity);
+    const std::string value = whole.data();
     PluralRule rule;
-    if (read.Value(language.section, kPluralKey, value)) {
+    if (SettingsValuePresent(whole.data(), PlatformIsLeadByte)) {
+        if (value.size() + 1 == kPluralValueCapacity) {
+            read.Add(true, language.section, kPluralKey,
+                     "the plural rule is longer than " + std::to_string(kPluralValueCapacity - 2) +
+                         " bytes: the library takes the default rule \"" + kPluralDefaultRule + "\"");
+            language.pluralRule = kPluralDefaultRule;
+            language.pluralSource = "the default rule";
+            return;
+        }
         const std::string cut = Cut(value);
         if (PluralRuleOf(cut.c_str(), language.id, &rule)) {
             language.pluralRule = cut;
