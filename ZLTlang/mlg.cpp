@@ -9,11 +9,6 @@
 #if defined(ZLT_CPU_X86)
 #include <emmintrin.h>
 #define ZLT_X86 1
-#if defined(ZLT_CPU_AVX512_PATHS)
-#include <immintrin.h>
-
-#include "support/unit_masks.h"
-#endif
 #endif
 
 void ReleaseStringTable(StringTable* table) {
@@ -187,34 +182,6 @@ __attribute__((target("sse2"))) static inline uint32_t UnitsBeforeZeroWindows(co
     return 64 + UnitsBeforeZeroWindow(text + 128, units - 64);
 }
 #endif
-#if defined(ZLT_CPU_AVX512_PATHS)
-#define ZLT_MASKED_SCAN 1
-// The same for a text of at most 128 units with AVX-512: four 64-byte windows
-// under masks cut to the text, so that neither a loop nor the choice of
-// windows depends on its length, which differs text after text. Units past
-// the text are not read. Texts rarely hold a zero unit, so the windows are
-// first tested together, their least units in one vector, and searched only
-// when one is zero.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"), always_inline)) static inline uint32_t UnitsBeforeZeroMasked(
-    const unsigned char* text, uint32_t units) {
-    const UnitMasks masks = MasksForUnits(units);
-    // Lanes past the text hold 0xFFFF.
-    const __m512i past = _mm512_set1_epi16(-1);
-    __m512i windows[4];
-    for (int k = 0; k < 4; ++k) windows[k] = _mm512_mask_loadu_epi16(past, masks.part[k], text + 64 * k);
-    const __m512i least = _mm512_min_epu16(_mm512_min_epu16(windows[0], windows[1]),
-                                           _mm512_min_epu16(windows[2], windows[3]));
-    if (__builtin_expect(_mm512_testn_epi16_mask(least, least) == 0, 1)) return units;
-    uint64_t zeros[2] = {0, 0};
-    for (int k = 0; k < 4; ++k)
-        zeros[k / 2] |= uint64_t(_mm512_testn_epi16_mask(windows[k], windows[k])) << (32 * (k % 2));
-    // The first zero unit (there is one); arithmetic rather than a choice,
-    // which the compiler would make a branch.
-    const uint64_t lowFirst = _tzcnt_u64(zeros[0]);  // 64 when it is in the second half
-    return static_cast<uint32_t>(lowFirst + (_tzcnt_u64(zeros[1]) & (0 - (lowFirst >> 6))));
-}
-#endif
-
 // Units of text before its first zero unit, at most units; the units are
 // byte pairs, readable bytes of them and behind them read.
 static uint32_t UnitsBeforeZero(const unsigned char* text, uint32_t units, uint32_t readable) {
@@ -281,20 +248,10 @@ struct WalkPosition {
     uint32_t at;
 };
 
-#if defined(ZLT_MASKED_SCAN)
-// UnitsBeforeZero with the texts of up to 128 units scanned under masks,
-// which read nothing past the text.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"))) static inline uint32_t UnitsBeforeZeroUnderMasks(
-    const unsigned char* text, uint32_t units, uint32_t readable) {
-    return units <= 128 ? UnitsBeforeZeroMasked(text, units) : UnitsBeforeZero(text, units, readable);
-}
-#endif
-
 // Walks on over the entries that have been read whole, with behind bytes read
 // past their headers for the scan TextLength: they pass the checks of the
 // entries near the end of what has been read by being there, so a tight loop
-// takes them, its block, count and list in registers. The scan is inlined
-// where the walk is: a masked scan only into a caller built for AVX-512.
+// takes them, its block, count and list in registers, with the scan inlined.
 template <uint32_t (*TextLength)(const unsigned char*, uint32_t, uint32_t), uint32_t behind>
 __attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* image, uint32_t entryCount,
                                                                   WalkPosition* position) {
@@ -316,16 +273,6 @@ __attribute__((always_inline)) static inline void WalkReadEntries(MlgImage* imag
     *position = {i, at};
 }
 
-#if defined(ZLT_MASKED_SCAN)
-// The walk with the masked scan, which needs nothing read past a text: every
-// entry read whole is taken. Flattened, as the walk is not built for AVX-512
-// and the scan could not be inlined into it.
-__attribute__((target("avx512f,avx512bw,bmi,bmi2"), flatten)) static void WalkReadEntriesMasked(
-    MlgImage* image, uint32_t entryCount, WalkPosition* position) {
-    WalkReadEntries<UnitsBeforeZeroUnderMasks, 0>(image, entryCount, position);
-}
-#endif
-
 // Checks the block header and walks the entries once, reading the block as
 // far as they reach and indexing the first entry of each id in image->table,
 // which is allocated here. Each text is terminated in place by a zero unit
@@ -345,12 +292,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
     uint32_t at = kMlgBlockHeaderSize;
     for (uint32_t i = 0; i < entryCount;) {
         WalkPosition position = {i, at};
-#if defined(ZLT_MASKED_SCAN)
-        if (g_cpu.maskedMoves)
-            WalkReadEntriesMasked(image, entryCount, &position);
-        else
-#endif
-            WalkReadEntries<UnitsBeforeZero, kZeroScanWindowBytes>(image, entryCount, &position);
+        WalkReadEntries<UnitsBeforeZero, kZeroScanWindowBytes>(image, entryCount, &position);
         i = position.i;
         at = position.at;
         if (i == entryCount) break;

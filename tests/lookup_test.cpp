@@ -147,9 +147,8 @@ TEST_F(Lookup, ZeroUnitsAndLimitsAtEveryPlace) {
 // A text's length ends at its first zero unit, wherever it falls against the
 // eight-unit rounds of the scan and the last, overlapping round, and against
 // the 64-unit windows of texts up to 128 units (the last texts of the block,
-// with fewer than 256 bytes behind them, take the rounds) and the 32-unit
-// windows under masks of the AVX-512 scan; on x86 builds that choose the scan
-// at run time, with each of them and without.
+// with fewer than 256 bytes behind them, take the rounds); on x86 builds
+// that choose the scan at run time, with each of them and without.
 TEST_F(Lookup, LengthEndsAtTheFirstZeroUnitForEveryTextLength) {
     std::vector<mlg::Entry> entries;
     std::vector<int32_t> expected;

@@ -13,7 +13,7 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ZLT_CPU_X86 1
 #if defined(__x86_64__)
-// AVX-512 paths: the loader's masked scan, the lookups' masked copy, the
+// AVX-512 paths: the lookups' masked copy, the
 // UTF-8 conversion's rounds and, on Linux, the converter's rounds.
 #define ZLT_CPU_AVX512_PATHS 1
 #endif
@@ -28,7 +28,7 @@ struct CpuFeatures {
     int sse2;           // SSE2: the loader's scans
     int avx2;           // AVX2: the Linux converter's single-byte rounds of 16 units and more
     int maskedMoves;    // AVX-512 F and BW, BMI, BMI2, with their registers saved by the system:
-                        // the loader's masked scan, the lookups' masked copy
+                        // the lookups' masked copy
     int avx512Convert;  // the same and AVX-512 VL and VBMI: the Linux converter's texts up to 128 units
     int utf8Compress;   // maskedMoves and AVX-512 VBMI2 and POPCNT: GetLanguageStringU8's rounds
 };

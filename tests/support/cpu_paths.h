@@ -55,7 +55,6 @@ void ForEachPath(const CpuPath (&paths)[n], Run run) {
 // The choices of the library's paths.
 // The loader's scan for a text's first zero unit.
 inline const CpuPath kScanPaths[] = {
-    {&CpuFeatures::maskedMoves, "the AVX-512 scan path", "AVX-512 BW, BMI and BMI2"},
     {&CpuFeatures::sse2, "the SSE2 scan path", "SSE2"},
     {nullptr, "the portable scan path", ""}};
 // The lookups' copy of a text.
