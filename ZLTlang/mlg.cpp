@@ -11,8 +11,60 @@
 #define ZLT_X86 1
 #endif
 
+// The process's shared tables, under the process's lock.
+static StringTable* g_sharedTables = nullptr;
+
+static int SameStamp(const PlatformFileStamp& a, const PlatformFileStamp& b) {
+    return a.volume == b.volume && a.fileId == b.fileId && a.size == b.size && a.modified == b.modified &&
+           a.changed == b.changed;
+}
+
+// The shared table of block language of the file stamped stamp, with one
+// use more; null when there is none. Under the process's lock.
+static StringTable* FindSharedTable(const PlatformFileStamp& stamp, uint32_t language) {
+    for (StringTable* table = g_sharedTables; table; table = table->next) {
+        if (table->language == language && SameStamp(table->stamp, stamp)) {
+            ++table->users;
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+static StringTable* TakeSharedTable(const PlatformFileStamp& stamp, uint32_t language) {
+    PlatformProcessLock();
+    StringTable* table = FindSharedTable(stamp, language);
+    PlatformProcessUnlock();
+    return table;
+}
+
+// Shares a table just built (one use): the table another thread shared in
+// the meantime, the new one given up, or else the new one, now in the list.
+static StringTable* ShareTable(StringTable* built) {
+    PlatformProcessLock();
+    StringTable* table = FindSharedTable(built->stamp, built->language);
+    if (!table) {
+        built->shared = 1;
+        built->next = g_sharedTables;
+        g_sharedTables = built;
+    }
+    PlatformProcessUnlock();
+    if (!table) return built;
+    ReleaseStringTable(built);
+    return table;
+}
+
 void ReleaseStringTable(StringTable* table) {
     if (!table) return;
+    PlatformProcessLock();
+    const uint32_t users = --table->users;
+    if (users == 0 && table->shared) {
+        StringTable** link = &g_sharedTables;
+        while (*link != table) link = &(*link)->next;
+        *link = table->next;
+    }
+    PlatformProcessUnlock();
+    if (users) return;
     PlatformGlobalRelease(table->block);
     PlatformGlobalRelease(table);
 }
@@ -80,8 +132,7 @@ static int ReadStep(PlatformFile* file, uint32_t blockAt, uint64_t end, MlgImage
     if (to < end) to = end;
     if (to > image->room) to = image->room;
     const uint32_t bytes = static_cast<uint32_t>(to) - image->have;
-    if (PlatformFileReadAt(file, uint64_t(blockAt) + image->have, image->bytes + image->have, bytes) != bytes)
-        return 0;
+    if (PlatformFileReadAt(file, uint64_t(blockAt) + image->have, image->bytes + image->have, bytes) != bytes) return 0;
     image->have += bytes;
     return 1;
 }
@@ -123,8 +174,8 @@ static uint32_t UnitsBeforeZeroPortable(const unsigned char* text, uint32_t unit
     for (; units - u >= 8; u += 8) {
         uint64_t word[2];
         memcpy(word, text + 2 * u, sizeof word);
-        const uint64_t zero = ((word[0] - 0x0001000100010001ull) & ~word[0]) |
-                              ((word[1] - 0x0001000100010001ull) & ~word[1]);
+        const uint64_t zero =
+            ((word[0] - 0x0001000100010001ull) & ~word[0]) | ((word[1] - 0x0001000100010001ull) & ~word[1]);
         if (zero & 0x8000800080008000ull) break;
     }
     while (u < units && (text[2 * u] | text[2 * u + 1])) ++u;
@@ -321,21 +372,18 @@ static void ReleaseImage(MlgImage* image) {
     image->bytes = nullptr;
 }
 
-// Reads block language of the MLG file into a new block and walks it: the file's size, its first bytes, then the block in steps, as far as
+// Reads block language of the open MLG file of fileSize bytes into a new
+// block and walks it: its first bytes, then the block in steps, as far as
 // the next block's offset suggests it reaches, and further when its entries
-// do. 0, holding nothing, when the file is not named, cannot be opened or
-// read, is too large, or memory runs out before the walk. Otherwise 1,
-// image->located telling whether the block is there and whole.
-static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image) {
+// do. 0, holding nothing, when the file cannot be read, is too large, or
+// memory runs out before the walk. Otherwise 1, image->located telling
+// whether the block is there and whole.
+static int ReadImage(PlatformFile* file, uint64_t fileSize, uint32_t language, MlgImage* image) {
     image->bytes = nullptr;
     image->room = 0;
     image->have = 0;
     image->table = nullptr;
     image->located = 0;
-    if (name->length <= 0) return 0;
-    uint64_t fileSize = 0;
-    PlatformFile* file = OpenMlgFile(name, &fileSize);
-    if (!file) return 0;
     int read = 0;
     if (MlgCheckFileSize(fileSize) == kMlgSound) {
         const uint32_t size = static_cast<uint32_t>(fileSize);
@@ -350,7 +398,8 @@ static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image
         // when the header refuses the file, so that the outcomes of a failed
         // allocation are those of a whole-file read: the table stays.
         const uint32_t bytes = found == kBlockFound ? blockEnd - blockAt : 0;
-        image->bytes = found != kBlockUnread ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(bytes + 2u)) : nullptr;
+        image->bytes =
+            found != kBlockUnread ? static_cast<unsigned char*>(PlatformGlobalAllocateUnfilled(bytes + 2u)) : nullptr;
         if (image->bytes) {
             image->room = bytes;
             if (found == kBlockMissing) {
@@ -369,21 +418,44 @@ static int ReadImage(const MlgFileName* name, uint32_t language, MlgImage* image
             }
         }
     }
-    PlatformFileClose(file);
     return read;
 }
 
-int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load) {
+int LoadMlgTable(const MlgFileName* name, uint32_t language, MlgLoad* load) {
     load->table = nullptr;
     load->failure = kMlgUnread;
+    if (name->length <= 0) return 0;
+    uint64_t fileSize = 0;
+    PlatformFile* file = OpenMlgFile(name, &fileSize);
+    if (!file) return 0;
+    PlatformFileStamp stamp;
+    // A file written a moment ago is read, and its table not shared.
+    const int stamped = PlatformFileStampOf(file, &stamp) && stamp.settled;
+    StringTable* table = stamped ? TakeSharedTable(stamp, language) : nullptr;
+    if (table) {
+        PlatformFileClose(file);
+        load->table = table;
+        return 1;
+    }
     MlgImage image;
-    if (!ReadImage(file, language, &image)) return 0;
+    const int read = ReadImage(file, fileSize, language, &image);
+    PlatformFileClose(file);
+    if (!read) return 0;
     if (!image.located) {
         ReleaseImage(&image);
         load->failure = kMlgDamaged;
         return 0;
     }
-    image.table->block = image.bytes;
-    load->table = image.table;
+    table = image.table;
+    table->block = image.bytes;
+    table->next = nullptr;
+    table->language = language;
+    table->users = 1;
+    table->shared = 0;
+    if (stamped) {
+        table->stamp = stamp;
+        table = ShareTable(table);
+    }
+    load->table = table;
     return 1;
 }

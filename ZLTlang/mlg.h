@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "ZLTlang.h"
+#include "platform/platform.h"
 
 const uint32_t kIdCount = 0x10000;
 const uint32_t kIdWordShift = 6;
@@ -17,8 +18,18 @@ const uint32_t kIdWordShift = 6;
 // over the first two bytes of the entry behind it, and preceded by two units
 // in the host's order written over the entry's id and unit count: its extra
 // value, then its length (the units before its first zero unit).
+//
+// A table loaded from a file whose stamp the system gave, settled, is shared: every
+// context of the process that loads the same block of the same file, while
+// its stamp stays the same, takes the same table, which nothing changes
+// once it is built, and the last one to release it frees it.
 struct StringTable {
     unsigned char* block;
+    StringTable* next;        // in the process's list of shared tables
+    PlatformFileStamp stamp;  // of the file it was read from
+    uint32_t language;        // its block
+    uint32_t users;           // contexts holding it; under the process's lock
+    int32_t shared;           // 1 while it is in the list
     uint64_t present[kIdCount >> kIdWordShift];  // bit k of word w: id w * 64 + k is in the table
     uint32_t textAt[kIdCount];                   // of a present id: its text's offset in block
 };
@@ -69,10 +80,12 @@ struct MlgLoad {
     int failure;  // without a table: kMlgUnread or kMlgDamaged
 };
 
-// Loads block language of the file into a new table. 1, with load->table;
-// 0 with load->failure telling why.
+// Loads block language of the file: the process's shared table of that block
+// while the file's stamp is the one it was read with, else a new table read
+// from the file. 1, with load->table; 0 with load->failure telling why.
 int LoadMlgTable(const MlgFileName* file, uint32_t language, MlgLoad* load);
-// Releases a table's blocks (the block's bytes, then the index); accepts null.
+// Gives up one use of a table from LoadMlgTable; the last one releases its
+// blocks (the block's bytes, then the index). Accepts null.
 void ReleaseStringTable(StringTable* table);
 
 #endif

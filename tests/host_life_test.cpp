@@ -438,6 +438,98 @@ TEST_F(HostLifeTest, ChildrenForkedWhileATableIsBuiltNeverHang) {
     EXPECT_EQ(status, 0) << "a child hung";
 }
 
+// ---- Shared tables ----------------------------------------------------------------
+// An MLG file whose table contexts share: two languages, the English texts
+// "e<id>", the German ones "d<id>"; written kFileSettleSeconds ago, as far as
+// its times tell, since a file written a moment ago is not shared.
+WString SettledTexts(TempDir& dir) {
+    std::vector<mlg::Entry> english, german;
+    for (uint16_t id = 0; id < 200; ++id) {
+        english.push_back({id, 0, u"e" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10))});
+        german.push_back({id, 0, u"d" + std::u16string(1, static_cast<char16_t>(u'0' + id % 10))});
+    }
+    WriteBytes(dir.File("texts.mlg"), mlg::Build({{0, english}, {1, german}}).bytes);
+    std::this_thread::sleep_for(std::chrono::seconds(kFileSettleSeconds) + std::chrono::milliseconds(100));
+    return W(dir.File("texts.mlg"));
+}
+
+// 1 when a new context of zlt on settings has the text of id in language 0
+// of mlg.
+int LooksUp(ShippedLibrary& zlt, const std::string& settings, const WString& mlg, uint32_t id) {
+    uint32_t index = zlt.InitializeZLTlagTls();
+    ZLTchar buffer[8];
+    int ok = index != ZLTLANG_NO_INDEX && zlt.SetInitZLTlagIniFile(index, settings.c_str()) == 1 &&
+             zlt.SetMLGFile(index, mlg.c_str()) == 1 && zlt.GetLanguageStringW(index, id, buffer, 7) == 1 &&
+             buffer[0] == 'e' && buffer[1] == '0' + id % 10;
+    if (index != ZLTLANG_NO_INDEX) zlt.UnInitializeZLTlagTls(index);
+    return ok;
+}
+
+// Children forked while threads load and release the tables they share
+// (under the process's lock) still load theirs.
+TEST_F(HostLifeTest, ChildrenOfAHostSharingTablesNeverHang) {
+    const WString mlg = SettledTexts(dir);
+    const std::string settings = dir.File("ZLTlang.ini");
+    const int kChildren = 100;
+    int status = Reap(
+        Spawn([&] {
+            ShippedLibrary zlt(library);
+            if (!zlt.Complete() || !LooksUp(zlt, settings, mlg, 1)) return 8;
+            std::atomic<bool> stop{false};
+            std::atomic<int> wrong{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) {
+                threads.emplace_back([&, t] {
+                    while (!stop) wrong += !LooksUp(zlt, settings, mlg, static_cast<uint32_t>(t));
+                });
+            }
+            int hung = 0, failed = 0, leftOut = 0;
+            for (int k = 0; k < kChildren && !hung; ++k) {
+                int result = Reap(Spawn([&] { return LooksUp(zlt, settings, mlg, 7) ? 0 : 1; }), 20);
+                hung += result == kHung;
+                leftOut += result == kSanitizerHung;
+                failed += result != kHung && result != kSanitizerHung && result != 0;
+            }
+            stop = true;
+            for (std::thread& thread : threads) thread.join();
+            if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
+            fflush(stdout);
+            return (hung ? 1 : 0) | (failed ? 2 : 0) | (leftOut > kChildren / 2 ? 4 : 0) | (wrong ? 16 : 0);
+        }),
+        600);
+    EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's lookups failed, 4: most children waited in the sanitizer, "
+                            "8: no first lookup, 16: a thread's lookups failed";
+}
+
+// The library unloaded while contexts hold a shared table, then loaded
+// again: the new copy reads the file afresh and its contexts share anew.
+TEST_F(HostLifeTest, UnloadingWithTablesAliveLeavesTheNextCopyWhole) {
+    const WString mlg = SettledTexts(dir);
+    const std::string settings = dir.File("ZLTlang.ini");
+    int status = Reap(Spawn([&] {
+        for (int copy = 0; copy < 3; ++copy) {
+            ShippedLibrary zlt(library);
+            if (!zlt.Complete()) return 1;
+            // Two contexts on one table (their views are one text), left
+            // alive as the library goes.
+            const ZLTchar* views[2] = {nullptr, nullptr};
+            for (int k = 0; k < 2; ++k) {
+                uint32_t index = zlt.InitializeZLTlagTls();
+                int32_t units = 0;
+                if (index == ZLTLANG_NO_INDEX || zlt.SetInitZLTlagIniFile(index, settings.c_str()) != 1 ||
+                    zlt.SetMLGFile(index, mlg.c_str()) != 1 ||
+                    zlt.GetLanguageStringViewW(index, 3, &views[k], &units) != 1 || units != 2 ||
+                    views[k][0] != 'e' || views[k][1] != '3')
+                    return 2;
+            }
+            if (views[0] != views[1]) return 4;
+            if (!LooksUp(zlt, settings, mlg, 5)) return 3;
+        }
+        return 0;
+    }));
+    EXPECT_EQ(status, 0) << "1: not loaded, 2: a context's text, 3: a later context's text, 4: not shared";
+}
+
 // ---- Exit with threads inside the library -------------------------------------
 std::thread* g_leftRunning[8];  // still running at exit; reachable, so no leak
 

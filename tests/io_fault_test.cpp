@@ -77,7 +77,8 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
             [&](long n, int loaded) {
                 SCOPED_TRACE("operation " + std::to_string(n));
                 if (loaded) {
-                    // A short or interrupted seek or open goes ahead.
+                    // A short or interrupted seek or open goes ahead, and a
+                    // file without a stamp is read all the same, unshared.
                     EXPECT_EQ(RowsOf(c), secondRows);
                 } else {
                     EXPECT_EQ(RowsOf(c), firstRows);
@@ -86,12 +87,12 @@ TEST_F(MlgFaults, EveryFileOperationOfALoad) {
                 }
                 ASSERT_EQ(Load(first, 0), 1);
             });
-        // The open with the size, the file's head, the block up to where it
-        // was expected to end, and the rest, 74 KB, in reads of at most a read
-        // step.
+        // The open with the size, the file's stamp, the file's head, the
+        // block up to where it was expected to end, and the rest, 74 KB, in
+        // reads of at most a read step.
         const long step = static_cast<long>(PlatformFileReadStep());
         const long rest = static_cast<long>(LargeImage().bytes.size() - kExpectedEnd);
-        EXPECT_EQ(met, 3 + (rest + step - 1) / step);
+        EXPECT_EQ(met, 4 + (rest + step - 1) / step);
         EXPECT_EQ(Load(second, 0), 1);
         EXPECT_EQ(RowsOf(c), secondRows);
     }

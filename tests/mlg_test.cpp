@@ -134,6 +134,8 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
     const WString badSignature = Put("sig.mlg", WithByte(kSample, 0, 'X'));
     const WString lowerCaseSignature = Put("sig2.mlg", WithByte(kSample, 1, 'w'));
     const WString wrongBlock = Put("block.mlg", With16(kSample, 16, 7));
+    // A copy of the good file, read afresh: the good one's table is shared.
+    const WString copy = Put("copy.mlg", kSample);
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -145,8 +147,8 @@ TEST_F(Loader, FailuresKeepOrEmptyTheTable) {
         {"negative name length", [&] { c->mlgPathLength = -1; }, 0, true},
         {"file missing", [&] { Name(missing); }, 0, true},
         {"a directory", [&] { Name(directory); }, 0, true},
-        {"image allocation fails", [] {}, 1, true},
-        {"index allocation fails", [] {}, 2, true},
+        {"image allocation fails", [&] { Name(copy); }, 1, true},
+        {"index allocation fails", [&] { Name(copy); }, 2, true},
         {"signature not KW", [&] { Name(badSignature); }, 0, false},
         {"signature Kw", [&] { Name(lowerCaseSignature); }, 0, false},
         {"index above maxLanguage", [&] { c->activeLanguage = 2; }, 0, false},

@@ -24,9 +24,11 @@ void BackendMovableRelease(void* handle);
 
 // Read-only binary files, as platform.h's PlatformFile calls.
 struct PlatformFile;
+struct PlatformFileStamp;
 PlatformFile* BackendFileOpenWide(const ZLTchar* name, uint64_t* size);
 PlatformFile* BackendFileOpenAnsi(const char* name, uint64_t* size);
 size_t BackendFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes);
+int BackendFileStampOf(PlatformFile* file, PlatformFileStamp* stamp);
 
 // The calling thread's state of the library call it is in, for
 // shared_wait.cpp: 0 until it is first set.

@@ -12,3 +12,4 @@ PlatformFile* PlatformFileOpenAnsi(const char* name, uint64_t* size) {
 size_t PlatformFileReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
     return g_platformCalls.FileReadAt(file, offset, into, bytes);
 }
+int PlatformFileStampOf(PlatformFile* file, PlatformFileStamp* stamp) { return g_platformCalls.FileStampOf(file, stamp); }

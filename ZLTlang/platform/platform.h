@@ -46,6 +46,31 @@ void PlatformFileClose(PlatformFile* file);
 // where each read is a costly call.
 uint32_t PlatformFileReadStep();
 
+// What identifies an open file and its contents as far as the system tells:
+// its volume, its id there, its size, and the times of its last write and
+// of its last change (of contents or attributes, 0 where the system keeps
+// none). Equal stamps name the same, unchanged file once it has settled: a
+// file system keeps its times in steps (up to two seconds), so a file
+// written a moment ago may be written again without a change of its times.
+struct PlatformFileStamp {
+    uint64_t volume;
+    uint64_t fileId;
+    uint64_t size;
+    uint64_t modified;
+    uint64_t changed;
+    int32_t settled;  // 1 when both times lie kFileSettleSeconds or more in the past
+};
+const int kFileSettleSeconds = 3;
+// 1 with the stamp of file; 0 when the system cannot tell.
+int PlatformFileStampOf(PlatformFile* file, PlatformFileStamp* stamp);
+
+// ---- A lock of the process ----------------------------------------------
+// Serialises the process's threads over what they share (the loaded
+// tables). Held for a few steps at a time, never across a file operation; a
+// fork waits until no other thread holds it.
+void PlatformProcessLock();
+void PlatformProcessUnlock();
+
 // ---- Private-profile (INI) files ----------------------------------------
 // Copies the value of key in section of file into out (at most capacity - 1
 // bytes and a terminator), or fallback when the file, section or key is

@@ -20,7 +20,8 @@
     X(MovableRelease, BackendMovableRelease)                   \
     X(FileOpenWide, BackendFileOpenWide)                       \
     X(FileOpenAnsi, BackendFileOpenAnsi)                       \
-    X(FileReadAt, BackendFileReadAt)
+    X(FileReadAt, BackendFileReadAt)                           \
+    X(FileStampOf, BackendFileStampOf)
 
 struct PlatformCalls {
 #define ZLT_CALL_FIELD(name, standard) decltype(&standard) name;

@@ -100,6 +100,16 @@ PlatformFile* Open(const Name* file, uint64_t* size) {
     static const auto standard = Standard<PlatformFile* (*)(const Name*, uint64_t*)>(name);
     return Fails(IoFault()) ? nullptr : standard(file, size);
 }
+// A file's stamp fails as an open does; the tests may have the files they
+// have just written taken as settled.
+constexpr char kFileStampOf[] = "FileStampOf";
+std::atomic<int> g_settleAtOnce{0};
+int StampOf(PlatformFile* file, PlatformFileStamp* stamp) {
+    static const auto standard = Standard<decltype(&StampOf)>(kFileStampOf);
+    if (Fails(IoFault()) || !standard(file, stamp)) return 0;
+    if (g_settleAtOnce.load()) stamp->settled = 1;
+    return 1;
+}
 // An interrupted read moves nothing.
 size_t ReadAt(PlatformFile* file, uint64_t offset, void* into, size_t bytes) {
     static const auto standard = Standard<decltype(&ReadAt)>(kFileReadAt);
@@ -163,6 +173,7 @@ int InstallFaultCalls() {
     Replace(kFileOpenWide, &Open<ZLTchar, kFileOpenWide>);
     Replace(kFileOpenAnsi, &Open<char, kFileOpenAnsi>);
     Replace(kFileReadAt, &ReadAt);
+    Replace(kFileStampOf, &StampOf);
 #ifndef _WIN32
     Replace("pread", &ReadFile);
     Replace("pwrite", &WriteFile);
@@ -191,6 +202,7 @@ void PlatformTestFailIo(long n, int fault) {
     g_ioCountdown = n > 0 ? n : 0;
 }
 int PlatformTestIoFailurePending() { return g_ioCountdown.load() > 0; }
+void PlatformTestSettleFilesAtOnce(int atOnce) { g_settleAtOnce = atOnce; }
 
 long PlatformTestLockWaitsRunOut() { return g_sharedLockWaitsRunOut.load(); }
 

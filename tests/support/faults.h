@@ -9,7 +9,7 @@
 
 // I/O faults, as the allocation failures: the n-th file operation from now on
 // (1 is the next one) fails as fault says; 0 disarms. The operations are
-// those on MLG files (open, read) and, on Linux, the settings files' reads,
+// those on MLG files (open, stamp, read) and, on Linux, the settings files' reads,
 // writes, syncs, space reservations, truncations and the replacing rename
 // (Windows writes its settings files itself).
 const int kTestIoError = 1;      // fails (EIO)
@@ -19,6 +19,9 @@ const int kTestIoInterrupt = 4;  // a read or write fails with EINTR before movi
 void PlatformTestFailIo(long n, int fault);
 // 1 while an armed I/O fault has not happened yet.
 int PlatformTestIoFailurePending();
+// 1: from now on every MLG file's stamp counts as settled, so that the
+// tables of files just written are shared; 0: as the library finds it.
+void PlatformTestSettleFilesAtOnce(int atOnce);
 // The n-th allocation from now on fails (1 is the next one); 0 disarms.
 void PlatformTestFailAllocation(long n);
 // 1 while an armed failure has not happened yet.

@@ -160,6 +160,28 @@ uint32_t PlatformFileReadStep() { return 8 * 1024 * 1024; }
 
 void PlatformFileClose(PlatformFile* file) { close(Descriptor(file)); }
 
+int BackendFileStampOf(PlatformFile* file, PlatformFileStamp* stamp) {
+    struct stat info;
+    struct timespec now;
+    if (fstat(Descriptor(file), &info) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+    auto nanoseconds = [](const struct timespec& t) {
+        return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+    };
+    stamp->volume = static_cast<uint64_t>(info.st_dev);
+    stamp->fileId = static_cast<uint64_t>(info.st_ino);
+    stamp->size = static_cast<uint64_t>(info.st_size);
+    stamp->modified = nanoseconds(info.st_mtim);
+    stamp->changed = nanoseconds(info.st_ctim);
+    const uint64_t latest = stamp->modified > stamp->changed ? stamp->modified : stamp->changed;
+    stamp->settled = nanoseconds(now) >= latest + uint64_t(kFileSettleSeconds) * 1000000000u ? 1 : 0;
+    return 1;
+}
+
+// ---- The process's lock -------------------------------------------------------
+static std::mutex g_processMutex;
+void PlatformProcessLock() { g_processMutex.lock(); }
+void PlatformProcessUnlock() { g_processMutex.unlock(); }
+
 
 // ---- Private-profile files ------------------------------------------------
 // The settings files' locks wait as the shared settings' lock does
@@ -228,9 +250,11 @@ void PlatformShowMessage(const char* text, const char*) {
     (void)ignored;
 }
 
-// A fork waits until no thread is inside the slot table's lock, so that the
-// child finds it free.
+// A fork waits until no thread is inside the slot table's lock or the
+// process's lock, so that the child finds them free.
 __attribute__((constructor)) static void RegisterSlotForkHandlers() {
     pthread_atfork([] { g_slotMutex.lock(); }, [] { g_slotMutex.unlock(); }, [] { g_slotMutex.unlock(); });
+    pthread_atfork([] { g_processMutex.lock(); }, [] { g_processMutex.unlock(); },
+                   [] { g_processMutex.unlock(); });
 }
 

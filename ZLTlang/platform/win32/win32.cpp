@@ -254,6 +254,40 @@ uint32_t PlatformFileReadStep() { return 1024 * 1024; }
 
 void PlatformFileClose(PlatformFile* file) { CloseHandle(Handle(file)); }
 
+// The volume, file index and size from GetFileInformationByHandle; the
+// last-write and change times from the basic information where the system
+// has it (Vista on), else the last-write time alone.
+int BackendFileStampOf(PlatformFile* file, PlatformFileStamp* stamp) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(Handle(file), &information)) return 0;
+    auto time = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    stamp->volume = information.dwVolumeSerialNumber;
+    stamp->fileId = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    stamp->size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    stamp->modified = time(information.ftLastWriteTime);
+    stamp->changed = 0;
+    FileInformationEx informationEx = StandardInformationCall();
+    FILE_BASIC_INFO basic;
+    if (informationEx && informationEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
+        stamp->modified = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+        stamp->changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+    }
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t latest = stamp->modified > stamp->changed ? stamp->modified : stamp->changed;
+    stamp->settled = time(now) >= latest + static_cast<uint64_t>(kFileSettleSeconds) * 10000000u ? 1 : 0;
+    return 1;
+}
+
+// ---- The process's lock -------------------------------------------------------
+// A spin lock that yields: it is held for a few steps, and needs no set-up
+// (a critical section would need one, and a slim lock Vista).
+static volatile LONG g_processLock = 0;
+void PlatformProcessLock() {
+    for (unsigned tries = 0; InterlockedCompareExchange(&g_processLock, 1, 0) != 0; ++tries) Sleep(tries < 16 ? 0 : 1);
+}
+void PlatformProcessUnlock() { InterlockedExchange(&g_processLock, 0); }
+
 // ---- Private-profile files ------------------------------------------------
 // Windows rewrites a profile file in place, and a process that reads it half
 // written keeps that half and writes it back with its own change: the rest of
