@@ -225,31 +225,30 @@ struct Utf8Writing {
 // surrogate becomes U+FFFD, as Windows converts it. 0 when a character did
 // not fit, which ends the conversion.
 static inline int Utf8Characters(Utf8Writing* w, uint32_t end) {
-    const ZLTchar* text = w->text;
-    unsigned char* out = w->out;
+    const ZLTchar* const text = w->text;
+    unsigned char* const out = w->out;
+    const size_t room = w->room;
+    const uint32_t units = w->units;
     uint32_t i = w->at;
     size_t n = w->written;
     int fitted = 1;
     while (i < end) {
         uint32_t c = text[i];
-        if (c < 0x80) {
-            if (n + 1 > w->room) {
+        if (c < 0x800) {
+            // One byte or two, without a branch on which: a second byte
+            // stored for an ASCII unit is overwritten by what follows, if
+            // only by the terminator (room leaves a byte for it).
+            const size_t two = c >= 0x80;
+            if (n + 1 + two > room) {
                 fitted = 0;
                 break;
             }
-            out[n++] = static_cast<unsigned char>(c);
-            ++i;
-        } else if (c < 0x800) {
-            if (n + 2 > w->room) {
-                fitted = 0;
-                break;
-            }
-            out[n] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            out[n] = static_cast<unsigned char>(two ? 0xC0 | (c >> 6) : c);
             out[n + 1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-            n += 2;
+            n += 1 + two;
             ++i;
-        } else if (IsHighSurrogate(c) && i + 1 < w->units && IsLowSurrogate(text[i + 1])) {
-            if (n + 4 > w->room) {
+        } else if (IsHighSurrogate(c) && i + 1 < units && IsLowSurrogate(text[i + 1])) {
+            if (n + 4 > room) {
                 fitted = 0;
                 break;
             }
@@ -261,7 +260,7 @@ static inline int Utf8Characters(Utf8Writing* w, uint32_t end) {
             n += 4;
             i += 2;
         } else {
-            if (n + 3 > w->room) {
+            if (n + 3 > room) {
                 fitted = 0;
                 break;
             }
@@ -278,25 +277,23 @@ static inline int Utf8Characters(Utf8Writing* w, uint32_t end) {
     return fitted;
 }
 
-// The whole text, eight units at a time where they are all ASCII (one byte
-// each, packed together), otherwise the next eight one character at a time.
+// The whole text: its leading ASCII units eight at a time, packed together
+// (SSE2), then one character at a time (in most scripts a text's letters of
+// two bytes come between its spaces, so that eight ASCII units together are
+// rare after its first letter).
 static inline void Utf8Text(Utf8Writing* w) {
-    for (;;) {
 #if defined(__SSE2__)
-        while (w->units - w->at >= 8 && w->room - w->written >= 8) {
-            const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w->text + w->at));
-            const __m128i ascii =
-                _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
-            if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(w->out + w->written), _mm_packus_epi16(lanes, lanes));
-            w->at += 8;
-            w->written += 8;
-        }
-#endif
-        if (w->at >= w->units) return;
-        const uint32_t end = w->units - w->at > 8 ? w->at + 8 : w->units;
-        if (!Utf8Characters(w, end)) return;
+    while (w->units - w->at >= 8 && w->room - w->written >= 8) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w->text + w->at));
+        const __m128i ascii =
+            _mm_cmpeq_epi16(_mm_and_si128(lanes, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(w->out + w->written), _mm_packus_epi16(lanes, lanes));
+        w->at += 8;
+        w->written += 8;
     }
+#endif
+    Utf8Characters(w, w->units);
 }
 
 #if defined(ZLT_MASKED_MOVES)

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Without a peer's package its catalogue is not made and its benchmarks are left out.
@@ -185,6 +186,9 @@ struct Catalogue {
     std::vector<uint32_t> rank;   // each looked-up id's position among ids
     fs::path mlg2[2], mlg8[2];    // two copies each of the 2- and 8-language files, for reloads
     std::u16string mlg2Name[2], mlg8Name[2];
+    // A third copy of the 2-language file for the lookup contexts, whose
+    // tables the reloading contexts would otherwise find shared.
+    std::u16string lookupName;
     uint32_t russian = ZLTLANG_NO_INDEX;  // contexts with a loaded table
     uint32_t french = ZLTLANG_NO_INDEX;
     uint32_t japanese = ZLTLANG_NO_INDEX;   // the 8-language file's Japanese block (932)
@@ -512,6 +516,12 @@ void WriteMlgFiles(Catalogue& c) {
             (languages == 2 ? c.mlg2Name : c.mlg8Name)[copy] = Wide(file.string());
         }
     }
+    {
+        std::vector<uint8_t> image = MlgImage(c, 2);
+        fs::path file = g_workspace / ("texts" + std::to_string(c.n) + "-2c.mlg");
+        WriteFile(file, image.data(), image.size());
+        c.lookupName = Wide(file.string());
+    }
     std::vector<uint8_t> image = MlgImage(c, 2, true);
     c.mlgUkrainian = g_workspace / ("texts" + std::to_string(c.n) + "-uk.mlg");
     WriteFile(c.mlgUkrainian, image.data(), image.size());
@@ -591,12 +601,18 @@ void Setup() {
         fprintf(stderr, "the settings files in %s could not be loaded\n", g_workspace.c_str());
         exit(1);
     }
+    // The library shares no table of a file written less than three seconds
+    // ago (its times might not show a write made now), as a host's files
+    // are not: the files settle before the first loads.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
     for (auto& [n, c] : g_catalogues) {
         ZLTchar buffer[kTextCapacity];
-        for (uint32_t index : {c.russian, c.french, c.loader2}) {
-            SetMLGFile(index, c.mlg2Name[0].c_str());
+        for (uint32_t index : {c.russian, c.french}) {
+            SetMLGFile(index, c.lookupName.c_str());
             GetLanguageStringW(index, c.ids[0], buffer, kTextCapacity - 1);  // loads the table
         }
+        SetMLGFile(c.loader2, c.mlg2Name[0].c_str());
+        GetLanguageStringW(c.loader2, c.ids[0], buffer, kTextCapacity - 1);
         for (uint32_t index : {c.loader8, c.japanese}) {
             SetMLGFile(index, c.mlg8Name[0].c_str());
             GetLanguageStringW(index, c.ids[0], buffer, kTextCapacity - 1);
@@ -924,69 +940,125 @@ void BM_Load8(benchmark::State& state) {
 
 // The least a load can do: the active block (language 1, the last block of
 // the 2-language file) read with one pread into a fresh allocation, the texts
-// left in place, and one pass over its entries filling a calloc'd 65536-slot
-// array of text pointer and length; the table it replaces is released.
-struct FloorSlot {
-    const char16_t* text;
-    uint32_t units;
-};
+// left in place, and one pass over its entries writing the library's index
+// layout, a bitmap of the ids present and each one's offset (only the
+// bitmap cleared first); the table it replaces is released. BM_LoadFloorOpen
+// opens the file, reads its header for the block's offset, and closes it
+// again, as a load does; BM_LoadFloor reads the block from a descriptor
+// kept open.
 struct FloorTable {
     unsigned char* block = nullptr;
-    FloorSlot* slots = nullptr;
+    uint64_t* present = nullptr;  // 1024 words, then 65536 offsets
+    uint32_t* textAt = nullptr;
 };
 
 void ReleaseFloorTable(FloorTable& table) {
     free(table.block);
-    free(table.slots);
+    free(table.present);
     table = FloorTable{};
 }
 
 uint32_t Be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 uint32_t Be32(const unsigned char* p) { return (Be16(p) << 16) | Be16(p + 2); }
 
-bool FloorLoad(const fs::path& file, FloorTable& table) {
-    int fd = open(file.c_str(), O_RDONLY);
-    if (fd < 0) return false;
+// The block's offset and size in the file open as fd; false when unread.
+bool FloorLocate(int fd, uint32_t* first, size_t* bytes) {
     struct stat info;
     unsigned char head[8 + 4 * 2];
-    bool ok = fstat(fd, &info) == 0 && pread(fd, head, sizeof head, 0) == sizeof head;
-    uint32_t first = Be32(head + 12);
-    size_t bytes = ok ? static_cast<size_t>(info.st_size) - first : 0;
+    if (fstat(fd, &info) != 0 || pread(fd, head, sizeof head, 0) != sizeof head) return false;
+    *first = Be32(head + 12);
+    *bytes = static_cast<size_t>(info.st_size) - *first;
+    return true;
+}
+
+bool FloorRead(int fd, uint32_t first, size_t bytes, FloorTable& table) {
     unsigned char* block = static_cast<unsigned char*>(malloc(bytes ? bytes : 1));
-    ok = ok && pread(fd, block, bytes, first) == static_cast<ssize_t>(bytes);
-    close(fd);
-    if (!ok) {
+    if (pread(fd, block, bytes, first) != static_cast<ssize_t>(bytes)) {
         free(block);
         return false;
     }
     ReleaseFloorTable(table);
     table.block = block;
-    table.slots = static_cast<FloorSlot*>(calloc(65536, sizeof(FloorSlot)));
+    table.present = static_cast<uint64_t*>(malloc(1024 * sizeof(uint64_t) + 65536 * sizeof(uint32_t)));
+    table.textAt = reinterpret_cast<uint32_t*>(table.present + 1024);
+    memset(table.present, 0, 1024 * sizeof(uint64_t));
     uint32_t count = Be32(block + 2);
-    const unsigned char* at = block + 6;
+    uint32_t at = 6;
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t units = Be16(at + 4);
-        table.slots[Be16(at + 2)] = {reinterpret_cast<const char16_t*>(at + 6), units};  // little-endian, as here
-        at += 6 + 2 * units;
+        const uint32_t id = Be16(block + at + 2);
+        table.present[id >> 6] |= uint64_t(1) << (id & 63);
+        table.textAt[id] = at + 6;
+        at += 6 + 2 * Be16(block + at + 4);
     }
     return true;
 }
 
-void BM_LoadFloor(benchmark::State& state) {
+bool FloorTextIs(const FloorTable& table, uint16_t id, const std::u16string& text) {
+    if (!table.present || !((table.present[id >> 6] >> (id & 63)) & 1)) return false;
+    const unsigned char* at = table.block + table.textAt[id];
+    std::u16string got;
+    for (size_t k = 0; k < text.size(); ++k) got += static_cast<char16_t>(at[2 * k] | (at[2 * k + 1] << 8));
+    return got == text;
+}
+
+void FloorLoads(benchmark::State& state, bool open) {
     Catalogue& c = CatalogueFor(state);
     FloorTable table;
     int copy = 0;
     bool ok = true;
+    int fds[2] = {::open(c.mlg2[0].c_str(), O_RDONLY), ::open(c.mlg2[1].c_str(), O_RDONLY)};
     for (auto _ : state) {
         copy ^= 1;
-        ok &= FloorLoad(c.mlg2[copy], table);
-        benchmark::DoNotOptimize(table.slots);
+        uint32_t first = 0;
+        size_t bytes = 0;
+        if (open) {
+            int fd = ::open(c.mlg2[copy].c_str(), O_RDONLY);
+            ok &= fd >= 0 && FloorLocate(fd, &first, &bytes) && FloorRead(fd, first, bytes, table);
+            if (fd >= 0) close(fd);
+        } else {
+            ok &= FloorLocate(fds[copy], &first, &bytes) && FloorRead(fds[copy], first, bytes, table);
+        }
+        benchmark::DoNotOptimize(table.present);
     }
-    const FloorSlot& slot = table.slots ? table.slots[c.ids[0]] : FloorSlot{};
-    if (!ok || !slot.text || std::u16string(slot.text, slot.units) != corpus::Text(corpus::kRussian, c.ids[0]))
+    for (int fd : fds)
+        if (fd >= 0) close(fd);
+    if (!ok || !FloorTextIs(table, c.ids[0], corpus::Text(corpus::kRussian, c.ids[0])))
         state.SkipWithError("the floor load did not build the table");
     ReleaseFloorTable(table);
     state.counters["entries"] = c.n;
+}
+
+void BM_LoadFloor(benchmark::State& state) { FloorLoads(state, false); }
+void BM_LoadFloorOpen(benchmark::State& state) { FloorLoads(state, true); }
+
+// A new thread's first text while another context holds the table: a new
+// context (InitializeZLTlagTls, which loads the catalogue), SetMLGFile and
+// the first GetLanguageStringW, which finds the table shared; the context is
+// destroyed outside the timing. The Russian settings file is the override
+// meanwhile, so that each new context reads its eight languages.
+void BM_NewContextFirstText(benchmark::State& state) {
+    Catalogue& c = CatalogueFor(state);
+    ZLTchar buffer[kTextCapacity];
+    const uint32_t scratch = InitializeZLTlagTls();
+    if (!LoadCatalogue(scratch, corpus::kRussian)) {
+        UnInitializeZLTlagTls(scratch);
+        WithdrawOverride();
+        return state.SkipWithError("the settings override could not be set");
+    }
+    long long failures = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const uint32_t index = InitializeZLTlagTls();
+        SetMLGFile(index, c.lookupName.c_str());
+        failures += !GetLanguageStringW(index, c.order[0], buffer, kTextCapacity - 1);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(start, end));
+        UnInitializeZLTlagTls(index);
+    }
+    UnInitializeZLTlagTls(scratch);
+    WithdrawOverride();
+    if (failures || !SameText(buffer, corpus::kRussian, c.order[0]))
+        state.SkipWithError("a new context did not deliver the catalogue's text");
 }
 
 // A language switch from the language menu: SetActiveLanguage to the other
@@ -1293,6 +1365,104 @@ int MemoryProbe(int argc, char** argv) {
     return 0;
 }
 
+// ---- Memory of many contexts, and of a switch ------------------------------------
+// The probe of contexts: argv = settings file, MLG file, id, count. Makes
+// count contexts, the first on the settings file (the override), the others
+// taking it at their creation, each naming the MLG file and asking for its
+// first text; prints the heap they take, the first one's table included.
+// The first text of a 100-text file before, so that one-time set-ups are not counted.
+int ContextsProbe(char** argv) {
+    const std::u16string mlg = Wide(argv[1]);
+    const uint32_t id = static_cast<uint32_t>(std::atol(argv[2]));
+    const int count = std::atoi(argv[3]);
+    ZLTchar buffer[kTextCapacity];
+    const uint32_t warm = InitializeZLTlagTls();
+    const std::u16string warmMlg = Wide(argv[4]);
+    if (warm == ZLTLANG_NO_INDEX || !SetMLGFile(warm, warmMlg.c_str())) return 1;
+    GetLanguageStringW(warm, 0, buffer, kTextCapacity - 1);
+    heap::Start();
+    bool ok = true;
+    for (int k = 0; k < count; ++k) {
+        const uint32_t index = InitializeZLTlagTls();
+        ok = ok && index != ZLTLANG_NO_INDEX && (k > 0 || SetInitZLTlagIniFile(index, argv[0])) &&
+             SetMLGFile(index, mlg.c_str()) && GetLanguageStringW(index, id, buffer, kTextCapacity - 1) &&
+             SameText(buffer, corpus::kRussian, static_cast<uint16_t>(id));
+    }
+    heap::Stop();
+    WithdrawOverride();
+    if (!ok) return 1;
+    printf("%lld\n", heap::inUse.load());
+    return 0;
+}
+
+// The heap of 256 contexts on one catalogue of 65535 texts against that of
+// one: with a table shared by all, each adds its record and catalogue.
+void BM_MemoryContexts(benchmark::State& state) {
+    const Catalogue& c = g_catalogues.at(65535);
+    const Catalogue& warm = g_catalogues.at(100);
+    double heap[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const std::string command = Quoted(g_self) + " --contexts " + Quoted(SettingsFile(corpus::kRussian)) + " " +
+                                        Quoted(c.mlg8[1]) + " " + std::to_string(c.order[0]) + " " + (k ? "256" : "1") +
+                                        " " + Quoted(warm.mlg2[1]);
+            heap[k] = ProbeNumber(command);
+            if (heap[k] < 0) return state.SkipWithError("the contexts probe failed");
+        }
+    }
+    state.counters["heap_1"] = heap[0];
+    state.counters["heap_256"] = heap[1];
+    state.counters["ratio"] = heap[1] / heap[0];
+}
+
+// The probe of a switch: argv = settings file (its own: the switch writes
+// it), MLG file, id. A context loads the French table, then switches to
+// Russian and loads that; prints the heap the French table took, the peak
+// of the whole, and the heap after the switch, all from before the French load.
+int SwitchProbe(char** argv) {
+    const uint32_t index = InitializeZLTlagTls();
+    const std::u16string mlg = Wide(argv[1]);
+    const uint32_t id = static_cast<uint32_t>(std::atol(argv[2]));
+    ZLTchar buffer[kTextCapacity];
+    if (index == ZLTLANG_NO_INDEX || !SetInitZLTlagIniFile(index, argv[0]) ||
+        !SetActiveLanguage(index, corpus::kLanguages[corpus::kFrench].languageId))
+        return 1;
+    WithdrawOverride();
+    heap::Start();
+    bool ok = SetMLGFile(index, mlg.c_str()) && GetLanguageStringW(index, id, buffer, kTextCapacity - 1);
+    const long long french = heap::inUse.load();
+    ok = ok && SetActiveLanguage(index, corpus::kLanguages[corpus::kRussian].languageId) &&
+         GetLanguageStringW(index, id, buffer, kTextCapacity - 1) &&
+         SameText(buffer, corpus::kRussian, static_cast<uint16_t>(id));
+    heap::Stop();
+    if (!ok) return 1;
+    printf("%lld\n%lld\n%lld\n", french, heap::peak.load(), heap::inUse.load());
+    return 0;
+}
+
+// A real switch between two large languages: French, then Russian, at
+// 65535 texts. The old table stays until the new one is in place, so that a
+// file that cannot be read leaves the texts there were: the peak is both.
+void BM_MemorySwitch(benchmark::State& state) {
+    const Catalogue& c = g_catalogues.at(65535);
+    const fs::path settings = g_workspace / "switch-memory.ini";
+    WriteFile(settings, SettingsText(corpus::kFrench));
+    const std::string command =
+        Quoted(g_self) + " --switch " + Quoted(settings) + " " + Quoted(c.mlg2[1]) + " " + std::to_string(c.order[0]);
+    for (auto _ : state) {
+        FILE* probe = popen(command.c_str(), "r");
+        double values[3];
+        int read = 0;
+        while (probe && read < 3 && fscanf(probe, "%lf", &values[read]) == 1) ++read;
+        bool ok = probe && pclose(probe) == 0 && read == 3;
+        if (!ok) return state.SkipWithError("the switch probe failed");
+        state.counters["heap_french"] = values[0];
+        state.counters["heap_peak"] = values[1];
+        state.counters["heap_russian"] = values[2];
+        state.counters["peak_per_new_table"] = values[1] / values[2];
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
 }
@@ -1353,6 +1523,8 @@ BENCHMARK(BM_QtTranslateCold)->Apply(ColdSizes);
 BENCHMARK(BM_Load)->Apply(LoadSizes);
 BENCHMARK(BM_Load8)->Apply(LoadSizes);
 BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
+BENCHMARK(BM_LoadFloorOpen)->Apply(LoadSizes);
+BENCHMARK(BM_NewContextFirstText)->Apply(LoadSizes)->UseManualTime();
 BENCHMARK(BM_Switch)->Apply(LoadSizes);
 BENCHMARK(BM_SwitchSame)->Apply(LoadSizes);
 BENCHMARK(BM_LoadDgettext)->Apply(ProbeLoadSizes);
@@ -1366,6 +1538,8 @@ BENCHMARK(BM_LoadLanguageCatalogue)->Args({100, 0})->Args({10000, 0})->Args({100
 
 BENCHMARK(BM_MemoryLoad)->Apply(Once);
 BENCHMARK(BM_MemoryLoad8)->Apply(Once);
+BENCHMARK(BM_MemoryContexts)->Apply(Once);
+BENCHMARK(BM_MemorySwitch)->Apply(Once);
 BENCHMARK(BM_MemoryDgettext)->Apply(Once);
 #ifdef ZLT_BENCH_ICU
 BENCHMARK(BM_MemoryIcu)->Apply(Once);
@@ -1385,10 +1559,38 @@ std::string CpuModel() {
 
 }  // namespace
 
+// --cpu=avx2 or --cpu=sse2 runs the benchmarks on the paths of a processor
+// without AVX-512, or without AVX-512 and AVX2: the library takes the limit
+// from ZLTLANG_CPU when it is loaded, so the program starts itself again
+// with it set (its probes inherit it).
+void LimitPaths(int argc, char** argv) {
+    std::vector<char*> rest;
+    const char* limit = nullptr;
+    for (int k = 0; k < argc; ++k) {
+        if (strncmp(argv[k], "--cpu=", 6) == 0)
+            limit = argv[k] + 6;
+        else
+            rest.push_back(argv[k]);
+    }
+    if (!limit) return;
+    if (strcmp(limit, "avx2") != 0 && strcmp(limit, "sse2") != 0) {
+        fprintf(stderr, "--cpu takes avx2 (no AVX-512 paths) or sse2 (no AVX-512 or AVX2 paths)\n");
+        exit(1);
+    }
+    setenv("ZLTLANG_CPU", limit, 1);
+    rest.push_back(nullptr);
+    execv("/proc/self/exe", rest.data());
+    perror("execv");
+    exit(1);
+}
+
 int main(int argc, char** argv) {
+    LimitPaths(argc, argv);
     if (argc == 8 && strcmp(argv[1], "--gettext-load") == 0) return GettextLoadProbe(argv + 2);
     if (argc == 7 && strcmp(argv[1], "--gettext-lookups") == 0) return GettextLookupProbe(argv + 2);
     if (argc >= 3 && strcmp(argv[1], "--memory") == 0) return MemoryProbe(argc - 2, argv + 2);
+    if (argc == 7 && strcmp(argv[1], "--contexts") == 0) return ContextsProbe(argv + 2);
+    if (argc == 5 && strcmp(argv[1], "--switch") == 0) return SwitchProbe(argv + 2);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     char self[4096];
@@ -1397,6 +1599,9 @@ int main(int argc, char** argv) {
     g_self.assign(self, static_cast<size_t>(length));
     Setup();
     benchmark::AddCustomContext("cpu_model", CpuModel());
+    const char* paths = getenv("ZLTLANG_CPU");
+    benchmark::AddCustomContext("cpu_paths",
+                                paths && *paths ? std::string("limited to ") + paths : "all the processor has");
     benchmark::AddCustomContext("messages_locale", g_messagesLocale.empty() ? "none" : g_messagesLocale);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
