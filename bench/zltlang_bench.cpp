@@ -186,9 +186,10 @@ struct Catalogue {
     std::vector<uint32_t> rank;   // each looked-up id's position among ids
     fs::path mlg2[2], mlg8[2];    // two copies each of the 2- and 8-language files, for reloads
     std::u16string mlg2Name[2], mlg8Name[2];
-    // A third copy of the 2-language file for the lookup contexts, whose
-    // tables the reloading contexts would otherwise find shared.
-    std::u16string lookupName;
+    // A third copy of the 2-language file for the lookup contexts and a
+    // fourth for the switching one, whose tables the reloading contexts
+    // would otherwise find shared.
+    std::u16string lookupName, switchName;
     uint32_t russian = ZLTLANG_NO_INDEX;  // contexts with a loaded table
     uint32_t french = ZLTLANG_NO_INDEX;
     uint32_t japanese = ZLTLANG_NO_INDEX;   // the 8-language file's Japanese block (932)
@@ -521,6 +522,9 @@ void WriteMlgFiles(Catalogue& c) {
         fs::path file = g_workspace / ("texts" + std::to_string(c.n) + "-2c.mlg");
         WriteFile(file, image.data(), image.size());
         c.lookupName = Wide(file.string());
+        fs::path switched = g_workspace / ("texts" + std::to_string(c.n) + "-2d.mlg");
+        WriteFile(switched, image.data(), image.size());
+        c.switchName = Wide(switched.string());
     }
     std::vector<uint8_t> image = MlgImage(c, 2, true);
     c.mlgUkrainian = g_workspace / ("texts" + std::to_string(c.n) + "-uk.mlg");
@@ -1067,7 +1071,7 @@ void BM_NewContextFirstText(benchmark::State& state) {
 void BM_Switch(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
     uint32_t index = c.switcher;
-    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.mlg2Name[0].c_str()) != 1)
+    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.switchName.c_str()) != 1)
         return state.SkipWithError("the switching context could not be set up");
     const uint32_t ids[2] = {corpus::kLanguages[corpus::kFrench].languageId,
                              corpus::kLanguages[corpus::kRussian].languageId};
@@ -1089,7 +1093,7 @@ void BM_Switch(benchmark::State& state) {
 void BM_SwitchSame(benchmark::State& state) {
     Catalogue& c = CatalogueFor(state);
     uint32_t index = c.switcher;
-    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.mlg2Name[0].c_str()) != 1)
+    if (SetInitZLTlagIniFile(index, c.switchSettings.c_str()) != 1 || SetMLGFile(index, c.switchName.c_str()) != 1)
         return state.SkipWithError("the switching context could not be set up");
     const uint32_t russian = corpus::kLanguages[corpus::kRussian].languageId;
     ZLTchar buffer[kTextCapacity];
