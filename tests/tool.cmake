@@ -6,7 +6,7 @@ if(NOT WIN32)
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/translation_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/inputs_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/plural_tool_test.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/tool/po_tools_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/table_columns_test.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/tool/exchange_test.cpp)
+      ${CMAKE_CURRENT_SOURCE_DIR}/tool/exchange_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tool/status_test.cpp)
   target_link_libraries(tool_test PRIVATE zlt_test_support zlt_tool_readers ${CMAKE_DL_LIBS})
   target_precompile_headers(tool_test REUSE_FROM zlt_test_support)
   target_include_directories(tool_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

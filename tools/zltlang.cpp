@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     const std::vector<const cli::Command*> all = {&commands::kCompile,  &commands::kDump,     &commands::kCheck,
                                                   &commands::kGet,      &commands::kExportPo, &commands::kExportPot,
                                                   &commands::kImportPo, &commands::kHeader,
-                                                  &commands::kIni,      &commands::kPseudo};
+                                                  &commands::kIni,      &commands::kPseudo,
+                                                  &commands::kStatus};
     if (argc < 2) {
         cli::Overview(stderr, all);
         return cli::kUsage;

@@ -16,6 +16,7 @@ extern const cli::Command kImportPo;   // command_import_po.cpp
 extern const cli::Command kHeader;     // command_header.cpp
 extern const cli::Command kIni;        // command_ini.cpp
 extern const cli::Command kPseudo;     // command_pseudo.cpp
+extern const cli::Command kStatus;     // command_status.cpp
 
 }  // namespace commands
 
