@@ -414,9 +414,9 @@ TEST(Writer, LockHeldForeverByAnotherUserDelaysOnlyTheFirstCall) {
             auto timed = [&](const char* call, const std::function<int()>& body) {
                 auto start = std::chrono::steady_clock::now();
                 int result = body();
-                long us = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count());
+                long us =
+                    long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                             .count());
                 // Read without the library's locks, which would wait.
                 const std::string text = ReadWithoutLinks(file);
                 char value[64];
@@ -488,9 +488,8 @@ TEST(Writer, BindMountedFileIsWrittenInPlace) {
         bool fromTmpfs;
         bool readOnly;
     };
-    const Case cases[] = {{"same file system", false, false},
-                          {"from a tmpfs", true, false},
-                          {"read-only mount", false, true}};
+    const Case cases[] = {
+        {"same file system", false, false}, {"from a tmpfs", true, false}, {"read-only mount", false, true}};
     const std::string text = "[main]\nDefaultLanguage=0\nNumberLangs=1\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -511,8 +510,7 @@ TEST(Writer, BindMountedFileIsWrittenInPlace) {
             if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) != 0)
                 _exit(4);
-            if (c.readOnly &&
-                mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            if (c.readOnly && mount(nullptr, target.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 _exit(4);
             const int written = PlatformProfileWrite("main", "DefaultLanguage", "1", target.c_str());
             const std::string seen = Value(target, "main", "DefaultLanguage");
@@ -546,9 +544,8 @@ TEST(Writer, StaleTemporaryFilesOfTheSameFileAreRemoved) {
         bool removed;
     };
     const Leftover leftovers[] = {
-        {".settings.ini~zltAb3dE9", true, false, true},
-        {".settings.ini~zltQQQQQQ", true, false, true},
-        {".settings.ini~zltFresh2", false, false, true},    // no writer holds it: at once
+        {".settings.ini~zltAb3dE9", true, false, true},   {".settings.ini~zltQQQQQQ", true, false, true},
+        {".settings.ini~zltFresh2", false, false, true},   // no writer holds it: at once
         {".settings.ini~zltAb3dE9x", true, false, false},  // not the pattern
         {".settings.ini~zltAb3d", true, false, false},     // too short
         {".settings.ini~zltAb-dE9", true, false, false},   // not a letter or digit
@@ -614,8 +611,8 @@ TEST(Writer, KilledWritersLeaveAtMostAHandfulOfTemporaries) {
         most = std::max(most, left);
         total += left;
     }
-    printf("[ figures ] %d killed writers: at most %zu temporary files at once, %zu counted after the kills\n",
-           kKills, most, total);
+    printf("[ figures ] %d killed writers: at most %zu temporary files at once, %zu counted after the kills\n", kKills,
+           most, total);
     EXPECT_LE(most, 4u);
     ASSERT_EQ(PlatformProfileWrite("main", "DefaultLanguage", "9", file.c_str()), 1);
     EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"settings.ini"});
@@ -692,63 +689,100 @@ bool ReadsWhole(const std::string& file) {
 }
 
 // Writers rewriting a file in place in turn, and readers in other processes
-// reading it meanwhile: every read sees the old or the new file.
+// reading it meanwhile: every read sees the old or the new file. Also with
+// bytes moved across pages and another process holding a lock on the file
+// all along, so that writers and readers go on without the lock.
 TEST(Writer, ReadersNeverSeeHalfAnInPlaceRewrite) {
-    LockedFile locked(kLongDefault);
-    const std::string& file = locked.file;
-    const int kWriters = 2;
-    const int kReaders = 2;
-    const int kWrites = 150;
-    std::vector<pid_t> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        pid_t child = fork();
-        if (child == 0) {
-            int failed = 0;
-            for (int i = 0; i < kWrites; ++i)
-                failed += PlatformProfileWrite("main", "DefaultLanguage", (i + w) % 2 ? "10" : "9", file.c_str()) != 1;
-            _exit(failed ? 1 : 0);
-        }
-        ASSERT_GT(child, 0);
-        writers.push_back(child);
-    }
-    // Each reader reads until the writers are done, then reports through its
-    // exit status whether any read was torn.
-    int pipes[2];
-    ASSERT_EQ(pipe(pipes), 0);
-    std::vector<pid_t> readers;
-    for (int r = 0; r < kReaders; ++r) {
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipes[1]);
-            fcntl(pipes[0], F_SETFL, O_NONBLOCK);
-            int torn = 0;
-            char byte;
-            // A pause between reads, as a host's reads have: readers that
-            // never pause would hold a read lock at every try of the writers'
-            // bounded wait and starve them on a busy machine.
-            const struct timespec pause = {0, 1000 * 1000};
-            while (read(pipes[0], &byte, 1) < 0 && errno == EAGAIN) {
-                torn += !ReadsWhole(file);
-                nanosleep(&pause, nullptr);
+    struct Case {
+        const char* what;
+        bool pages;
+        bool lockHeld;
+        int writes;
+    };
+    const Case cases[] = {{"one page, locked", false, false, 150}, {"pages, a lock held by another", true, true, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LockedFile locked(c.pages ? Pages(kLongDefault) : kLongDefault);
+        const std::string& file = locked.file;
+        const int kWriters = 2;
+        const int kReaders = 2;
+        const int kWrites = c.writes;
+        pid_t holder = -1;
+        if (c.lockHeld) {
+            int ready[2];
+            ASSERT_EQ(pipe(ready), 0);
+            holder = fork();
+            if (holder == 0) {
+                int fd = open(file.c_str(), O_RDWR);
+                struct flock range = {};
+                range.l_type = F_WRLCK;
+                range.l_whence = SEEK_SET;
+                if (fd < 0 || fcntl(fd, F_OFD_SETLK, &range) != 0) _exit(1);
+                ssize_t ignored = write(ready[1], "1", 1);
+                (void)ignored;
+                for (;;) pause();
             }
-            _exit(torn ? 1 : 0);
+            close(ready[1]);
+            char byte = 0;
+            ASSERT_EQ(read(ready[0], &byte, 1), 1);
+            close(ready[0]);
         }
-        ASSERT_GT(child, 0);
-        readers.push_back(child);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            pid_t child = fork();
+            if (child == 0) {
+                int failed = 0;
+                for (int i = 0; i < kWrites; ++i)
+                    failed +=
+                        PlatformProfileWrite("main", "DefaultLanguage", (i + w) % 2 ? "10" : "9", file.c_str()) != 1;
+                _exit(failed ? 1 : 0);
+            }
+            ASSERT_GT(child, 0);
+            writers.push_back(child);
+        }
+        // Each reader reads until the writers are done, then reports through its
+        // exit status whether any read was torn.
+        int pipes[2];
+        ASSERT_EQ(pipe(pipes), 0);
+        std::vector<pid_t> readers;
+        for (int r = 0; r < kReaders; ++r) {
+            pid_t child = fork();
+            if (child == 0) {
+                close(pipes[1]);
+                fcntl(pipes[0], F_SETFL, O_NONBLOCK);
+                int torn = 0;
+                char byte;
+                // A pause between reads, as a host's reads have: readers that
+                // never pause would hold a read lock at every try of the writers'
+                // bounded wait and starve them on a busy machine.
+                const struct timespec pause = {0, 1000 * 1000};
+                while (read(pipes[0], &byte, 1) < 0 && errno == EAGAIN) {
+                    torn += !ReadsWhole(file);
+                    nanosleep(&pause, nullptr);
+                }
+                _exit(torn ? 1 : 0);
+            }
+            ASSERT_GT(child, 0);
+            readers.push_back(child);
+        }
+        close(pipes[0]);
+        for (pid_t writer : writers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(writer, &status, 0), writer);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
+        }
+        close(pipes[1]);  // the readers' end of input
+        for (pid_t reader : readers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(reader, &status, 0), reader);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw a file neither old nor new";
+        }
+        EXPECT_TRUE(ReadsWhole(file));
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
     }
-    close(pipes[0]);
-    for (pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed";
-    }
-    close(pipes[1]);  // the readers' end of input
-    for (pid_t reader : readers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(reader, &status, 0), reader);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw a file neither old nor new";
-    }
-    EXPECT_TRUE(ReadsWhole(file));
 }
 
 // Runs write in a child traced by this process and kills the child with
