@@ -158,22 +158,31 @@ struct Parser {
     }
 
     // A "#|" line: the previous msgctxt, msgid or msgid_plural, or a
-    // continuation of one.
+    // continuation of one. Being a comment, a line that reads as none of
+    // them is no error: it is left out, with what it continues.
     void Previous(unsigned line, size_t lineStart, size_t at, size_t end) {
         at += 2;
         while (at < end && IsSpace(bytes[at])) ++at;
-        if (at < end && bytes[at] == '"') {
-            if (previousTarget) Literal(line, lineStart, at, end, *previousTarget);
-            return;
+        size_t from = at;
+        if (at >= end || bytes[at] != '"') {
+            size_t word = at;
+            while (word < end && !IsSpace(bytes[word]) && bytes[word] != '"') ++word;
+            const std::string_view keyword = bytes.substr(at, word - at);
+            previousTarget = keyword == "msgid"          ? &current.previousId
+                             : keyword == "msgid_plural" ? &current.previousIdPlural
+                             : keyword == "msgctxt"      ? &previousContext
+                                                         : nullptr;
+            if (previousTarget) previousTarget->clear();
+            from = word;
         }
-        size_t word = at;
-        while (word < end && !IsSpace(bytes[word]) && bytes[word] != '"') ++word;
-        const std::string_view keyword = bytes.substr(at, word - at);
-        previousTarget = keyword == "msgid"          ? &current.previousId
-                         : keyword == "msgid_plural" ? &current.previousIdPlural
-                                                     : &previousContext;
+        if (!previousTarget) return;
+        const size_t reported = errors.size();
+        const bool wasFull = full;
+        if (Literal(line, lineStart, from, end, *previousTarget)) return;
+        errors.resize(reported);
+        full = wasFull;
         previousTarget->clear();
-        Literal(line, lineStart, word, end, *previousTarget);
+        previousTarget = nullptr;
     }
 
     void Comment(std::string_view line) {
