@@ -1,7 +1,5 @@
 #include "system_calls.h"
 
-#include <string.h>
-
 PlatformCalls g_platformCalls = {
 #define ZLT_CALL_STANDARD(name, standard) standard,
     ZLT_PLATFORM_CALLS(ZLT_CALL_STANDARD)
@@ -9,11 +7,8 @@ PlatformCalls g_platformCalls = {
 };
 
 int PlatformReplaceCall(const char* name, SystemCallPointer call) {
-#define ZLT_CALL_REPLACE(entry, standard)                                                              \
-    if (strcmp(name, #entry) == 0) {                                                                   \
-        g_platformCalls.entry = call ? reinterpret_cast<decltype(&standard)>(call) : &standard;       \
-        return 1;                                                                                      \
-    }
+#define ZLT_CALL_REPLACE(entry, standard) \
+    if (ReplaceNamedCall(name, #entry, &g_platformCalls.entry, &standard, call)) return 1;
     ZLT_PLATFORM_CALLS(ZLT_CALL_REPLACE)
 #undef ZLT_CALL_REPLACE
     return BackendReplaceCall(name, call);
@@ -21,7 +16,7 @@ int PlatformReplaceCall(const char* name, SystemCallPointer call) {
 
 SystemCallPointer PlatformSystemCall(const char* name) {
 #define ZLT_CALL_FIND(entry, standard) \
-    if (strcmp(name, #entry) == 0) return reinterpret_cast<SystemCallPointer>(&standard);
+    if (SystemCallPointer found = NamedSystemCall(name, #entry, &standard)) return found;
     ZLT_PLATFORM_CALLS(ZLT_CALL_FIND)
 #undef ZLT_CALL_FIND
     return BackendSystemCall(name);

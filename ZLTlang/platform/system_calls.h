@@ -7,6 +7,8 @@
 #ifndef ZLTLANG_PLATFORM_SYSTEM_CALLS_H
 #define ZLTLANG_PLATFORM_SYSTEM_CALLS_H
 
+#include <string.h>
+
 #include "backend.h"
 
 // The platform's own calls, as (name, the system's call).
@@ -44,5 +46,19 @@ SystemCallPointer PlatformSystemCall(const char* name);
 // The same for the backend's own table (posix/files.cpp; Windows has none).
 int BackendReplaceCall(const char* name, SystemCallPointer call);
 SystemCallPointer BackendSystemCall(const char* name);
+
+// For the setters of the tables: when name is entry's, sets *field to call
+// (null: standard) and gives 1; else 0.
+template <typename Call>
+inline int ReplaceNamedCall(const char* name, const char* entry, Call* field, Call standard, SystemCallPointer call) {
+    if (strcmp(name, entry) != 0) return 0;
+    *field = call ? reinterpret_cast<Call>(call) : standard;
+    return 1;
+}
+// standard when name is entry's, else null.
+template <typename Call>
+inline SystemCallPointer NamedSystemCall(const char* name, const char* entry, Call standard) {
+    return strcmp(name, entry) == 0 ? reinterpret_cast<SystemCallPointer>(standard) : nullptr;
+}
 
 #endif

@@ -37,11 +37,8 @@ PosixFileCalls g_fileCalls = {
 }  // namespace
 
 int BackendReplaceCall(const char* name, SystemCallPointer call) {
-#define ZLT_CALL_REPLACE(entry, standard)                                                     \
-    if (strcmp(name, #entry) == 0) {                                                          \
-        g_fileCalls.call_##entry = call ? reinterpret_cast<decltype(&standard)>(call) : &standard;  \
-        return 1;                                                                             \
-    }
+#define ZLT_CALL_REPLACE(entry, standard) \
+    if (ReplaceNamedCall(name, #entry, &g_fileCalls.call_##entry, &standard, call)) return 1;
     ZLT_POSIX_FILE_CALLS(ZLT_CALL_REPLACE)
 #undef ZLT_CALL_REPLACE
     return 0;
@@ -49,7 +46,7 @@ int BackendReplaceCall(const char* name, SystemCallPointer call) {
 
 SystemCallPointer BackendSystemCall(const char* name) {
 #define ZLT_CALL_FIND(entry, standard) \
-    if (strcmp(name, #entry) == 0) return reinterpret_cast<SystemCallPointer>(&standard);
+    if (SystemCallPointer found = NamedSystemCall(name, #entry, &standard)) return found;
     ZLT_POSIX_FILE_CALLS(ZLT_CALL_FIND)
 #undef ZLT_CALL_FIND
     return nullptr;
