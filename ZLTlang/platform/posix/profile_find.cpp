@@ -26,6 +26,13 @@ int MayFollow(const struct stat& link, const struct stat& directory) {
 
 }  // namespace
 
+int ProfileSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+int ProfileUnchanged(const struct stat& a, const struct stat& b) {
+    return ProfileSameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 int ProfileFindFile(const char* path, ProfileName* found) {
     char rest[PATH_MAX];
     char joined[PATH_MAX];

@@ -78,13 +78,6 @@ int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status,
     return read;
 }
 
-int ProfileSameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-int ProfileUnchanged(const struct stat& a, const struct stat& b) {
-    return ProfileSameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file, IniLockWait* wait) {
     if (!out || capacity == 0) return 0;
