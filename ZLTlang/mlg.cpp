@@ -15,8 +15,8 @@
 static StringTable* g_sharedTables = nullptr;
 
 static int SameStamp(const PlatformFileStamp& a, const PlatformFileStamp& b) {
-    return a.volume == b.volume && a.fileId == b.fileId && a.size == b.size && a.modified == b.modified &&
-           a.changed == b.changed;
+    return a.volume == b.volume && a.fileId == b.fileId && a.fileIdHigh == b.fileIdHigh && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
 }
 
 // The shared table of block language of the file stamped stamp, with one
@@ -84,8 +84,8 @@ struct MlgImage {
     unsigned char* bytes;  // a global block, with two bytes to spare behind room
     uint32_t room;         // bytes the block holds
     uint32_t have;         // bytes read so far, from the block header on
-    StringTable* table;  // a global block: the index the walk writes
-    int located;         // 0: the block is missing or damaged
+    StringTable* table;    // a global block: the index the walk writes
+    int located;           // 0: the block is missing or damaged
 };
 
 // The file's first bytes, read at once: the header, the offsets of the first
@@ -270,8 +270,8 @@ static inline void PutUnit(unsigned char* to, uint32_t value) {
 // indexes its text, turns the text into the host's order and writes its extra
 // value in front of it. The text, whose length the caller writes in front of
 // it, or null for a later entry of an id.
-static inline unsigned char* IndexEntry(StringTable* table, unsigned char* entry, uint32_t at,
-                                        uint32_t units, bool notFirst) {
+static inline unsigned char* IndexEntry(StringTable* table, unsigned char* entry, uint32_t at, uint32_t units,
+                                        bool notFirst) {
     const uint32_t extra = MlgReadU16(entry + kMlgEntryExtraAt);
     const uint32_t id = MlgReadU16(entry + kMlgEntryIdAt);
     if (notFirst) memset(entry, 0, sizeof(ZLTchar));  // the previous text's terminator
@@ -287,8 +287,8 @@ static inline unsigned char* IndexEntry(StringTable* table, unsigned char* entry
 }
 // IndexEntry with the indexed text's length; readable bytes have been read
 // from its text on.
-static inline void NoteEntry(StringTable* table, unsigned char* entry, uint32_t at,
-                             uint32_t units, uint32_t readable, bool notFirst) {
+static inline void NoteEntry(StringTable* table, unsigned char* entry, uint32_t at, uint32_t units, uint32_t readable,
+                             bool notFirst) {
     unsigned char* text = IndexEntry(table, entry, at, units, notFirst);
     if (text) PutUnit(text - sizeof(ZLTchar), UnitsBeforeZero(text, units, readable));
 }
@@ -354,8 +354,7 @@ static int WalkBlock(PlatformFile* file, uint32_t blockAt, uint32_t size, uint32
         const uint32_t units = MlgReadU16(image->bytes + at + kMlgEntryUnitsAt);
         const uint32_t end = at + kMlgEntryHeaderSize + 2 * units;
         if (!Reach(file, blockAt, size, end, image)) return 0;
-        NoteEntry(image->table, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize,
-                  i > 0);
+        NoteEntry(image->table, image->bytes + at, at, units, image->have - at - kMlgEntryHeaderSize, i > 0);
         at = end;
         ++i;
     }

@@ -47,7 +47,7 @@ void PlatformFileClose(PlatformFile* file);
 uint32_t PlatformFileReadStep();
 
 // What identifies an open file and its contents as far as the system tells:
-// its volume, its id there, its size, and the times of its last write and
+// its volume, its id there (up to 128 bits), its size, and the times of its last write and
 // of its last change (of contents or attributes, 0 where the system keeps
 // none). Equal stamps name the same, unchanged file once it has settled: a
 // file system keeps its times in steps (up to two seconds), so a file
@@ -55,6 +55,7 @@ uint32_t PlatformFileReadStep();
 struct PlatformFileStamp {
     uint64_t volume;
     uint64_t fileId;
+    uint64_t fileIdHigh;  // 0 where ids are 64 bits
     uint64_t size;
     uint64_t modified;
     uint64_t changed;
@@ -129,6 +130,5 @@ void PlatformSharedSettingsUnlock();
 // for the lock has run out inside it, its later accesses do not wait.
 void PlatformSharedCallBegin();
 void PlatformSharedCallEnd();
-
 
 #endif

@@ -169,6 +169,7 @@ int BackendFileStampOf(PlatformFile* file, PlatformFileStamp* stamp) {
     };
     stamp->volume = static_cast<uint64_t>(info.st_dev);
     stamp->fileId = static_cast<uint64_t>(info.st_ino);
+    stamp->fileIdHigh = 0;
     stamp->size = static_cast<uint64_t>(info.st_size);
     stamp->modified = nanoseconds(info.st_mtim);
     stamp->changed = nanoseconds(info.st_ctim);

@@ -3,6 +3,7 @@
 
 #include <io.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "platform/platform.h"
 #include "platform/backend.h"
@@ -254,23 +255,48 @@ uint32_t PlatformFileReadStep() { return 1024 * 1024; }
 
 void PlatformFileClose(PlatformFile* file) { CloseHandle(Handle(file)); }
 
-// The volume, file index and size from GetFileInformationByHandle; the
-// last-write and change times from the basic information where the system
-// has it (Vista on), else the last-write time alone.
+// The stamp from GetFileInformationByHandleEx where the system has it: the
+// volume and the 128-bit file id (FileIdInfo, Windows 8 on), the size, and
+// the last-write and change times. Elsewhere GetFileInformationByHandle's
+// volume, file index, size and last-write time, which Wine answers through
+// its mount manager at a cost of hundreds of microseconds, more than a
+// small load's other calls together.
+struct FileIdentity {
+    ULONGLONG volume;
+    BYTE id[16];
+};
+const FILE_INFO_BY_HANDLE_CLASS kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
 int BackendFileStampOf(PlatformFile* file, PlatformFileStamp* stamp) {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(Handle(file), &information)) return 0;
     auto time = [](const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    stamp->volume = information.dwVolumeSerialNumber;
-    stamp->fileId = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    stamp->size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    stamp->modified = time(information.ftLastWriteTime);
-    stamp->changed = 0;
     FileInformationEx informationEx = StandardInformationCall();
+    FileIdentity identity;
     FILE_BASIC_INFO basic;
-    if (informationEx && informationEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
+    FILE_STANDARD_INFO standard;
+    if (informationEx && informationEx(Handle(file), kFileIdInfo, &identity, sizeof identity) &&
+        informationEx(Handle(file), FileBasicInfo, &basic, sizeof basic) &&
+        informationEx(Handle(file), FileStandardInfo, &standard, sizeof standard)) {
+        uint64_t low, high;
+        memcpy(&low, identity.id, sizeof low);
+        memcpy(&high, identity.id + 8, sizeof high);
+        stamp->volume = identity.volume;
+        stamp->fileId = low;
+        stamp->fileIdHigh = high;
+        stamp->size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
         stamp->modified = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
         stamp->changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+    } else {
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!GetFileInformationByHandle(Handle(file), &information)) return 0;
+        stamp->volume = information.dwVolumeSerialNumber;
+        stamp->fileId = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        stamp->fileIdHigh = 0;
+        stamp->size = (static_cast<uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        stamp->modified = time(information.ftLastWriteTime);
+        stamp->changed = 0;
+        if (informationEx && informationEx(Handle(file), FileBasicInfo, &basic, sizeof basic)) {
+            stamp->modified = static_cast<uint64_t>(basic.LastWriteTime.QuadPart);
+            stamp->changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+        }
     }
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
