@@ -2,8 +2,10 @@
 // tools write, and any bytes at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
+#include "locale_names.h"
 #include "po.h"
 #include "table.h"
 
@@ -122,6 +124,64 @@ TEST(PoReader, ReadsWhatGettextToolsWrite) {
         EXPECT_EQ(again.messages[i].strings, catalog.messages[i].strings);
         EXPECT_EQ(again.messages[i].flags, catalog.messages[i].flags);
     }
+}
+
+// The previous texts of "#|" lines and obsolete entries, as msgmerge writes
+// them, come back from Write as they were read.
+TEST(PoReader, KeepsPreviousTextsAndObsoleteEntries) {
+    const std::string file =
+        "#, fuzzy\n#| msgctxt \"7\"\n#| msgid \"Line %u, \"\n#| \"Col %u\"\n#| msgid_plural \"%u lines\"\n"
+        "msgctxt \"7\"\nmsgid \"Line %u, Column %u\"\nmsgid_plural \"%u lines\"\nmsgstr[0] \"x\"\nmsgstr[1] \"y\"\n\n"
+        "#| a remark, not a previous text\nmsgid \"b\"\nmsgstr \"c\"\n\n"
+        "# old note\n#~ msgctxt \"4\"\n#~ msgid \"Exit\"\n#~ msgstr \"Beenden\"\n\n#~ msgid \"Quit\"\n#~ msgstr \"Ende\"\n";
+    po::Catalog catalog;
+    std::vector<po::Diagnostic> errors;
+    ASSERT_TRUE(po::Read(file, catalog, errors)) << errors[0].message;
+    ASSERT_EQ(catalog.messages.size(), 2u);
+    EXPECT_EQ(catalog.messages[0].previousId, "Line %u, Col %u");
+    EXPECT_EQ(catalog.messages[0].previousIdPlural, "%u lines");
+    EXPECT_EQ(catalog.messages[1].previousId, "");
+    ASSERT_EQ(catalog.obsolete.size(), 2u);
+    EXPECT_EQ(catalog.obsolete[0], "# old note\n#~ msgctxt \"4\"\n#~ msgid \"Exit\"\n#~ msgstr \"Beenden\"\n");
+    EXPECT_EQ(catalog.obsolete[1], "#~ msgid \"Quit\"\n#~ msgstr \"Ende\"\n");
+    po::Catalog again;
+    ASSERT_TRUE(po::Read(po::Write(catalog), again, errors));
+    EXPECT_EQ(again.messages[0].previousId, catalog.messages[0].previousId);
+    EXPECT_EQ(again.messages[0].previousIdPlural, catalog.messages[0].previousIdPlural);
+    EXPECT_EQ(again.obsolete, catalog.obsolete);
+}
+
+// gettext language codes as Windows language IDs, and back.
+TEST(LocaleNames, CodesNameTheLanguageIdsOfTheirLanguageScriptAndCountry) {
+    struct Case {
+        const char* code;
+        std::vector<uint16_t> includes;
+        std::vector<uint16_t> excludes;
+    };
+    const std::vector<Case> cases = {
+        {"de", {0x0407, 0x0807, 0x0C07}, {0x040C}},
+        {"de_AT", {0x0C07}, {0x0407, 0x0007}},
+        {"DE-at.UTF-8", {0x0C07}, {0x0407}},
+        {"pt_BR", {0x0416}, {0x0816}},
+        {"sr@latin", {0x081A, 0x181A, 0x241A}, {0x0C1A, 0x1C1A, 0x281A, 0x041A}},
+        {"sr_RS@cyrillic", {0x281A}, {0x241A}},
+        {"hr", {0x041A}, {0x241A}},
+        {"xx", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::vector<uint16_t> ids = locale_names::IdsOf(c.code);
+        if (c.includes.empty()) {
+            EXPECT_TRUE(ids.empty());
+        }
+        for (uint16_t id : c.includes) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << std::hex << id;
+        for (uint16_t id : c.excludes) EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << std::hex << id;
+    }
+    EXPECT_EQ(locale_names::GettextCode(0x0419), "ru_RU");
+    EXPECT_EQ(locale_names::GettextCode(0x0007), "de");
+    EXPECT_EQ(locale_names::GettextCode(0x241A), "sr_RS@latin");
+    EXPECT_EQ(locale_names::GettextCode(0x0501), "qps");
+    EXPECT_EQ(locale_names::GettextCode(0x0436), "af_ZA");
 }
 
 TEST(PoReader, ProblemsCarryLineAndColumn) {

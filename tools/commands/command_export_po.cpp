@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "files.h"
 #include "inputs.h"
+#include "locale_names.h"
 #include "plural_rules.h"
 #include "po_export.h"
 #include "printf_format.h"
@@ -298,7 +299,7 @@ int RunExportPo(const Arguments& a) {
     if (code.empty()) {
         uint32_t id = 0;
         if (k < sources.table.labels.size() && table::LabelLanguageId(sources.table.labels[k], id))
-            code = po_export::GettextCode(id);
+            code = locale_names::GettextCode(id);
     }
     const plural_rules::LanguageRule rule = plural_rules::RuleOf(k, &sources.table, a.Value("--ini"));
     std::string pluralForms;

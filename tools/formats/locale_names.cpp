@@ -1,6 +1,7 @@
 #include "locale_names.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace locale_names {
 
@@ -71,6 +72,27 @@ std::vector<uint16_t> IdsOf(const std::string& code) {
         ids.push_back(kEntries[i].id);
     }
     return ids;
+}
+
+std::string GettextCode(uint32_t languageId) {
+    const uint16_t id = static_cast<uint16_t>(languageId);
+    const char* name = locale_names::NameOf(id);
+    if (!name) return "";
+    std::vector<std::string> parts;
+    for (std::string_view rest = name; !rest.empty();) {
+        const size_t dash = rest.find('-');
+        parts.emplace_back(rest.substr(0, dash));
+        if (dash == std::string_view::npos) break;
+        rest.remove_prefix(dash + 1);
+    }
+    std::string code = parts[0];
+    std::string script;
+    std::string region;
+    for (size_t i = 1; i < parts.size(); ++i) (parts[i].size() == 4 ? script : region) = parts[i];
+    if (id > 0x3FF && !region.empty()) code += "_" + region;
+    if (script == "Latn") code += "@latin";
+    if (script == "Cyrl") code += "@cyrillic";
+    return code;
 }
 
 }  // namespace locale_names

@@ -29,6 +29,10 @@ const char* NameOf(uint16_t id);
 // not matter; an encoding (".UTF-8") is ignored.
 std::vector<uint16_t> IdsOf(const std::string& code);
 
+// The gettext language code of a Windows language ID ("de_DE",
+// "sr_RS@latin"; "de" for the neutral 0x0007), empty when Windows names none.
+std::string GettextCode(uint32_t languageId);
+
 }  // namespace locale_names
 
 #endif

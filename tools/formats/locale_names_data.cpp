@@ -2,7 +2,9 @@
 // by which import-po compares the Language header of a PO file with the
 // language of a table column. Recorded under Wine 8 for every language ID
 // it supports; a neutral ID (a primary language alone) has the name of its
-// main country there.
+// main country there. 0x0501 (the pseudo-locale), 0x081A and 0x0C1A
+// (Serbian, Latin and Cyrillic, of Serbia and Montenegro) follow
+// Microsoft's documentation, as Wine lacks them.
 #include "locale_names.h"
 
 namespace locale_names {
@@ -274,6 +276,7 @@ const Entry kEntries[] = {
     {0x048C, "prs-AF"},
     {0x0491, "gd-GB"},
     {0x0492, "ku-Arab-IQ"},
+    {0x0501, "qps-ploc"},
     {0x0801, "ar-IQ"},
     {0x0803, "ca-ES-valencia"},
     {0x0804, "zh-CN"},
@@ -287,6 +290,7 @@ const Entry kEntries[] = {
     {0x0816, "pt-PT"},
     {0x0818, "ro-MD"},
     {0x0819, "ru-MD"},
+    {0x081A, "sr-Latn-CS"},
     {0x081D, "sv-FI"},
     {0x0820, "ur-IN"},
     {0x082C, "az-Cyrl-AZ"},
@@ -315,6 +319,7 @@ const Entry kEntries[] = {
     {0x0C09, "en-AU"},
     {0x0C0A, "es-ES"},
     {0x0C0C, "fr-CA"},
+    {0x0C1A, "sr-Cyrl-CS"},
     {0x0C3B, "se-FI"},
     {0x0C50, "mn-Mong-MN"},
     {0x0C51, "dz-BT"},

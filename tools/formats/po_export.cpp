@@ -1,7 +1,6 @@
 #include "po_export.h"
 
 #include "inputs.h"
-#include "locale_names.h"
 #include "printf_format.h"
 #include "text.h"
 #include "tool_platform.h"
@@ -72,26 +71,6 @@ std::string HeaderFields(const std::string& path, const std::string& language, c
            (language.empty() ? std::string() : "X-Language: " + language + "\n");
 }
 
-std::string GettextCode(uint32_t languageId) {
-    const uint16_t id = static_cast<uint16_t>(languageId);
-    const char* name = locale_names::NameOf(id);
-    if (!name) return "";
-    std::vector<std::string> parts;
-    for (std::string_view rest = name; !rest.empty();) {
-        const size_t dash = rest.find('-');
-        parts.emplace_back(rest.substr(0, dash));
-        if (dash == std::string_view::npos) break;
-        rest.remove_prefix(dash + 1);
-    }
-    std::string code = parts[0];
-    std::string script;
-    std::string region;
-    for (size_t i = 1; i < parts.size(); ++i) (parts[i].size() == 4 ? script : region) = parts[i];
-    if (id > 0x3FF && !region.empty()) code += "_" + region;
-    if (script == "Latn") code += "@latin";
-    if (script == "Cyrl") code += "@cyrillic";
-    return code;
-}
 
 std::string Reference(const std::string& name, uint16_t id) {
     return (name.empty() ? std::string("id") : name) + ":" + std::to_string(id);

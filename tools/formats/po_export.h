@@ -43,9 +43,6 @@ std::map<uint16_t, std::u16string> Translatable(const Sources& sources, size_t b
 std::string HeaderFields(const std::string& path, const std::string& language,
                          const std::string& lastTranslator = "", const std::string& languageTeam = "");
 
-// The gettext language code of a Windows language ID ("de_DE",
-// "sr_RS@latin"; "de" for the neutral 0x0007), empty when Windows names none.
-std::string GettextCode(uint32_t languageId);
 
 // The "#:" reference of an id: "NAME:ID" with the table's name, else "id:ID".
 // Tools that drop msgctxt (XLIFF and CSV converters) keep references.
