@@ -46,6 +46,10 @@ TEST_F(ExchangeTest, RefusedFilesWriteNothingAndNameTheLine) {
          "\"Line %u, Col %u\""},
         {"msgid damaged by a converter", fr + "msgctxt \"1\"\nmsgid \"Open\\\\\\\\\"\nmsgstr \"Ouvrir\"\n", 1,
          "u.po:6:1: id 1: the entry translates"},
+        {"msgid_plural is an older base text",
+         fr + "msgctxt \"10\"\nmsgid \"One file\"\nmsgid_plural \"%d documents\"\nmsgstr[0] \"%d fichier\"\n"
+              "msgstr[1] \"%d fichiers\"\n",
+         1, "u.po:6:1: id 11: the entry translates \"%d documents\", but the base text (language 0) is now \"%d files\""},
         {"German file into the French column",
          Header("\"Language: de\\n\"\n") + "msgctxt \"1\"\nmsgid \"Open\"\nmsgstr \"Öffnen\"\n", 1,
          "u.po:1:1: the file is of the language \"de\" (0x0007 and others), but language 1 (Français [0x040C]) is "

@@ -291,8 +291,18 @@ void ImportPlural(ImportContext& c, const po::Message& m, uint16_t id, Import& r
     }
     const table::Row& baseRow = *c.rows.at(id);
     const size_t problems = result.problems;
-    const bool current = CurrentSource(c, m, baseRow, id, result);
+    bool current = CurrentSource(c, m, baseRow, id, result);
     if (result.problems != problems) return;
+    // msgid_plural is the base language's form 1, or form 0 where it has no other.
+    const std::u16string pluralSource = plural_rules::PluralSource(*c.table, *p, c.base);
+    if (current && text::Utf16ToUtf8(catalogue::Visible(pluralSource)) != m.idPlural) {
+        po::Message plural = m;
+        plural.id = m.idPlural;
+        table::Row source = baseRow;
+        source.texts[c.base] = pluralSource;
+        current = CurrentSource(c, plural, source, static_cast<uint16_t>(id + 1), result);
+        if (result.problems != problems) return;
+    }
     bool changed = false;
     for (size_t f = 0; f < m.strings.size(); ++f) {
         if (m.strings[f].empty()) continue;
