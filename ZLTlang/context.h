@@ -12,7 +12,7 @@ struct PluralRule;
 
 // One configured language, from its settings section "Lang%03d".
 struct LanguageEntry {
-    char* name;        // display name, owned by the context
+    char* name;        // display name, owned by the context; its UTF-16 form follows in the block
     uint32_t id;       // language ID by which hosts name it
     int32_t codePage;  // ANSI code page of its texts
     PluralRule* plural;  // its plural rule, owned by the context; null until loaded

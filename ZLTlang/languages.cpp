@@ -61,6 +61,13 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageCount(uint32_t index, int32_t* c
     return 1;
 }
 
+// Where the name's UTF-16 form starts in the block of a name of length bytes.
+static size_t WideNameOffset(size_t length) { return (length + 2 + 1) & ~static_cast<size_t>(1); }
+
+static const ZLTchar* WideName(const LanguageEntry* entry) {
+    return reinterpret_cast<const ZLTchar*>(entry->name + WideNameOffset(strlen(entry->name)));
+}
+
 // The entry of language in the calling thread's context for index, or null.
 // A name buffer (name not null) needs room for the terminator.
 static const LanguageEntry* FindLanguage(uint32_t index, int32_t language, const void* name, int32_t nameSize) {
@@ -97,16 +104,11 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageInfoW(uint32_t index, int32_t la
                                                       int32_t* codePageOut, ZLTchar* name, int32_t nameSize) {
     const LanguageEntry* entry = FindLanguage(index, language, name, nameSize);
     if (!entry) return 0;
-    // A name holds at most kValueCapacity - 1 bytes, each at most one unit.
-    ZLTchar wide[kValueCapacity];
-    int32_t units = 0;
-    if (name) {
-        const int converted = PlatformConvertFromSystemCodePage(entry->name, wide, kValueCapacity);
-        if (converted <= 0) return 0;
-        units = converted - 1;
-    }
     StoreLanguage(entry, idOut, codePageOut);
     if (!name) return 1;
+    const ZLTchar* wide = WideName(entry);
+    int32_t units = 0;
+    while (wide[units]) ++units;
     if (units > nameSize - 1) {
         units = nameSize - 1;
         // Not between the two units of a surrogate pair.
@@ -158,12 +160,19 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     if (!ReadSettingsValue(path, section, kNameKey, value)) return 0;
     CutComment(value);
     size_t length = strlen(value);
+    // The name as the wide profile call reads it: exact in a Unicode file.
+    ZLTchar wide[kValueCapacity];
+    PlatformProfileReadWide(section, kNameKey, kMissing, wide, kValueCapacity, path);
+    static_assert(sizeof(ZLTchar) == sizeof(uint16_t), "UTF-16 units");
+    const size_t units = CutWideComment(reinterpret_cast<uint16_t*>(wide));
     // Two zero bytes behind the name (the block is zero-filled): a reader that
     // takes a lead byte at its end with the byte behind it as one character
-    // still finds a terminator there.
-    entry->name = static_cast<char*>(PlatformGlobalAllocate(length + 2));
+    // still finds a terminator there. Its UTF-16 form follows them.
+    const size_t offset = WideNameOffset(length);
+    entry->name = static_cast<char*>(PlatformGlobalAllocate(offset + sizeof(ZLTchar) * (units + 1)));
     if (!entry->name) return 0;
     memcpy(entry->name, value, length + 1);
+    memcpy(entry->name + offset, wide, sizeof(ZLTchar) * (units + 1));
     if (!ReadSettingsValue(path, section, kIdKey, value)) return 0;
     entry->id = ParseNumber(value);
     if (!ReadSettingsValue(path, section, kCodePageKey, value)) return 0;

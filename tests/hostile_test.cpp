@@ -250,12 +250,9 @@ TEST_F(HostileSettings, GarbageAndByteOrderMarks) {
         {"NUL bytes only", std::vector<uint8_t>(1000, 0), 0},
         {"garbage behind the sections", Join(Bytes(valid + "[junk]\n"), garbage), 1},
         {"a UTF-8 byte-order mark", Join({0xEF, 0xBB, 0xBF}, Bytes(valid)), 1},
-    // Windows reads UTF-16 profile files; the Linux reader takes bytes only.
-#ifdef _WIN32
         {"UTF-16 with its byte-order mark", utf16, 1},
-#else
-        {"UTF-16 with its byte-order mark", utf16, 0},
-#endif
+        {"UTF-16 with an odd last byte", Join(utf16, {0x41}), 1},
+        {"the UTF-16 mark and garbage", Join({0xFF, 0xFE}, garbage), 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

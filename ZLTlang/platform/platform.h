@@ -78,6 +78,13 @@ void PlatformProcessUnlock();
 // missing. Returns the number of bytes copied, terminator excluded.
 unsigned PlatformProfileRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                              const char* file);
+// The same as GetPrivateProfileStringW reads it: the value as UTF-16, exact
+// whatever the system's code page when the file is Unicode (UTF-16LE, or
+// UTF-8 with a byte-order mark), at most capacity - 1 units and a
+// terminator. The names, fallback and file are in the system's ANSI code
+// page. Returns the units copied.
+unsigned PlatformProfileReadWide(const char* section, const char* key, const char* fallback, ZLTchar* out,
+                                 unsigned capacity, const char* file);
 // Sets key in section of file to value. 1 on success, 0 on failure.
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
 // file as a name that leads every process to the same file, into out

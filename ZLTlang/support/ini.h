@@ -1,12 +1,13 @@
-// Private-profile (INI) text in the dialect of GetPrivateProfileStringA and
-// WritePrivateProfileStringA (the rules are described in ini_text.cpp and
-// ini_edit.cpp): what the Linux backend's settings files are read and edited
-// with, and the reader zltlang check --ini uses. Built for every platform;
-// the files themselves are platform/posix/profile.h's.
+// Private-profile (INI) text in the dialect of GetPrivateProfileStringA/W and
+// WritePrivateProfileStringA (the rules are described in ini_text.cpp,
+// ini_edit.cpp and ini_encoding.cpp): what the Linux backend's settings files
+// are read and edited with, and the reader zltlang check --ini uses. Built
+// for every platform; the files themselves are platform/posix/profile.h's.
 #ifndef ZLTLANG_SUPPORT_INI_H
 #define ZLTLANG_SUPPORT_INI_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 struct IniSpan {
     size_t begin;
@@ -58,8 +59,46 @@ void IniFindKeyFrom(const char* text, size_t size, const char* section, const ch
 IniSpan IniTrimmedName(const char* name);
 // 1 when span of text and the span wanted of name are the same name (ASCII case ignored).
 int IniSameName(const char* text, IniSpan span, const char* name, IniSpan wanted);
-// 3 when text starts with a UTF-8 byte-order mark, else 0.
+// The mark a text starts with: 3 for a UTF-8 byte-order mark, 2 for the
+// mark of a text decoded from UTF-16LE (IniDecode), else 0.
 size_t IniByteOrderMarkSize(const char* text, size_t size);
+
+// IniReadValueFrom as GetPrivateProfileStringW reads it: the value as UTF-16
+// (cut, as Windows cuts it, to capacity - 1 units, and a terminator), or
+// fallback, which is UTF-8. Text that is neither marked nor
+// decoded from UTF-16 is taken as UTF-8, the Linux ANSI code page; sequences
+// that are no UTF-8 read as U+FFFD. Returns the units copied.
+unsigned IniReadWideValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key,
+                              const char* fallback, uint16_t* out, unsigned capacity);
+unsigned IniReadWideValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
+                          uint16_t* out, unsigned capacity);
+
+// ---- Encodings ----------------------------------------------------------------
+// A file that starts with the UTF-16LE byte-order mark (FF FE) is read and
+// edited as its text in UTF-8, which IniDecode makes: the mark stays in
+// front as the sign of where the text came from, each other unit or
+// surrogate pair becomes its UTF-8 form (a surrogate outside a pair too, as
+// three bytes), and an odd last byte is kept aside. IniEncodeAs turns an
+// edit of that text back into UTF-16LE, every unit of the file that the
+// edit kept unchanged. Files of any other kind are their own text.
+const size_t kIniUtf16MarkSize = 2;
+struct IniText {
+    const char* data;  // the text: the file's own bytes, or owned
+    size_t size;
+    char* owned;  // malloc'd, when the text was decoded
+    int oddByte;  // a decoded file's odd last byte, or -1
+};
+// 0 when memory is short.
+int IniDecode(const char* bytes, size_t size, IniText* text);
+void IniTextRelease(IniText* text);
+// 1 when bytes are those of a UTF-16LE file.
+int IniIsUtf16(const char* bytes, size_t size);
+// The units of the UTF-8 form at text[*at] (size bytes in all) into out (two
+// units), moving *at past it. surrogateForms: a surrogate's three-byte form
+// is that unit (a text decoded from UTF-16), else it is no UTF-8. What is no
+// UTF-8 gives U+FFFD and takes the bytes MultiByteToWideChar takes for it.
+// Returns how many units.
+int IniNextUnits(const char* text, size_t size, size_t* at, int surrogateForms, uint16_t* out);
 
 // A buffer of capacity bytes, size of them used; data is malloc'd.
 struct IniBuffer {
@@ -76,5 +115,9 @@ int IniHoldsValue(const char* text, size_t size, const char* section, const char
 // The text (size bytes) with key of section set to value, into *out. 0 when
 // memory is short (out->data is then null).
 int IniEdit(const char* text, size_t size, const char* section, const char* key, const char* value, IniBuffer* out);
+// Makes edited, an edit of the text of original, the bytes of a file in
+// original's encoding; the value written, where it is no UTF-8, gives
+// U+FFFD. 0 when memory is short (edited->data is then freed and null).
+int IniEncodeAs(const IniText& original, IniBuffer* edited);
 
 #endif

@@ -16,8 +16,11 @@
 // - in a file that starts with a UTF-8 byte-order mark, a value's sequences
 //   that are no UTF-8 read as '?', as Windows reads them after decoding the
 //   file; the rest of the value stays as it is, UTF-8 being the Linux ANSI
-//   code page.
-// Text is taken as bytes: UTF-16 is not understood.
+//   code page. A value cut to capacity ends at a whole character;
+// - a text decoded from UTF-16LE (ini_encoding.cpp) reads the same way, a
+//   surrogate outside a pair as one '?'.
+// GetPrivateProfileStringW's reading takes the same lines and values as
+// UTF-16 units.
 // No files: this part is built for every platform.
 #include <string.h>
 
@@ -47,11 +50,11 @@ IniSpan CutAtNul(const char* text, IniSpan span) {
     return span;
 }
 
-// How Windows copies a value of length bytes that starts with first and ends
+// How Windows copies a value of length units that starts with first and ends
 // with last: one pair of enclosing quotes goes (*skip 1), and when capacity is
-// exactly the length without the opening quote, the last byte that fits goes
-// as well. capacity is at least 1. Returns the bytes to copy.
-size_t PlanCopy(size_t length, char first, char last, unsigned capacity, size_t* skip) {
+// exactly the length without the opening quote, the last unit that fits goes
+// as well. capacity is at least 1. Returns the units to copy.
+size_t PlanCopy(size_t length, unsigned first, unsigned last, unsigned capacity, size_t* skip) {
     *skip = 0;
     if (length >= 2 && (first == '"' || first == '\'') && last == first) {
         size_t rest = length - 1;
@@ -65,21 +68,34 @@ size_t PlanCopy(size_t length, char first, char last, unsigned capacity, size_t*
 
 unsigned CopyValue(const char* value, size_t length, char* out, unsigned capacity) {
     size_t skip;
-    size_t copy = length ? PlanCopy(length, value[0], value[length - 1], capacity, &skip) : 0;
+    size_t copy = length ? PlanCopy(length, (unsigned char)value[0], (unsigned char)value[length - 1], capacity, &skip)
+                         : 0;
     if (copy) memcpy(out, value + skip, copy);
     out[copy] = 0;
     return unsigned(copy);
 }
 
 // The bytes of span as Windows reads them from a file marked as UTF-8, each
-// sequence it refuses becoming '?' (the ANSI code page's default character):
-// writes those from index from, at most count of them, to out and returns how
-// many there are in all. atTextEnd: span ends where the text does.
-size_t CleanUtf8(const char* text, IniSpan span, int atTextEnd, size_t from, size_t count, char* out) {
+// sequence it refuses becoming '?' (the ANSI code page's default character),
+// or from a text decoded from UTF-16 (fromUtf16), where only a surrogate
+// outside a pair becomes '?': writes those from index from, at most count of
+// them, to out and returns how many there are in all. atTextEnd: span ends
+// where the text does.
+size_t CleanUtf8(const char* text, IniSpan span, int atTextEnd, int fromUtf16, size_t from, size_t count, char* out) {
     size_t produced = 0;
     for (size_t at = span.begin; at < span.end;) {
         size_t length;
-        int valid = Utf8WindowsStep(text, span.end, at, atTextEnd, &length);
+        int valid;
+        if (fromUtf16) {
+            // Whole characters, and the three-byte forms of lone surrogates.
+            size_t next = at;
+            uint16_t units[2];
+            IniNextUnits(text, span.end, &next, 1, units);
+            length = next - at;
+            valid = !IsSurrogate(units[0]) || length == 4;
+        } else {
+            valid = Utf8WindowsStep(text, span.end, at, atTextEnd, &length);
+        }
         for (size_t k = 0; k < (valid ? length : 1); ++k, ++produced)
             if (produced >= from && produced - from < count) out[produced - from] = valid ? text[at + k] : '?';
         at += length;
@@ -87,24 +103,70 @@ size_t CleanUtf8(const char* text, IniSpan span, int atTextEnd, size_t from, siz
     return produced;
 }
 
-// CopyValue for the value at span of a text marked as UTF-8.
-unsigned CopyUtf8Value(const char* text, IniSpan span, int atTextEnd, char* out, unsigned capacity) {
+// CopyValue for the value at span of a text marked as UTF-8 or decoded from
+// UTF-16; a cut ends at a whole character.
+unsigned CopyUtf8Value(const char* text, IniSpan span, int atTextEnd, int fromUtf16, char* out, unsigned capacity) {
     char first = 0;
     char last = 0;
-    size_t length = CleanUtf8(text, span, atTextEnd, 0, 1, &first);
-    if (length) CleanUtf8(text, span, atTextEnd, length - 1, 1, &last);
+    size_t length = CleanUtf8(text, span, atTextEnd, fromUtf16, 0, 1, &first);
+    if (length) CleanUtf8(text, span, atTextEnd, fromUtf16, length - 1, 1, &last);
     size_t skip;
-    size_t copy = length ? PlanCopy(length, first, last, capacity, &skip) : 0;
-    if (copy) CleanUtf8(text, span, atTextEnd, skip, copy, out);
+    size_t copy = length ? PlanCopy(length, (unsigned char)first, (unsigned char)last, capacity, &skip) : 0;
+    if (copy) CleanUtf8(text, span, atTextEnd, fromUtf16, skip, copy, out);
+    if (copy && skip + copy < length) {
+        char following = 0;
+        CleanUtf8(text, span, atTextEnd, fromUtf16, skip + copy, 1, &following);
+        // The cleaned bytes are whole characters: back to the start of the one cut.
+        if ((following & 0xC0) == 0x80) {
+            while (copy > 0 && (out[copy - 1] & 0xC0) == 0x80) --copy;
+            if (copy > 0) --copy;
+        }
+    }
     out[copy] = 0;
     return unsigned(copy);
 }
 
+// The units of span, as GetPrivateProfileStringW gives them: writes those
+// from index from, at most count of them, to out and returns how many there
+// are in all.
+size_t WideUnits(const char* text, IniSpan span, int fromUtf16, size_t from, size_t count, uint16_t* out) {
+    size_t produced = 0;
+    for (size_t at = span.begin; at < span.end;) {
+        uint16_t units[2];
+        const int n = IniNextUnits(text, span.end, &at, fromUtf16, units);
+        for (int k = 0; k < n; ++k, ++produced)
+            if (produced >= from && produced - from < count) out[produced - from] = units[k];
+    }
+    return produced;
+}
+
+unsigned CopyWideValue(const char* text, IniSpan span, int fromUtf16, uint16_t* out, unsigned capacity) {
+    uint16_t first = 0;
+    uint16_t last = 0;
+    const size_t length = WideUnits(text, span, fromUtf16, 0, 1, &first);
+    if (length) WideUnits(text, span, fromUtf16, length - 1, 1, &last);
+    size_t skip = 0;
+    size_t copy = length ? PlanCopy(length, first, last, capacity, &skip) : 0;
+    if (copy) WideUnits(text, span, fromUtf16, skip, copy, out);
+    out[copy] = 0;
+    return unsigned(copy);
+}
+
+// The fallback's length as it is copied: without trailing spaces, a lone one kept.
+size_t FallbackLength(const char* fallback) {
+    size_t length = strlen(fallback);
+    while (length > 1 && fallback[length - 1] == ' ') --length;
+    return length;
+}
+
 unsigned CopyFallback(const char* fallback, char* out, unsigned capacity) {
     if (!fallback) fallback = "";
-    size_t length = strlen(fallback);
-    while (length > 1 && fallback[length - 1] == ' ') --length;  // a lone space stays
-    return CopyValue(fallback, length, out, capacity);
+    return CopyValue(fallback, FallbackLength(fallback), out, capacity);
+}
+
+unsigned CopyWideFallback(const char* fallback, uint16_t* out, unsigned capacity) {
+    if (!fallback) fallback = "";
+    return CopyWideValue(fallback, IniSpan{0, FallbackLength(fallback)}, 0, out, capacity);
 }
 
 }  // namespace
@@ -117,7 +179,8 @@ int IniSameName(const char* text, IniSpan span, const char* name, IniSpan wanted
 }
 
 size_t IniByteOrderMarkSize(const char* text, size_t size) {
-    return size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    if (size >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) return 3;
+    return IniIsUtf16(text, size) ? kIniUtf16MarkSize : 0;
 }
 
 // ---- Lines ------------------------------------------------------------------
@@ -216,8 +279,24 @@ unsigned IniReadValueFrom(const char* text, size_t size, size_t start, const cha
     IniFindKeyFrom(text, size, section, key, start, &where);
     if (!where.keyFound || !where.key.hasValue) return CopyFallback(fallback, out, capacity);
     const IniSpan value = CutAtNul(text, where.key.value);
-    if (IniByteOrderMarkSize(text, size)) return CopyUtf8Value(text, value, value.end == size, out, capacity);
+    if (IniByteOrderMarkSize(text, size))
+        return CopyUtf8Value(text, value, value.end == size, IniIsUtf16(text, size), out, capacity);
     return CopyValue(text + value.begin, value.end - value.begin, out, capacity);
+}
+
+unsigned IniReadWideValueFrom(const char* text, size_t size, size_t start, const char* section, const char* key,
+                              const char* fallback, uint16_t* out, unsigned capacity) {
+    if (!out || capacity == 0) return 0;
+    if (!section || !key) return CopyWideFallback(fallback, out, capacity);
+    IniKeyLocation where;
+    IniFindKeyFrom(text, size, section, key, start, &where);
+    if (!where.keyFound || !where.key.hasValue) return CopyWideFallback(fallback, out, capacity);
+    return CopyWideValue(text, CutAtNul(text, where.key.value), IniIsUtf16(text, size), out, capacity);
+}
+
+unsigned IniReadWideValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,
+                          uint16_t* out, unsigned capacity) {
+    return IniReadWideValueFrom(text, size, IniByteOrderMarkSize(text, size), section, key, fallback, out, capacity);
 }
 
 unsigned IniReadValue(const char* text, size_t size, const char* section, const char* key, const char* fallback,

@@ -55,9 +55,11 @@ const char* FindAnsiText(const char* value, const char* pattern, LeadByteTest is
     return nullptr;
 }
 
-static int IsBlank(char c) { return c == ' ' || c == '\t' || c == '"'; }
+static int IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '"'; }
 
-size_t CollapseBlanks(const char* value, size_t length, char* out) {
+// out may be value itself: a unit is never written ahead of where it is read.
+template <class Unit>
+static size_t CollapseUnits(const Unit* value, size_t length, Unit* out) {
     size_t m = 0;
     int inRun = 0;
     for (size_t i = 0; i < length; ++i) {
@@ -73,9 +75,17 @@ size_t CollapseBlanks(const char* value, size_t length, char* out) {
     size_t end = m;
     if (end > start && out[end - 1] == ' ') --end;
     size_t kept = end > start ? end - start : 0;
-    memmove(out, out + start, kept);
+    memmove(out, out + start, kept * sizeof(Unit));
     out[kept] = 0;
     return kept;
+}
+
+size_t CollapseBlanks(const char* value, size_t length, char* out) { return CollapseUnits(value, length, out); }
+
+size_t CutWideComment(uint16_t* value) {
+    size_t length = 0;
+    while (value[length] && !(value[length] == '/' && value[length + 1] == '/')) ++length;
+    return CollapseUnits(value, length, value);
 }
 
 static int IsDecimalSpace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }

@@ -17,6 +17,9 @@ const char* FindAnsiText(const char* value, const char* pattern, LeadByteTest is
 // collapsed to one space and trimmed, into out (length + 1 bytes),
 // terminated. Returns the new length.
 size_t CollapseBlanks(const char* value, size_t length, char* out);
+// The same for UTF-16 text, in place: cuts value at its first "//" and
+// collapses and trims its blanks. Returns the length left.
+size_t CutWideComment(uint16_t* value);
 // Cuts value at its first "//" (never at a trail byte), the start of a
 // settings value's comment. Returns the length left.
 size_t CutAnsiComment(char* value, LeadByteTest isLeadByte);

@@ -209,6 +209,14 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
     FileLockWaitEnded(wait);
     return copied;
 }
+unsigned PlatformProfileReadWide(const char* section, const char* key, const char* fallback, ZLTchar* out,
+                                 unsigned capacity, const char* file) {
+    static_assert(sizeof(ZLTchar) == sizeof(uint16_t), "UTF-16 units");
+    IniLockWait wait = FileLockWait();
+    const unsigned copied = IniReadWide(section, key, fallback, reinterpret_cast<uint16_t*>(out), capacity, file, &wait);
+    FileLockWaitEnded(wait);
+    return copied;
+}
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
     IniLockWait wait = FileLockWait();
     int written = IniWrite(section, key, value, file, &wait);

@@ -4,6 +4,8 @@
 #ifndef ZLTLANG_PLATFORM_POSIX_PROFILE_H
 #define ZLTLANG_PLATFORM_POSIX_PROFILE_H
 
+#include <stdint.h>
+
 #include <atomic>
 
 // How long the file locks of one read or write wait for another holder
@@ -25,6 +27,11 @@ struct IniLockWait {
 // bytes copied, terminator excluded.
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file, IniLockWait* wait = nullptr);
+
+// IniRead as GetPrivateProfileStringW reads: the value in UTF-16 units, the
+// fallback given in UTF-8.
+unsigned IniReadWide(const char* section, const char* key, const char* fallback, uint16_t* out, unsigned capacity,
+                     const char* file, IniLockWait* wait = nullptr);
 
 // Between these two calls the calling thread's IniRead calls may answer from
 // one parse of a file, made again whenever the file's identity, size or times

@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <sys/stat.h>
 
 #include "profile.h"
@@ -41,6 +42,8 @@ int ProfileReadDescriptor(int fd, ProfileBytes* bytes, struct stat* status, Prof
 // without waiting for a device or pipe, read under a shared lock (waited for
 // a bounded time); counts the read for IniFileReads.
 int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status, IniLockWait* wait);
+// ProfileReadWhole, with a UTF-16LE file's bytes replaced by its text (IniDecode).
+int ProfileReadText(const char* file, ProfileBytes* text, struct stat* status, IniLockWait* wait);
 
 int ProfileSameFile(const struct stat& a, const struct stat& b);
 // The same file with the same size and modification time.
@@ -50,6 +53,8 @@ int ProfileUnchanged(const struct stat& a, const struct stat& b);
 // session is open and the file could be parsed, else 0.
 int ProfileSessionRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                        const char* file, unsigned* copied, IniLockWait* wait);
+int ProfileSessionReadWide(const char* section, const char* key, const char* fallback, uint16_t* out,
+                           unsigned capacity, const char* file, unsigned* copied, IniLockWait* wait);
 
 // The file a path names: the directory that holds it, open, and its name
 // there, which is no link.

@@ -1,6 +1,6 @@
 // Reading profile files: each read finds the file as a write does, and takes
 // it whole through one descriptor, opened without waiting for a device or
-// pipe.
+// pipe; a UTF-16LE file is read as its text in UTF-8 (support/ini.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -78,17 +78,50 @@ int ProfileReadWhole(const char* file, ProfileBytes* bytes, struct stat* status,
     return read;
 }
 
+int ProfileReadText(const char* file, ProfileBytes* text, struct stat* status, IniLockWait* wait) {
+    if (!ProfileReadWhole(file, text, status, wait)) return 0;
+    IniText decoded;
+    if (!IniDecode(text->data, text->size, &decoded)) {
+        free(text->data);
+        text->data = nullptr;
+        text->size = 0;
+        return 0;
+    }
+    if (decoded.owned) {
+        free(text->data);
+        text->data = decoded.owned;
+        text->size = decoded.size;
+    }
+    return 1;
+}
+
+namespace {
+
+// The value of key as a read of the kind of out gives it: session first,
+// then the file read afresh; the fallback when the file cannot be read.
+template <class Unit, class Session, class Value>
+unsigned ReadWith(const char* section, const char* key, const char* fallback, Unit* out, unsigned capacity,
+                  const char* file, IniLockWait* wait, Session session, Value value) {
+    if (!out || capacity == 0) return 0;
+    if (!section || !key || !file) return value(nullptr, 0, section, key, fallback, out, capacity);
+    unsigned copied;
+    if (session(section, key, fallback, out, capacity, file, &copied, wait)) return copied;
+    ProfileBytes text;
+    struct stat status;
+    if (!ProfileReadText(file, &text, &status, wait)) return value(nullptr, 0, section, key, fallback, out, capacity);
+    copied = value(text.data, text.size, section, key, fallback, out, capacity);
+    free(text.data);
+    return copied;
+}
+
+}  // namespace
+
 unsigned IniRead(const char* section, const char* key, const char* fallback, char* out, unsigned capacity,
                  const char* file, IniLockWait* wait) {
-    if (!out || capacity == 0) return 0;
-    if (!section || !key || !file) return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
-    unsigned copied;
-    if (ProfileSessionRead(section, key, fallback, out, capacity, file, &copied, wait)) return copied;
-    ProfileBytes bytes;
-    struct stat status;
-    if (!ProfileReadWhole(file, &bytes, &status, wait))
-        return IniReadValue(nullptr, 0, section, key, fallback, out, capacity);
-    copied = IniReadValue(bytes.data, bytes.size, section, key, fallback, out, capacity);
-    free(bytes.data);
-    return copied;
+    return ReadWith(section, key, fallback, out, capacity, file, wait, ProfileSessionRead, IniReadValue);
+}
+
+unsigned IniReadWide(const char* section, const char* key, const char* fallback, uint16_t* out, unsigned capacity,
+                     const char* file, IniLockWait* wait) {
+    return ReadWith(section, key, fallback, out, capacity, file, wait, ProfileSessionReadWide, IniReadWideValue);
 }

@@ -98,7 +98,7 @@ size_t IndexedStart(const ProfileBytes& bytes, const SectionIndex& index, const 
     return entry ? entry - 1 : index.restFrom;
 }
 
-// The calling thread's parsed file, kept between IniSessionBegin and
+// The calling thread's parsed file (a UTF-16LE file's text), kept between IniSessionBegin and
 // IniSessionEnd while its name leads to the same unchanged file.
 struct ParsedProfile {
     int inSession;
@@ -135,7 +135,8 @@ const ParsedProfile* Parsed(const char* file, IniLockWait* wait) {
     t_parsed.file = static_cast<char*>(malloc(length + 1));
     if (!t_parsed.file) return nullptr;
     memcpy(t_parsed.file, file, length + 1);
-    if (!ProfileReadWhole(file, &t_parsed.bytes, &t_parsed.status, wait) || !BuildIndex(t_parsed.bytes, &t_parsed.index)) {
+    if (!ProfileReadText(file, &t_parsed.bytes, &t_parsed.status, wait) ||
+        !BuildIndex(t_parsed.bytes, &t_parsed.index)) {
         DropParsed();
         return nullptr;
     }
@@ -151,6 +152,16 @@ int ProfileSessionRead(const char* section, const char* key, const char* fallbac
     const ProfileBytes& bytes = parsed->bytes;
     *copied = IniReadValueFrom(bytes.data, bytes.size, IndexedStart(bytes, parsed->index, section), section, key,
                                fallback, out, capacity);
+    return 1;
+}
+
+int ProfileSessionReadWide(const char* section, const char* key, const char* fallback, uint16_t* out,
+                           unsigned capacity, const char* file, unsigned* copied, IniLockWait* wait) {
+    const ParsedProfile* parsed = t_parsed.inSession ? Parsed(file, wait) : nullptr;
+    if (!parsed) return 0;
+    const ProfileBytes& bytes = parsed->bytes;
+    *copied = IniReadWideValueFrom(bytes.data, bytes.size, IndexedStart(bytes, parsed->index, section), section, key,
+                                   fallback, out, capacity);
     return 1;
 }
 

@@ -56,17 +56,21 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
         }
     }
     IniBuffer updated;
-    // A journal left behind the contents is taken care of by a write.
-    if (file.exists && original.journal.kind == kNoJournal &&
-        IniHoldsValue(original.bytes.data, original.bytes.size, section, key, value)) {
+    IniText text;  // a UTF-16LE file is edited as its text, and stays UTF-16LE
+    if (!IniDecode(original.bytes.data, original.bytes.size, &text)) {
+        outcome = kRefused;
+        // A journal left behind the contents is taken care of by a write.
+    } else if (file.exists && original.journal.kind == kNoJournal &&
+               IniHoldsValue(text.data, text.size, section, key, value)) {
         outcome = kWritten;  // as Windows does, the file is left alone
-    } else if (IniEdit(original.bytes.data, original.bytes.size, section, key, value, &updated)) {
+    } else if (IniEdit(text.data, text.size, section, key, value, &updated) && IniEncodeAs(text, &updated)) {
         int inPlace = 0;
         // A write past the file-size limit would end the process with SIGXFSZ.
         outcome = FitsFileSizeLimit(updated.size) ? ProfileReplace(file, original, updated, &inPlace) : kRefused;
         if (outcome == kRefused && inPlace && original.fd >= 0) outcome = ProfileRewriteInPlace(original, updated, wait);
         free(updated.data);
     }
+    IniTextRelease(&text);
     free(original.bytes.data);
     if (original.fd >= 0) close(original.fd);
     close(file.directory);

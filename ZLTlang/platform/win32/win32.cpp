@@ -329,6 +329,40 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
     PlatformSharedSettingsUnlock();
     return length;
 }
+// The names as the A call passes them on: converted from the system's code page.
+namespace {
+struct WideArgument {
+    wchar_t units[2048];
+    const wchar_t* text;  // null for a null argument or one that does not convert
+};
+void Widen(const char* text, WideArgument* out) {
+    out->text = text && MultiByteToWideChar(CP_ACP, 0, text, -1, out->units, 2048) > 0 ? out->units : nullptr;
+}
+}  // namespace
+unsigned PlatformProfileReadWide(const char* section, const char* key, const char* fallback, ZLTchar* out,
+                                 unsigned capacity, const char* file) {
+    if (!out || capacity == 0) return 0;
+    WideArgument names[4];
+    Widen(section, &names[0]);
+    Widen(key, &names[1]);
+    Widen(fallback, &names[2]);
+    Widen(file, &names[3]);
+    unsigned length = 0;
+    if (MayBeProfileFile(file) && (!section || names[0].text) && (!key || names[1].text) && (!file || names[3].text)) {
+        PlatformSharedSettingsLock();
+        length = GetPrivateProfileStringW(names[0].text, names[1].text, names[2].text, out, capacity, names[3].text);
+        PlatformSharedSettingsUnlock();
+    } else {
+        // As for a missing file: the fallback.
+        const wchar_t* text = names[2].text ? names[2].text : L"";
+        while (length + 1 < capacity && text[length]) {
+            out[length] = text[length];
+            ++length;
+        }
+        out[length] = 0;
+    }
+    return length;
+}
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
     if (!MayBeProfileFile(file)) return 0;
     PlatformSharedSettingsLock();
