@@ -77,21 +77,34 @@ TEST_F(TableColumnsTest, IniWritesTheSettingsFileThatCheckHoldsAgainstTheLabels)
     Write("t.tsv", kLabelled);
     Result r = Run({"ini", "t.tsv", "-o", "ZLTlang.ini"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadText(File("ZLTlang.ini")),
-              "; Written by zltlang ini from t.tsv.\n[main]\nNumberLangs=4\nDefaultLanguage=0\n"
-              "[Lang000]\nNAME=English\nID=0x0409\nACP=1252\n"
-              "[Lang001]\nNAME=Deutsch\nID=0x0407\nACP=1252\n"
-              "[Lang002]\nNAME=Русский\nID=0x0419\nACP=1251\n"
-              "[Lang003]\nNAME=Português [Brasil]\nID=0x0416\nACP=1252\n");
-    EXPECT_TRUE(Has(r.err, "the NAME of Lang002 (\"Русский\") is written in UTF-8")) << r.err;
+    // Names beyond ASCII: UTF-16LE with its byte-order mark, no warning.
+    auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t unit : text) bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        return bytes;
+    };
+    const std::u16string written =
+        u"; Written by zltlang ini from t.tsv.\n[main]\nNumberLangs=4\nDefaultLanguage=0\n"
+        u"[Lang000]\nNAME=English\nID=0x0409\nACP=1252\n"
+        u"[Lang001]\nNAME=Deutsch\nID=0x0407\nACP=1252\n"
+        u"[Lang002]\nNAME=Русский\nID=0x0419\nACP=1251\n"
+        u"[Lang003]\nNAME=Português [Brasil]\nID=0x0416\nACP=1252\n";
+    EXPECT_EQ(ReadText(File("ZLTlang.ini")), utf16(written));
+    EXPECT_FALSE(Has(r.err, "warning")) << r.err;
     ASSERT_EQ(Run({"compile", "t.tsv", "-o", "t.mlg"}).status, 0);
     r = Run({"check", "t.mlg", "--ini", "ZLTlang.ini", "--table", "t.tsv"});
     EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(Has(r.out, "Lang002  Русский")) << r.out;
+
+    // An ASCII table gives an ASCII file.
+    Write("ascii.tsv", "id\tEnglish [0x0409]\tDeutsch [0x0407]\n1\tOpen\tOeffnen\n");
+    ASSERT_EQ(Run({"ini", "ascii.tsv", "-o", "ascii.ini"}).status, 0);
+    EXPECT_EQ(ReadText(File("ascii.ini")).substr(0, 9), "; Written");
 
     // Two sections swapped: the file loads, but the languages are mislabelled.
-    std::string swapped = ReadText(File("ZLTlang.ini"));
-    swapped.replace(swapped.find("ID=0x0407"), 9, "ID=0x0401");
-    Write("swapped.ini", swapped);
+    std::u16string swapped = written;
+    swapped.replace(swapped.find(u"ID=0x0407"), 9, u"ID=0x0401");
+    Write("swapped.ini", utf16(swapped));
     r = Run({"check", "t.mlg", "--ini", "swapped.ini", "--table", "t.tsv"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(Has(r.out, "swapped.ini: Lang001 (Deutsch) has the ID 0x0401, but t.tsv labels language 1 "

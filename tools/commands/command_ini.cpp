@@ -1,6 +1,7 @@
 // zltlang ini: the settings file for a table whose labels name their
 // languages' IDs.
 #include "ansi_code_pages.h"
+#include "support/utf.h"
 #include "commands.h"
 #include "files.h"
 #include "inputs.h"
@@ -47,13 +48,28 @@ bool SettingsOf(const table::Table& t, const std::string& path, std::string& out
             good = false;
             continue;
         }
-        if (!IsAscii(name))
-            words::Say(path + ": warning: the NAME of " + words::SectionName(k) + " (\"" + name +
-                       "\") is written in UTF-8; settings values are read in the system's ANSI code page");
         out += "[" + words::SectionName(k) + "]\nNAME=" + name + "\nID=" + words::Hex4(id) +
                "\nACP=" + std::to_string(codePage) + "\n";
     }
     return good;
+}
+
+// text (UTF-8) as a UTF-16LE file with its byte-order mark, which Windows'
+// profile calls and the library read whatever the system's code page; false
+// when text is no UTF-8.
+bool Utf16File(const std::string& text, std::string& out) {
+    out = "\xFF\xFE";
+    for (size_t at = 0; at < text.size();) {
+        uint32_t c;
+        if (!DecodeUtf8(text.data(), text.size(), &at, &c)) return false;
+        uint16_t units[2];
+        const int count = EncodeUtf16(c, units);
+        for (int k = 0; k < count; ++k) {
+            out += static_cast<char>(units[k] & 0xFF);
+            out += static_cast<char>(units[k] >> 8);
+        }
+    }
+    return true;
 }
 
 int RunIni(const Arguments& a) {
@@ -68,7 +84,13 @@ int RunIni(const Arguments& a) {
         words::Say(path + ": nothing written");
         return kProblem;
     }
-    return files::WriteOutput(out, settings) ? kOk : kProblem;
+    // Names beyond ASCII are kept exactly only by a Unicode file.
+    std::string written = settings;
+    if (!IsAscii(settings) && !Utf16File(settings, written)) {
+        words::Say(path + ": a language name is not UTF-8; nothing written");
+        return kProblem;
+    }
+    return files::WriteOutput(out, written) ? kOk : kProblem;
 }
 
 }  // namespace
@@ -81,7 +103,9 @@ extern const Command kIni = {
     "section Lang000, Lang001, ... with NAME (the label without the ID), ID and ACP, the ANSI code page\n"
     "Windows uses for that language ID (1252 for Western European languages, 1250 Central European,\n"
     "1251 Cyrillic, 932 Japanese, ...). A label without an ID, or an ID without an ANSI code page,\n"
-    "writes nothing. zltlang check --ini --table compares a settings file with the labels.\n"
+    "writes nothing. The file is ASCII, or UTF-16LE with a byte-order mark when a name is not ASCII, so\n"
+    "that every name reads exactly, whatever the system's code page. zltlang check --ini --table\n"
+    "compares a settings file with the labels.\n"
     "\n"
     "  -o ZLTlang.ini   the file to write (- for standard output)\n",
     {"-o"},

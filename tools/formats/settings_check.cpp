@@ -263,7 +263,16 @@ Report Check(const std::string& path) {
         report.findings.push_back(std::move(f));
         return report;
     }
-    const Locator where{bytes};
+    // A UTF-16LE file is read as its text, as the library reads it.
+    IniText text;
+    if (!IniDecode(bytes.data(), bytes.size(), &text)) {
+        diag::Diagnostic f = diag::Unplaced("cannot read the file: out of memory");
+        f.file = path;
+        report.findings.push_back(std::move(f));
+        return report;
+    }
+    const Locator where{std::string(text.data, text.size)};
+    IniTextRelease(&text);
     report.readable = true;
     Reading read{path, where, report};
     bool loads = true;
