@@ -121,6 +121,16 @@ ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringA(uint32_t index, uint32_t stri
 ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringU8(uint32_t index, uint32_t stringId, uint32_t count, char* buffer,
                                                     int32_t bufferSize);
 
+/* The user's language first: 1 with the ID of the catalogue's language that best fits the user's preferred
+ * user-interface languages in *languageIdOut, or 0 there when none fits (or no catalogue is loaded); 0 without a
+ * context or with a null languageIdOut. The user's languages are Windows' GetUserPreferredUILanguages (else
+ * GetUserDefaultUILanguage), on Linux LANGUAGE, LC_ALL, LC_MESSAGES and LANG as gettext reads them ("C" and "POSIX"
+ * name none). For each of them in the user's order: the first language with exactly its ID, else the first of the same
+ * language in the same script (pt-BR takes pt-PT; zh-TW never takes zh-CN, Serbian in Latin letters never Serbian in
+ * Cyrillic). A settings file shipped with DefaultLanguage=-1 says that no language was chosen yet: the catalogue loads,
+ * GetActiveLanguage gives no ID, and the host sets this language (zlt::Context does so itself). */
+ZLTLANG_EXPORT int ZLTAPI GetPreferredLanguage(uint32_t index, uint32_t* languageIdOut);
+
 #ifdef __cplusplus
 }
 #endif

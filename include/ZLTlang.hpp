@@ -6,7 +6,7 @@
 // empty std::optional or an empty vector.
 //
 //     zlt::Context zlt;
-//     zlt.setSettingsFile("ZLTlang.ini");   // loads the language list
+//     zlt.setSettingsFile("ZLTlang.ini");   // in the working directory: loads the language list
 //     zlt.setMlgFile("texts.mlg");          // after the settings file
 //     if (auto title = zlt.utf8(1)) puts(title->c_str());
 #ifndef ZLTLANG_HPP
@@ -41,7 +41,11 @@ struct Language {
 class Context {
 public:
     // A new context for the calling thread; valid() tells whether one was made.
-    Context() noexcept : index_(InitializeZLTlagTls()) {}
+    // When the settings file names no active language, the user's preferred
+    // one becomes active, as with setSettingsFile.
+    Context() noexcept : index_(InitializeZLTlagTls()) {
+        if (valid()) ChooseLanguageIfNone();
+    }
     ~Context() { Release(); }
     Context(Context&& other) noexcept : index_(std::exchange(other.index_, ZLTLANG_NO_INDEX)) {}
     Context& operator=(Context&& other) noexcept {
@@ -60,11 +64,27 @@ public:
     uint32_t index() const noexcept { return index_; }
 
     // Loads the language list from file, which every process then uses; the
-    // MLG file must be named again afterwards. false when the name has no
-    // exact form in the system's ANSI code page or the file does not load.
+    // MLG file must be named again afterwards. A relative name is taken in
+    // the working directory, on every system. When the file names no active
+    // language (DefaultLanguage=-1: not chosen yet), the user's preferred
+    // language becomes active, else the first one. false when the name has
+    // no exact form in the system's ANSI code page or the file does not load.
     bool setSettingsFile(const std::filesystem::path& file) {
+        std::error_code failed;
+        const std::filesystem::path absolute = file.empty() ? file : std::filesystem::absolute(file, failed);
         std::string ansi;
-        return Ansi(file, ansi) && SetInitZLTlagIniFile(index_, ansi.c_str()) == 1;
+        if (failed || !Ansi(absolute, ansi) || SetInitZLTlagIniFile(index_, ansi.c_str()) != 1) return false;
+        ChooseLanguageIfNone();
+        return true;
+    }
+    // The ID of the language that best fits the user's preferred languages;
+    // empty when none of them fits.
+    std::optional<uint32_t> preferredLanguage() const {
+        uint32_t id = 0;
+        int32_t count = 0;
+        if (GetLanguageCount(index_, &count) != 1 || count == 0 || GetPreferredLanguage(index_, &id) != 1 || id == 0)
+            return {};  // 0: none fits
+        return id;
     }
     // Names the MLG file, read at the next lookup.
     bool setMlgFile(const std::filesystem::path& file) {
@@ -241,6 +261,13 @@ private:
         return true;
     }
 
+    // No active language: the user's preferred one, else the first.
+    void ChooseLanguageIfNone() {
+        if (language()) return;
+        uint32_t first = 0;
+        if (GetLanguageInfoW(index_, 0, &first, nullptr, nullptr, 0) != 1) return;
+        setLanguage(preferredLanguage().value_or(first));
+    }
     void Release() noexcept {
         if (valid()) UnInitializeZLTlagTls(index_);
         index_ = ZLTLANG_NO_INDEX;

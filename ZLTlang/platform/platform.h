@@ -106,6 +106,14 @@ extern const char kDirectorySeparator;
 // terminated); returns the length, 0 when nothing was fetched.
 unsigned PlatformModuleFileName(char* out, unsigned capacity);
 
+// ---- The user's languages -------------------------------------------------
+// The Windows language IDs of the user's preferred user-interface languages,
+// most preferred first, into ids (capacity of them); how many. Windows:
+// GetUserPreferredUILanguages where the system has it, else
+// GetUserDefaultUILanguage; Linux: LANGUAGE, LC_ALL, LC_MESSAGES and LANG
+// as gettext reads them.
+int PlatformUserLanguages(uint16_t* ids, int capacity);
+
 // ---- Operating-system version -----------------------------------------------
 // platformId 2 is the NT family. 1 when the version could be queried.
 int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion);

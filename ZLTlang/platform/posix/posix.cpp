@@ -19,6 +19,7 @@
 #include "platform/backend.h"
 #include "files.h"
 #include "profile.h"
+#include "support/language_match.h"
 #include "support/utf.h"
 
 // An address inside the library, which dladdr turns back into the
@@ -239,6 +240,12 @@ unsigned PlatformModuleFileName(char* out, unsigned capacity) {
     memcpy(out, info.dli_fname, length);
     out[length] = 0;
     return static_cast<unsigned>(length);
+}
+
+// ---- The user's languages --------------------------------------------------------
+int PlatformUserLanguages(uint16_t* ids, int capacity) {
+    const char* const variables[4] = {getenv("LANGUAGE"), getenv("LC_ALL"), getenv("LC_MESSAGES"), getenv("LANG")};
+    return UserLanguagesOfEnvironment(variables, ids, capacity);
 }
 
 // ---- Version ------------------------------------------------------------------

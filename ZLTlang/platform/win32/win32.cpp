@@ -11,6 +11,7 @@
 #include "spare_block.h"
 #include "platform/win32/device_name.h"
 #include "support/ini.h"
+#include "support/language_match.h"
 
 // The library's own module; null in a program linked with the library's
 // sources, where the program's own file stands for it.
@@ -378,6 +379,44 @@ void PlatformProfileSessionEnd() {}
 // ---- Module -------------------------------------------------------------------
 const char kDirectorySeparator = '\\';
 unsigned PlatformModuleFileName(char* out, unsigned capacity) { return GetModuleFileNameA(g_module, out, capacity); }
+
+// ---- The user's languages --------------------------------------------------------
+// GetUserPreferredUILanguages (Vista on) is looked up at run time, so that the
+// DLL still loads on systems without it.
+typedef BOOL(WINAPI* PreferredUILanguages)(DWORD, PULONG, PZZWSTR, PULONG);
+const DWORD kLanguagesById = 0x4;  // MUI_LANGUAGE_ID: hexadecimal IDs
+int PlatformUserLanguages(uint16_t* ids, int capacity) {
+    if (capacity <= 0) return 0;
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FARPROC found = kernel ? GetProcAddress(kernel, "GetUserPreferredUILanguages") : nullptr;
+    WCHAR list[kMaxUserLanguages * 5 + 2];
+    ULONG count = 0;
+    ULONG size = sizeof list / sizeof list[0];
+    int stored = 0;
+    if (found && reinterpret_cast<PreferredUILanguages>(reinterpret_cast<void*>(found))(kLanguagesById, &count, list,
+                                                                                         &size)) {
+        // "0409\0" "0407\0" ... "\0"
+        for (const WCHAR* at = list; at < list + size && *at && stored < capacity; at += lstrlenW(at) + 1) {
+            unsigned id = 0;
+            int digits = 0;
+            for (const WCHAR* c = at; *c; ++c, ++digits) {
+                const int v = *c >= '0' && *c <= '9' ? *c - '0' : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10
+                              : *c >= 'A' && *c <= 'F' ? *c - 'A' + 10 : -1;
+                if (v < 0) {
+                    digits = 0;
+                    break;
+                }
+                id = id * 16 + static_cast<unsigned>(v);
+            }
+            if (digits > 0 && digits <= 4 && id) ids[stored++] = static_cast<uint16_t>(id);
+        }
+    }
+    if (stored == 0) {
+        const LANGID id = GetUserDefaultUILanguage();
+        if (id) ids[stored++] = id;
+    }
+    return stored;
+}
 
 // ---- Version --------------------------------------------------------------------
 int PlatformVersion(uint32_t* platformId, uint32_t* majorVersion) {
