@@ -2,8 +2,10 @@
 
 #include "mlg.h"
 #include "platform/platform.h"
+#include "reasons.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 36, "nine 32-bit fields");
+static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 36 + 12 + 32,
+              "nine 32-bit fields, then the reasons of the last loads");
 static_assert(sizeof(void*) != 4 || sizeof(LanguageEntry) == 16, "three 32-bit fields and the plural rule");
 
 void ReleaseLanguages(LanguageEntry* languages, int32_t count) {
@@ -57,10 +59,10 @@ int LoadStringTable(LanguageContext* context) {
     MlgLoad load;
     if (!LoadMlgTable(&file, static_cast<uint32_t>(context->activeLanguage), &load)) {
         if (load.failure == kMlgDamaged) ClearStringTable(context);
-        return 0;
+        return NoteTableLoad(context, 0);
     }
     ClearStringTable(context);
     context->strings = load.table;
     context->reloadPending = 0;
-    return 1;
+    return NoteTableLoad(context, 1);
 }

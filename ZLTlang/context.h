@@ -28,6 +28,11 @@ struct LanguageContext {
     StringTable* strings;       // null when no table is loaded
     int32_t isUnicodePlatform;  // 1: open MLG files by their UTF-16 name
     int32_t catalogueLoaded;
+    // Why the last loads ended as they did (GetLoadReason): ZLTLANG_LOAD_*.
+    int32_t catalogueReason;
+    int32_t tableReason;
+    uint32_t tableDamageAt;
+    char missingKey[32];  // "[Lang65535] DefaultLanguage" at most
 };
 
 // The calling thread's context for index, or null.

@@ -1,9 +1,11 @@
 #include "languages.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "context.h"
 #include "platform/platform.h"
+#include "reasons.h"
 #include "settings.h"
 #include "support/ascii.h"
 #include "support/plural.h"
@@ -153,11 +155,13 @@ static int LoadPluralRule(const char* path, int32_t k, LanguageEntry* entry, int
     return 1;
 }
 
-static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
-    char section[kLanguageSectionCapacity];
+// Loads language k from its section (named into section); ZLTLANG_LOAD_OK,
+// or why not, with *key the key found missing.
+static int32_t LoadLanguage(const char* path, int32_t k, LanguageEntry* entry, char* section, const char** key) {
     char value[kValueCapacity];
-    LanguageSectionName(static_cast<unsigned long>(k), section, sizeof section);
-    if (!ReadSettingsValue(path, section, kNameKey, value)) return 0;
+    LanguageSectionName(static_cast<unsigned long>(k), section, kLanguageSectionCapacity);
+    *key = kNameKey;
+    if (!ReadSettingsValue(path, section, kNameKey, value)) return ZLTLANG_LOAD_KEY_MISSING;
     CutComment(value);
     size_t length = strlen(value);
     // The name as the wide profile call reads it: exact in a Unicode file.
@@ -170,48 +174,72 @@ static int LoadLanguage(const char* path, int32_t k, LanguageEntry* entry) {
     // still finds a terminator there. Its UTF-16 form follows them.
     const size_t offset = WideNameOffset(length);
     entry->name = static_cast<char*>(PlatformGlobalAllocate(offset + sizeof(ZLTchar) * (units + 1)));
-    if (!entry->name) return 0;
+    if (!entry->name) return ZLTLANG_LOAD_OUT_OF_MEMORY;
     memcpy(entry->name, value, length + 1);
     memcpy(entry->name + offset, wide, sizeof(ZLTchar) * (units + 1));
-    if (!ReadSettingsValue(path, section, kIdKey, value)) return 0;
+    *key = kIdKey;
+    if (!ReadSettingsValue(path, section, kIdKey, value)) return ZLTLANG_LOAD_KEY_MISSING;
     entry->id = ParseNumber(value);
-    if (!ReadSettingsValue(path, section, kCodePageKey, value)) return 0;
+    *key = kCodePageKey;
+    if (!ReadSettingsValue(path, section, kCodePageKey, value)) return ZLTLANG_LOAD_KEY_MISSING;
     entry->codePage = static_cast<int32_t>(ParseNumber(value));
-    return 1;
+    return ZLTLANG_LOAD_OK;
+}
+
+// Why a read of the catalogue failed: a ZLTLANG_LOAD_* reason, and for a
+// missing key its section and name.
+struct ReadFailure {
+    int32_t reason;
+    char section[kLanguageSectionCapacity];
+    const char* key;
+};
+
+static int Fail(ReadFailure* failure, int32_t reason, const char* section = nullptr, const char* key = nullptr) {
+    failure->reason = reason;
+    snprintf(failure->section, sizeof failure->section, "%s", section ? section : "");
+    failure->key = key;
+    return 0;
 }
 
 // Reads the languages of the settings file at path into a new array
 // (*languagesOut, *countOut of them) and the default language (*activeOut). 1
 // or 0; after 0 nothing read is left allocated, and *activeOut is the default
 // language where it was read, else 0.
-static int ReadLanguages(const char* path, LanguageEntry** languagesOut, int32_t* countOut, int32_t* activeOut) {
+static int ReadLanguages(const char* path, LanguageEntry** languagesOut, int32_t* countOut, int32_t* activeOut,
+                         ReadFailure* failure) {
     *languagesOut = nullptr;
     *countOut = 0;
     *activeOut = 0;
     char value[kValueCapacity];
-    if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value)) return 0;
+    if (!ReadSettingsValue(path, kMainSection, kNumberLangsKey, value))
+        return Fail(failure, ZLTLANG_LOAD_KEY_MISSING, kMainSection, kNumberLangsKey);
     int32_t count = static_cast<int32_t>(ParseNumber(value));
-    if (count <= 0) return 0;
-    if (!ReadDefaultLanguageFrom(path, activeOut)) return 0;
+    if (count <= 0) return Fail(failure, ZLTLANG_LOAD_NO_LANGUAGES);
+    if (!ReadDefaultLanguageFrom(path, activeOut))
+        return Fail(failure, ZLTLANG_LOAD_KEY_MISSING, kMainSection, kDefaultLanguageKey);
 
     // The array only for as many languages as the file has sections: the
     // last language's must be there.
-    if (count > kMaxLanguages) return 0;
+    if (count > kMaxLanguages) return Fail(failure, ZLTLANG_LOAD_NO_LANGUAGES);
     char lastSection[kLanguageSectionCapacity];
     LanguageSectionName(static_cast<unsigned long>(count - 1), lastSection, sizeof lastSection);
-    if (!ReadSettingsValue(path, lastSection, kNameKey, value)) return 0;
+    if (!ReadSettingsValue(path, lastSection, kNameKey, value))
+        return Fail(failure, ZLTLANG_LOAD_KEY_MISSING, lastSection, kNameKey);
     uint64_t bytes = static_cast<uint64_t>(count) * sizeof(LanguageEntry);
     LanguageEntry* languages = static_cast<LanguageEntry*>(PlatformGlobalAllocate(static_cast<size_t>(bytes)));
-    if (!languages) return 0;
+    if (!languages) return Fail(failure, ZLTLANG_LOAD_OUT_OF_MEMORY);
     for (int32_t k = 0; k < count; ++k) {
-        if (!LoadLanguage(path, k, &languages[k])) {
+        char section[kLanguageSectionCapacity];
+        const char* key = nullptr;
+        const int32_t reason = LoadLanguage(path, k, &languages[k], section, &key);
+        if (reason != ZLTLANG_LOAD_OK) {
             ReleaseLanguages(languages, count);
-            return 0;
+            return Fail(failure, reason, section, key);
         }
     }
     if (*activeOut >= 0 && *activeOut < count && !LoadPluralRule(path, *activeOut, &languages[*activeOut], 0)) {
         ReleaseLanguages(languages, count);
-        return 0;
+        return Fail(failure, ZLTLANG_LOAD_OUT_OF_MEMORY);
     }
     *languagesOut = languages;
     *countOut = count;
@@ -219,13 +247,15 @@ static int ReadLanguages(const char* path, LanguageEntry** languagesOut, int32_t
 }
 
 // Replaces the context's catalogue by the one read from path; a failed load
-// leaves it without languages.
+// leaves it without languages. Notes how the load ended.
 static int LoadLanguages(LanguageContext* context, const char* path) {
     LanguageEntry* languages = nullptr;
     int32_t count = 0;
     int32_t active = 0;
-    const int read = ReadLanguages(path, &languages, &count, &active);
+    ReadFailure failure = {ZLTLANG_LOAD_OK, "", nullptr};
+    const int read = ReadLanguages(path, &languages, &count, &active, &failure);
     ReplaceCatalogue(context, languages, count, active, UnicodePlatform());
+    NoteCatalogueLoad(context, failure.reason, path, failure.section, failure.key);
     return read;
 }
 

@@ -69,7 +69,7 @@ void ReleaseStringTable(StringTable* table) {
     PlatformGlobalRelease(table);
 }
 
-static PlatformFile* OpenMlgFile(const MlgFileName* name, uint64_t* size) {
+PlatformFile* OpenMlgFile(const MlgFileName* name, uint64_t* size) {
     if (name->byWideName == 1) return PlatformFileOpenWide(name->path, size);
     // Without UTF-16 file names: the system's ANSI form, which must fit whole.
     char ansiName[kAnsiPathCapacity];

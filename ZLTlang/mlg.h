@@ -68,6 +68,10 @@ struct MlgFileName {
     int32_t byWideName;
 };
 
+// Opens the file as LoadMlgTable opens it; null when it cannot be opened.
+struct PlatformFile;
+PlatformFile* OpenMlgFile(const MlgFileName* name, uint64_t* size);
+
 // Why LoadMlgTable built no table.
 const int kMlgUnread = 0;   // not named, cannot be opened or read, too large, or no memory for the
                             // block: nothing is known of the block

@@ -131,6 +131,32 @@ ZLTLANG_EXPORT int ZLTAPI GetLanguagePluralStringU8(uint32_t index, uint32_t str
  * GetActiveLanguage gives no ID, and the host sets this language (zlt::Context does so itself). */
 ZLTLANG_EXPORT int ZLTAPI GetPreferredLanguage(uint32_t index, uint32_t* languageIdOut);
 
+/* Why nothing loads: the outcome of the context's last catalogue load (InitializeZLTlagTls, SetInitZLTlagIniFile)
+ * and of its last table load (the lookup after SetMLGFile, SetActiveLanguage or a catalogue load), as below. The nine
+ * calls' results stay as they are. */
+#define ZLTLANG_LOAD_NOT_YET 0             /* table: no load since the last catalogue load */
+#define ZLTLANG_LOAD_OK 1                  /* loaded */
+#define ZLTLANG_LOAD_SETTINGS_NOT_FOUND 2  /* no settings file at the path in force */
+#define ZLTLANG_LOAD_SETTINGS_UNREADABLE 3 /* the settings file cannot be read (permissions, a directory, a device) */
+#define ZLTLANG_LOAD_NOT_SETTINGS 4        /* the file has none of NumberLangs, DefaultLanguage and [Lang000] NAME */
+#define ZLTLANG_LOAD_KEY_MISSING 5         /* a key is missing (or reads as ERROR): keyOut names it, "[Lang001] ACP" */
+#define ZLTLANG_LOAD_NO_LANGUAGES 6        /* NumberLangs reads as 0 or less, or as more than 65536 */
+#define ZLTLANG_LOAD_NO_SUCH_LANGUAGE 7    /* the active index names no language of the catalogue (catalogue: it
+                                              loaded, but DefaultLanguage, other than -1, is outside it) */
+#define ZLTLANG_LOAD_NO_MLG_FILE 8         /* table: no MLG file named */
+#define ZLTLANG_LOAD_MLG_NOT_FOUND 9       /* table: the MLG file cannot be opened */
+#define ZLTLANG_LOAD_NOT_MLG 10            /* table: no MLG signature, or a file of 512 MiB or more */
+#define ZLTLANG_LOAD_MLG_DAMAGED 11        /* table: the MLG file is cut or inconsistent at offsetOut */
+#define ZLTLANG_LOAD_NO_BLOCK 12           /* table: the MLG file has no block for the active language */
+#define ZLTLANG_LOAD_OUT_OF_MEMORY 13      /* memory ran out */
+#define ZLTLANG_LOAD_MLG_UNREADABLE 14     /* table: a read of the MLG file failed */
+
+/* 1 when a context exists for index: the catalogue's outcome in *catalogueOut, the table's in *tableOut, the byte
+ * offset of a damage in *offsetOut (0 otherwise), the missing key in keyOut (at most keySize bytes; empty unless
+ * ZLTLANG_LOAD_KEY_MISSING); any out pointer may be null. 0 without a context, or with keyOut and keySize < 1. */
+ZLTLANG_EXPORT int ZLTAPI GetLoadReason(uint32_t index, int32_t* catalogueOut, int32_t* tableOut, uint32_t* offsetOut,
+                                        char* keyOut, int32_t keySize);
+
 #ifdef __cplusplus
 }
 #endif

@@ -31,6 +31,15 @@ extern "C" __declspec(dllimport) int __stdcall WideCharToMultiByte(unsigned int,
 
 namespace zlt {
 
+// Why the last loads of a context ended as they did (GetLoadReason): each a
+// ZLTLANG_LOAD_* reason.
+struct LoadReason {
+    int32_t catalogue;  // of the language list
+    int32_t table;      // of the active language's texts
+    uint32_t offset;    // where the MLG file is damaged
+    std::string key;    // the missing key, as "[Lang001] ACP"
+};
+
 // One language of the settings file.
 struct Language {
     uint32_t id;          // the language ID, as setLanguage takes it
@@ -115,6 +124,15 @@ public:
             list.push_back(std::move(language));
         }
         return list;
+    }
+
+    // Why nothing loads (or ZLTLANG_LOAD_OK when it did).
+    LoadReason loadReason() const {
+        LoadReason reason{ZLTLANG_LOAD_NOT_YET, ZLTLANG_LOAD_NOT_YET, 0, {}};
+        char key[64] = {};
+        GetLoadReason(index_, &reason.catalogue, &reason.table, &reason.offset, key, sizeof key);
+        reason.key = key;
+        return reason;
     }
 
     // Texts. Each call gives an empty optional (or false) when the id is

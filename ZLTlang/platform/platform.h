@@ -85,6 +85,12 @@ unsigned PlatformProfileRead(const char* section, const char* key, const char* f
 // page. Returns the units copied.
 unsigned PlatformProfileReadWide(const char* section, const char* key, const char* fallback, ZLTchar* out,
                                  unsigned capacity, const char* file);
+// What file leads to, found as the profile calls find it: nothing, a file
+// (or other thing) that cannot be read, or a readable file.
+const int kProfileFileMissing = 0;
+const int kProfileFileUnreadable = 1;
+const int kProfileFileReadable = 2;
+int PlatformProfileFileState(const char* file);
 // Sets key in section of file to value. 1 on success, 0 on failure.
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file);
 // file as a name that leads every process to the same file, into out

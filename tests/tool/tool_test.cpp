@@ -478,7 +478,19 @@ TEST_F(GetTest, WhatTheLibraryRefusesIsReported) {
     Write("broken.ini", "[main]\nNumberLangs=1\n");
     r = Run({"get", "--ini", "broken.ini", "--mlg", "own.mlg", "0"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("broken.ini: the library cannot load this settings file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("broken.ini: the library cannot load this settings file: the key [main] DefaultLanguage "
+                         "is missing"),
+              std::string::npos)
+        << r.err;
+
+    // The reason a table does not load.
+    Write("cut.mlg", ReadText(File("own.mlg")).substr(0, 5));
+    r = Run({"get", "--ini", "s.ini", "--mlg", "cut.mlg", "0"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cut.mlg: no text with the id 0: the active language's texts do not load: the MLG file "
+                         "is damaged at byte 5"),
+              std::string::npos)
+        << r.err;
 
     r = Run({"get", "--ini", "none.ini", "--mlg", "own.mlg", "0"});
     EXPECT_EQ(r.status, 1);

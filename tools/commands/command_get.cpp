@@ -27,6 +27,41 @@ std::string Shown(const std::u16string& units, bool raw) {
     return raw ? text::Utf16ToUtf8(units) : table::Escape(units);
 }
 
+// What GetLoadReason's reason says, in words.
+std::string ReasonWords(int32_t reason, const std::string& key, uint32_t offset) {
+    switch (reason) {
+        case ZLTLANG_LOAD_SETTINGS_NOT_FOUND: return "there is no settings file at that path";
+        case ZLTLANG_LOAD_SETTINGS_UNREADABLE: return "the settings file cannot be read";
+        case ZLTLANG_LOAD_NOT_SETTINGS: return "it is no settings file (no NumberLangs, DefaultLanguage or [Lang000] NAME)";
+        case ZLTLANG_LOAD_KEY_MISSING: return "the key " + key + " is missing";
+        case ZLTLANG_LOAD_NO_LANGUAGES: return "NumberLangs is 0 or less, or more than 65536";
+        case ZLTLANG_LOAD_NO_SUCH_LANGUAGE: return "the active language index names no language of the catalogue";
+        case ZLTLANG_LOAD_NO_MLG_FILE: return "no MLG file is named";
+        case ZLTLANG_LOAD_MLG_NOT_FOUND: return "the MLG file cannot be opened";
+        case ZLTLANG_LOAD_NOT_MLG: return "it is no MLG file";
+        case ZLTLANG_LOAD_MLG_DAMAGED: return "the MLG file is damaged at byte " + std::to_string(offset);
+        case ZLTLANG_LOAD_NO_BLOCK: return "the MLG file has no block for the active language";
+        case ZLTLANG_LOAD_OUT_OF_MEMORY: return "memory ran out";
+        case ZLTLANG_LOAD_MLG_UNREADABLE: return "a read of the MLG file failed";
+        default: return "reason " + std::to_string(reason);
+    }
+}
+
+struct Reasons {
+    int32_t catalogue = ZLTLANG_LOAD_NOT_YET;
+    int32_t table = ZLTLANG_LOAD_NOT_YET;
+    uint32_t offset = 0;
+    std::string key;
+};
+
+Reasons ReasonsOf(const Library& library, uint32_t index) {
+    Reasons r;
+    char key[64] = {};
+    library.GetLoadReason(index, &r.catalogue, &r.table, &r.offset, key, sizeof key);
+    r.key = key;
+    return r;
+}
+
 int LookUp(const Library& library, const std::string& settings, const std::basic_string<ZLTchar>& mlgName,
            const Arguments& a, const std::vector<uint32_t>& ids, const std::optional<uint32_t>& languageId) {
     const std::string& ini = *a.Value("--ini");
@@ -38,7 +73,9 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
     }
     int status = kOk;
     if (library.SetInitZLTlagIniFile(index, settings.c_str()) != 1) {
-        Say(ini + ": the library cannot load this settings file (zltlang check FILE --ini " + ini + " tells why)");
+        const Reasons r = ReasonsOf(library, index);
+        Say(ini + ": the library cannot load this settings file: " + ReasonWords(r.catalogue, r.key, r.offset) +
+            " (zltlang check FILE --ini " + ini + " tells more)");
         status = kProblem;
     } else if (languageId && library.SetActiveLanguage(index, *languageId) != 1) {
         Say(ini + ": no language has the ID " + words::Hex4(*languageId) + " (" + std::to_string(*languageId) + ")");
@@ -74,8 +111,12 @@ int LookUp(const Library& library, const std::string& settings, const std::basic
                 }
             }
             if (!found) {
-                Say(mlgPath + ": no text with the id " + std::to_string(id) +
-                    " in the active language (the id is missing, or the language's block does not load)");
+                const Reasons r = ReasonsOf(library, index);
+                if (r.table != ZLTLANG_LOAD_OK)
+                    Say(mlgPath + ": no text with the id " + std::to_string(id) +
+                        ": the active language's texts do not load: " + ReasonWords(r.table, r.key, r.offset));
+                else
+                    Say(mlgPath + ": no text with the id " + std::to_string(id) + " in the active language");
                 status = kProblem;
                 continue;
             }

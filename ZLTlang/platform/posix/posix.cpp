@@ -224,6 +224,7 @@ int PlatformProfileWrite(const char* section, const char* key, const char* value
     FileLockWaitEnded(wait);
     return written;
 }
+int PlatformProfileFileState(const char* file) { return IniFileState(file); }
 void PlatformProfileSessionBegin() { IniSessionBegin(); }
 void PlatformProfileSessionEnd() { IniSessionEnd(); }
 

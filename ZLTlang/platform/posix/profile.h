@@ -42,6 +42,11 @@ void IniSessionEnd();
 extern std::atomic<long> g_profileFileReads;
 inline long IniFileReads() { return g_profileFileReads.load(); }
 
+// What file leads to, as IniRead finds it: kProfileFileMissing (0), a
+// file that cannot be read (1: no permission, no regular file, a link the
+// reader does not follow, too large) or a readable file (2).
+int IniFileState(const char* file);
+
 // Sets key in section of file to value, replacing the file. 1 or 0.
 int IniWrite(const char* section, const char* key, const char* value, const char* file, IniLockWait* wait = nullptr);
 

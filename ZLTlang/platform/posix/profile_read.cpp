@@ -125,3 +125,24 @@ unsigned IniReadWide(const char* section, const char* key, const char* fallback,
                      const char* file, IniLockWait* wait) {
     return ReadWith(section, key, fallback, out, capacity, file, wait, ProfileSessionReadWide, IniReadWideValue);
 }
+
+int IniFileState(const char* file) {
+    ProfileName name;
+    if (!file || !ProfileFindFile(file, &name)) {
+        struct stat status;
+        return !file || (stat(file, &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) ? 0 : 1;
+    }
+    int state = 0;
+    if (name.exists) {
+        const int fd = openat(name.directory, name.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat status;
+        state = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        (unsigned long long)status.st_size <= kProfileMaxBytes
+                    ? 2
+                    : 1;
+        if (fd >= 0) close(fd);
+    }
+    close(name.directory);
+    return state;
+}
+

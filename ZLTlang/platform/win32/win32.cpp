@@ -364,6 +364,29 @@ unsigned PlatformProfileReadWide(const char* section, const char* key, const cha
     }
     return length;
 }
+// A name without a directory is the Windows directory's, as for the profile calls.
+int PlatformProfileFileState(const char* file) {
+    if (!file) return kProfileFileMissing;
+    if (!MayBeProfileFile(file)) return kProfileFileUnreadable;
+    char path[MAX_PATH + 2048];
+    if (!strchr(file, '\\') && !strchr(file, '/')) {
+        const UINT length = GetWindowsDirectoryA(path, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return kProfileFileUnreadable;
+        if (_snprintf(path + length, sizeof path - length, "\\%s", file) < 0) return kProfileFileUnreadable;
+        path[sizeof path - 1] = 0;
+        file = path;
+    }
+    HANDLE handle = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME
+                   ? kProfileFileMissing
+                   : kProfileFileUnreadable;
+    }
+    CloseHandle(handle);
+    return kProfileFileReadable;
+}
 int PlatformProfileWrite(const char* section, const char* key, const char* value, const char* file) {
     if (!MayBeProfileFile(file)) return 0;
     PlatformSharedSettingsLock();
