@@ -13,6 +13,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include "ZLTlang.h"
@@ -114,8 +116,29 @@ static int WideName(const char* name, ZLTchar* out, size_t capacity) {
 #endif
 }
 
+/* The settings file's path taken in the working directory, on every system:
+ * the library hands a relative path to the system's profile calls, which on
+ * Windows look for a name without a directory in the Windows directory. */
+static int FullPath(const char* name, char* out, size_t capacity) {
+#ifdef _WIN32
+    DWORD n = GetFullPathNameA(name, (DWORD)capacity, out, NULL);
+    return n > 0 && n < capacity;
+#else
+    size_t used;
+    if (name[0] == '/') {
+        if (strlen(name) >= capacity) return 0;
+        strcpy(out, name);
+        return 1;
+    }
+    if (!getcwd(out, capacity)) return 0;
+    used = strlen(out);
+    return snprintf(out + used, capacity - used, "/%s", name) < (int)(capacity - used);
+#endif
+}
+
 int main(int argc, char** argv) {
     static ZLTchar mlgName[4096];
+    static char settings[4096];
     uint32_t index;
     size_t l, t;
     int status = 0;
@@ -123,6 +146,10 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: %s SETTINGS.ini TEXTS.mlg\n", argv[0]);
         return 2;
+    }
+    if (!FullPath(argv[1], settings, sizeof settings)) {
+        fprintf(stderr, "%s: the path is too long\n", argv[1]);
+        return 1;
     }
     if (!WideName(argv[2], mlgName, sizeof mlgName / sizeof mlgName[0])) {
         fprintf(stderr, "%s: the file name cannot be converted\n", argv[2]);
@@ -133,8 +160,12 @@ int main(int argc, char** argv) {
         fprintf(stderr, "no language context\n");
         return 1;
     }
-    if (!SetInitZLTlagIniFile(index, argv[1])) {
-        fprintf(stderr, "%s: the settings file does not load\n", argv[1]);
+    if (!SetInitZLTlagIniFile(index, settings)) {
+        int32_t reason = 0;
+        char key[64];
+        GetLoadReason(index, &reason, NULL, NULL, key, sizeof key);
+        fprintf(stderr, "%s: the settings file does not load (reason %d%s%s)\n", argv[1], (int)reason,
+                key[0] ? ", missing: " : "", key);
         UnInitializeZLTlagTls(index);
         return 1;
     }

@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The settings file first: loading it forgets the MLG file's name.
-    if (!zlt.setSettingsFile(argv[1])) {
-        std::fprintf(stderr, "%s: the settings file does not load\n", argv[1]);
+    if (!zlt.setSettingsFile(argv[1])) {  // a relative path is the working directory's
+        const zlt::LoadReason why = zlt.loadReason();
+        std::fprintf(stderr, "%s: the settings file does not load (reason %d%s%s)\n", argv[1], int(why.catalogue),
+                     why.key.empty() ? "" : ", missing: ", why.key.c_str());
         return 1;
     }
     if (!zlt.setMlgFile(std::filesystem::u8path(argv[2]))) {
