@@ -183,7 +183,6 @@ TEST_F(UnicodeProfileTest, LinuxWriteChangesOnlyTheValue) {
          "DefaultLanguage", "12", Utf16File(u"[main]\r\nDefaultLanguage=12\r\nz=a\xDC00\r\n", "Q")},
         {"a key added with the file's line break", Utf16File(u"[s]\nk=\U0001F600\n"), "s", "n", "Ω",
          Utf16File(u"[s]\nk=\U0001F600\nn=Ω\n")},
-        {"a value of no UTF-8", Utf16File(u"[s]\r\nk=0\r\n"), "s", "k", "a\xFFz", Utf16File(u"[s]\r\nk=a\xFFFDz\r\n")},
         {"the mark alone", Utf16File(u""), "s", "k", "v", Utf16File(u"[s]\nk=v\n")},
     };
     for (const Case& c : cases) {
@@ -191,6 +190,19 @@ TEST_F(UnicodeProfileTest, LinuxWriteChangesOnlyTheValue) {
         const std::string file = NewFile(c.before);
         ASSERT_EQ(PlatformProfileWrite(c.section, c.key, c.value, file.c_str()), 1);
         EXPECT_EQ(ReadText(file), c.after);
+    }
+    // What has no UTF-16 form is refused, and the file stays as it was.
+    const std::string before = Utf16File(u"[s]\r\nk=0\r\n");
+    struct Refused {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    for (const Refused& r : {Refused{"s", "k", "a\xFFz"}, Refused{"s", "k", "\xED\xA0\x80"},
+                             Refused{"s\xC0", "k", "1"}, Refused{"s", "k\x80", "1"}}) {
+        const std::string file = NewFile(before);
+        EXPECT_EQ(PlatformProfileWrite(r.section, r.key, r.value, file.c_str()), 0);
+        EXPECT_EQ(ReadText(file), before);
     }
 }
 #endif

@@ -93,6 +93,8 @@ int IniDecode(const char* bytes, size_t size, IniText* text);
 void IniTextRelease(IniText* text);
 // 1 when bytes are those of a UTF-16LE file.
 int IniIsUtf16(const char* bytes, size_t size);
+// 1 when the zero-terminated text is UTF-8, and so has a UTF-16 form.
+int IniIsUtf8(const char* text);
 // The units of the UTF-8 form at text[*at] (size bytes in all) into out (two
 // units), moving *at past it. surrogateForms: a surrogate's three-byte form
 // is that unit (a text decoded from UTF-16), else it is no UTF-8. What is no

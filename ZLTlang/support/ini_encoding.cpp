@@ -34,6 +34,14 @@ int IniNextUnits(const char* text, size_t size, size_t* at, int surrogateForms, 
 
 int IniIsUtf16(const char* bytes, size_t size) { return size >= 2 && memcmp(bytes, kUtf16Mark, 2) == 0; }
 
+int IniIsUtf8(const char* text) {
+    const size_t size = strlen(text);
+    uint32_t c;
+    for (size_t at = 0; at < size;)
+        if (!DecodeUtf8(text, size, &at, &c)) return 0;
+    return 1;
+}
+
 int IniDecode(const char* bytes, size_t size, IniText* text) {
     text->data = bytes;
     text->size = size;

@@ -57,8 +57,9 @@ int WriteOnce(const char* section, const char* key, const char* value, const cha
     }
     IniBuffer updated;
     IniText text;  // a UTF-16LE file is edited as its text, and stays UTF-16LE
-    if (!IniDecode(original.bytes.data, original.bytes.size, &text)) {
-        outcome = kRefused;
+    if (!IniDecode(original.bytes.data, original.bytes.size, &text) ||
+        (text.owned && !(IniIsUtf8(section) && IniIsUtf8(key) && IniIsUtf8(value)))) {
+        outcome = kRefused;  // nor does a UTF-16LE file take what UTF-16 cannot hold
         // A journal left behind the contents is taken care of by a write.
     } else if (file.exists && original.journal.kind == kNoJournal &&
                IniHoldsValue(text.data, text.size, section, key, value)) {
