@@ -178,12 +178,24 @@ TEST_F(LoadReason, MemoryAndReadsOfAWholeFile) {
     EXPECT_EQ(GetLanguageStringW(index, 1, text, 15), 0);
     PlatformTestLimitAllocations(~size_t(0));
     EXPECT_EQ(ReasonOf(index).table, ZLTLANG_LOAD_OUT_OF_MEMORY);
-    // The second file operation of the load, its first read, fails.
-    ASSERT_EQ(SetMLGFile(index, name.c_str()), 1);
-    PlatformTestFailIo(2, kTestIoError);
-    EXPECT_EQ(GetLanguageStringW(index, 1, text, 15), 0);
-    PlatformTestFailIo(0, 0);
-    EXPECT_EQ(ReasonOf(index).table, ZLTLANG_LOAD_MLG_UNREADABLE);
+    // Each file operation of a load in turn fails (each time on a file of its
+    // own: a table loaded once is shared, and not read again). Whenever the
+    // load fails, the file is whole and memory is there: a read failed.
+    int failedLoads = 0;
+    for (long n = 1; n < 16; ++n) {
+        SCOPED_TRACE(n);
+        const WString other = W(NativePath(Mlg()));
+        ASSERT_EQ(SetMLGFile(index, other.c_str()), 1);
+        PlatformTestFailIo(n, kTestIoError);
+        const int found = GetLanguageStringW(index, 1, text, 15);
+        const bool happened = PlatformTestIoFailurePending() == 0;
+        PlatformTestFailIo(0, 0);
+        if (!happened) break;
+        if (found) continue;
+        ++failedLoads;
+        EXPECT_EQ(ReasonOf(index).table, ZLTLANG_LOAD_MLG_UNREADABLE);
+    }
+    EXPECT_GT(failedLoads, 0);
 }
 
 TEST_F(LoadReason, Refusals) {
