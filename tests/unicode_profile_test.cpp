@@ -10,6 +10,10 @@
 
 #include "test_support.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -190,6 +194,16 @@ TEST_F(UnicodeProfileTest, LinuxWriteChangesOnlyTheValue) {
         const std::string file = NewFile(c.before);
         ASSERT_EQ(PlatformProfileWrite(c.section, c.key, c.value, file.c_str()), 1);
         EXPECT_EQ(ReadText(file), c.after);
+    }
+    // A file with a second link is rewritten in place: both names see the
+    // new value, and the file stays UTF-16.
+    {
+        const std::string file = NewFile(Utf16File(u"[s]\r\nk=0\r\nn=Ελληνικά\r\n"));
+        const std::string link = file + ".link";
+        ASSERT_EQ(::link(file.c_str(), link.c_str()), 0);
+        ASSERT_EQ(PlatformProfileWrite("s", "k", "1", file.c_str()), 1);
+        EXPECT_EQ(ReadText(file), Utf16File(u"[s]\r\nk=1\r\nn=Ελληνικά\r\n"));
+        EXPECT_EQ(ReadText(link), ReadText(file));
     }
     // What has no UTF-16 form is refused, and the file stays as it was.
     const std::string before = Utf16File(u"[s]\r\nk=0\r\n");
