@@ -20,6 +20,7 @@
 #define ZLTLANG_EXPORT __declspec(dllimport)
 #endif
 typedef wchar_t ZLTchar; /* one UTF-16 code unit */
+#define ZLTLANG_TEXT(literal) L##literal /* a ZLTchar string literal */
 #else
 #include <uchar.h>
 #define ZLTAPI
@@ -29,6 +30,7 @@ typedef wchar_t ZLTchar; /* one UTF-16 code unit */
 #define ZLTLANG_EXPORT
 #endif
 typedef char16_t ZLTchar; /* one UTF-16 code unit */
+#define ZLTLANG_TEXT(literal) u##literal /* a ZLTchar string literal */
 #endif
 
 /* Returned by InitializeZLTlagTls when no context could be created. */

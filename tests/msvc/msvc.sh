@@ -35,7 +35,8 @@ done
 # Paths after "--": clang-cl reads /work/... as an option.
 cl() { clang-cl-14 --target="$target" /nologo "$@"; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# ZLT_INSTALLED_PREFIX: an installation already there (an unpacked package) instead.
+if [ -n "${ZLT_INSTALLED_PREFIX:-}" ]; then prefix=$ZLT_INSTALLED_PREFIX; else cmake --install "$build" --prefix "$prefix" >/dev/null; fi
 [ -e "$prefix/lib/ZLTlang.lib" ] || fail "not installed: lib/ZLTlang.lib"
 
 printf '#include <ZLTlang.h>\n#include <ZLTlang.h>\n' >"$work/header.c"

@@ -76,3 +76,41 @@ check_catalogue_rules() {
     fi
   done
 }
+
+# zltlang_add_catalogue(... CHECK [STRICT]): the table's own rules fail the
+# build (a text over its maxlen is an error, a translation that drops the
+# accelerator a warning), again at the next build; unchecked, both build.
+check_catalogue_check() {
+  tab=$(printf '\t')
+  printf 'id\tEnglish\tDeutsch\tmaxlen\n100\t&File\t&Datei\t\n101\tSave\tSpeichern\t12\n' >"$work/clean.tsv"
+  printf 'id\tEnglish\tDeutsch\tmaxlen\n100\t&File\t&Datei\t\n101\tSave all the files\tSpeichern\t12\n' >"$work/long.tsv"
+  printf 'id\tEnglish\tDeutsch\tmaxlen\n100\t&File\tDatei\t\n101\tSave\tSpeichern\t12\n' >"$work/accelerator.tsv"
+  for mode in unchecked CHECK "CHECK;STRICT"; do
+    dir=$work/checked-$(echo "$mode" | tr ';' '-')
+    cp "$work/clean.tsv" "$work/checked.tsv"
+    consumer_configure "$dir" -DZLT_CHECKED_TABLE="$work/checked.tsv" \
+      -DZLT_CHECK="$([ "$mode" = unchecked ] || echo "$mode")" >/dev/null || fail "the consumer with $mode does not configure"
+    # table | the build passes (1) or fails (0) unchecked | with CHECK | with CHECK;STRICT | what a failure names
+    while IFS="$tab" read -r table unchecked checked strict message; do
+      case $mode in unchecked) expected=$unchecked ;; CHECK) expected=$checked ;; *) expected=$strict ;; esac
+      cp "$work/$table.tsv" "$work/checked.tsv"
+      for attempt in first second; do
+        if cmake --build "$dir" --target checked_catalogue_files >"$work/check-build.txt" 2>&1; then
+          [ "$expected" = 1 ] || fail "$table.tsv builds with $mode ($attempt build)"
+        else
+          [ "$expected" = 0 ] || fail "$table.tsv fails with $mode: $(cat "$work/check-build.txt")"
+          grep -q -- "$message" "$work/check-build.txt" || fail "$table.tsv with $mode: $(cat "$work/check-build.txt")"
+        fi
+      done
+      if [ "$expected" = 1 ]; then
+        compile_table "$work/checked.tsv" "$work/checked-expected.mlg"
+        cmp -s "$work/checked-expected.mlg" "$dir/checked.mlg" || fail "$table.tsv with $mode: checked.mlg is not the table's"
+      fi
+    done <<CASES
+clean	1	1	1	-
+long	1	0	0	more than its limit of 12
+accelerator	1	1	0	warnings fail the check
+clean	1	1	1	-
+CASES
+  done
+}

@@ -8,8 +8,13 @@
 # The installed zltlang.exe compiles the catalogue, run under Wine.
 # Given the DLL of the other architecture, the installed tool beside it names
 # the mismatch.
-# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX VERSION ARCH MINGW_TRIPLE [OTHER_DLL]
-#   ARCH x86 or x64, MINGW_TRIPLE the MinGW-w64 tools' prefix for it
+# In a cross build without an emulator, zltlang_add_catalogue takes a tool of
+# this machine from ZLTLANG_TOOL or the PATH (here zltlang.exe behind a
+# script that runs it under Wine, as a Linux zltlang would run), and without
+# one stops at configure naming both ways.
+# Usage: win32.sh BUILD_DIR SOURCE_DIR WINEPREFIX VERSION ARCH MINGW_TRIPLE [OTHER_DLL [PREFIX]]
+#   ARCH x86 or x64, MINGW_TRIPLE the MinGW-w64 tools' prefix for it; with
+#   PREFIX, the installation already there (an unpacked package) is checked.
 set -eu
 build=$1
 source=$2
@@ -20,14 +25,15 @@ triple=$6
 other_dll=${7:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+prefix=${8:-$work/prefix}
 . "$source/tests/packaging/common.sh"
 windows() { printf 'Z:%s' "$1" | tr / '\\'; }
 run() { sh "$source/tests/wine-run.sh" "$wineprefix" "$@"; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in include/ZLTlang.h include/ZLTlang_version.h bin/ZLTlang.dll bin/zltlang.exe lib/libZLTlang.dll.a lib/ZLTlang.lib \
-    lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/cmake/ZLTlang/ZLTlangConfigVersion.cmake; do
+[ -n "${8:-}" ] || cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in include/ZLTlang.h include/ZLTlang.hpp include/ZLTlang_version.h bin/ZLTlang.dll bin/zltlang.exe \
+    lib/libZLTlang.dll.a lib/ZLTlang.lib lib/cmake/ZLTlang/ZLTlangConfig.cmake lib/cmake/ZLTlang/ZLTlangConfigVersion.cmake \
+    share/doc/ZLTlang/README.md share/doc/ZLTlang/LICENSE; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 
@@ -89,4 +95,31 @@ if [ -n "$other_dll" ]; then
 fi
 check_catalogue_target
 check_catalogue_rules
+check_catalogue_check
+
+# A cross build without an emulator: no tool stops the configure, naming both ways.
+emulator="-DCMAKE_CROSSCOMPILING_EMULATOR="
+mkdir "$work/host-bin"
+if PATH="$work/host-bin:/usr/bin:/bin" consumer_configure "$work/no-tool" >"$work/no-tool.txt" 2>&1; then
+  fail "a cross build without an emulator or a tool of this machine configures"
+fi
+grep -q 'ZLTLANG_TOOL' "$work/no-tool.txt" && grep -q 'CMAKE_CROSSCOMPILING_EMULATOR' "$work/no-tool.txt" ||
+  fail "the configure without a tool says: $(cat "$work/no-tool.txt")"
+# A zltlang on the PATH, or named by ZLTLANG_TOOL, compiles the catalogue.
+printf '#!/bin/sh\nexec sh "%s" "%s" "%s" "$@"\n' "$source/tests/wine-run.sh" "$wineprefix" "$prefix/bin/zltlang.exe" \
+  >"$work/host-bin/zltlang"
+chmod +x "$work/host-bin/zltlang"
+named_example_table "$work/cross.tsv"
+for way in path tool; do
+  if [ $way = path ]; then
+    PATH="$work/host-bin:$PATH" consumer_configure "$work/cross-$way" -DZLT_TABLE="$work/cross.tsv" >/dev/null ||
+      fail "a cross build with zltlang on the PATH does not configure"
+  else
+    consumer_configure "$work/cross-$way" -DZLT_TABLE="$work/cross.tsv" -DZLTLANG_TOOL="$work/host-bin/zltlang" >/dev/null ||
+      fail "a cross build with ZLTLANG_TOOL does not configure"
+  fi
+  cmake --build "$work/cross-$way" >/dev/null || fail "the cross build ($way) fails"
+  compile_table "$work/cross.tsv" "$work/cross-expected.mlg"
+  cmp -s "$work/cross-expected.mlg" "$work/cross-$way/texts.mlg" || fail "the cross build's ($way) catalogue differs"
+done
 echo "installed package: versions agree, both Windows hosts give the expected output under Wine, the catalogue rule works"
