@@ -15,8 +15,8 @@
 #include "support/unit_masks.h"
 #define ZLT_MASKED_MOVES 1
 #endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(ZLT_CPU_X86)
+#include <immintrin.h>
 #endif
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path) {
@@ -296,6 +296,69 @@ static inline void Utf8Text(Utf8Writing* w) {
     Utf8Characters(w, w->units);
 }
 
+#if defined(ZLT_CPU_X86)
+// For the shuffle path: for each mask m of the two-byte units among eight,
+// the bytes kept of their two-byte forms (each unit's lead, and the trail of
+// those in m) in order, then -1s; and their number.
+struct Utf8Shuffles {
+    signed char keep[256][16];
+    unsigned char length[256];
+};
+constexpr Utf8Shuffles MakeUtf8Shuffles() {
+    Utf8Shuffles shuffles{};
+    for (int m = 0; m < 256; ++m) {
+        int n = 0;
+        for (int j = 0; j < 8; ++j) {
+            shuffles.keep[m][n++] = static_cast<signed char>(2 * j);
+            if (m >> j & 1) shuffles.keep[m][n++] = static_cast<signed char>(2 * j + 1);
+        }
+        shuffles.length[m] = static_cast<unsigned char>(n);
+        while (n < 16) shuffles.keep[m][n++] = -1;
+    }
+    return shuffles;
+}
+alignas(16) constexpr Utf8Shuffles kUtf8Shuffles = MakeUtf8Shuffles();
+
+// The whole text without AVX-512, where the processor has AVX2 (and so
+// SSSE3's byte shuffle): eight units below U+0800 a round, each as the two
+// bytes of its two-byte form, of which one shuffle keeps the lead alone for
+// ASCII units; a round with a unit from U+0800 on goes one character at a
+// time. A round stores 16 bytes, of which the bytes behind its own are
+// overwritten by what follows: so rounds run only while the rest of the
+// text fits whatever it holds, and eight units or more follow.
+__attribute__((target("avx2"), noinline)) static void Utf8TextShuffled(Utf8Writing* w) {
+    const ZLTchar* const text = w->text;
+    unsigned char* const out = w->out;
+    const uint32_t units = w->units;
+    uint32_t i = w->at;
+    size_t n = w->written;
+    while (units - i >= 16 && w->room - n >= 3 * size_t(units - i) + 16) {
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i wide = _mm_cmpgt_epi16(_mm_min_epu16(lanes, _mm_set1_epi16(0x800)), _mm_set1_epi16(0x7FF));
+        if (_mm_movemask_epi8(wide)) {
+            w->at = i;
+            w->written = n;
+            Utf8Characters(w, i + 8);
+            i = w->at;
+            n = w->written;
+            continue;
+        }
+        const __m128i two = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(0x7F));
+        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(two, _mm_setzero_si128())));
+        const __m128i lead = _mm_blendv_epi8(lanes, _mm_or_si128(_mm_srli_epi16(lanes, 6), _mm_set1_epi16(0xC0)), two);
+        const __m128i trail =
+            _mm_slli_epi16(_mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi16(0x3F)), _mm_set1_epi16(0x80)), 8);
+        const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kUtf8Shuffles.keep[m]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_shuffle_epi8(_mm_or_si128(lead, trail), keep));
+        n += kUtf8Shuffles.length[m];
+        i += 8;
+    }
+    w->at = i;
+    w->written = n;
+    Utf8Characters(w, units);
+}
+#endif
+
 #if defined(ZLT_MASKED_MOVES)
 #define ZLT_COMPRESS_TARGET target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")
 // One round of up to 32 units (those of mask) with AVX-512: each unit below
@@ -402,7 +465,12 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_
     Utf8Writing w{
         text, StringTextLength(text), 0, reinterpret_cast<unsigned char*>(buffer), static_cast<size_t>(bufferSize) - 1,
         0};
-    Utf8Text(&w);
+#if defined(ZLT_CPU_X86)
+    if (g_cpu.avx2)
+        Utf8TextShuffled(&w);
+    else
+#endif
+        Utf8Text(&w);
     buffer[w.written] = 0;
     return 1;
 }

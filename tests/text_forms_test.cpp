@@ -153,6 +153,9 @@ TEST_F(TextForms, Utf8OfMixedTextsInEveryBufferSize) {
     across += u"\U0001F600yz";
     texts.push_back(across);
     texts.push_back(std::u16string(40, 0x0439) + char16_t(0xD800));
+    // Eight units of 14 bytes, then three-byte characters: a buffer that
+    // ends two bytes after the first eight takes none of those.
+    texts.push_back(u"ab" + std::u16string(6, 0x0439) + std::u16string(8, 0x65E5));
     std::vector<mlg::Entry> entries;
     for (size_t k = 0; k < texts.size(); ++k) entries.push_back({static_cast<uint16_t>(k + 100), 0, texts[k]});
     ASSERT_EQ(Name(Put("mixed.mlg", mlg::Build({{0, entries}}).bytes)), 1);
@@ -160,7 +163,12 @@ TEST_F(TextForms, Utf8OfMixedTextsInEveryBufferSize) {
     ForEachPath(kUtf8Paths, [&](const char*) {
         for (size_t k = 0; k < texts.size(); ++k) {
             const size_t whole = Utf8Cut(texts[k], SIZE_MAX).size();
-            for (size_t size = 1; size <= whole + 2; ++size) {
+            // Every size up to the whole form, and room for three bytes a
+            // unit and more, which the vector rounds without AVX-512 need.
+            std::vector<size_t> sizes;
+            for (size_t size = 1; size <= whole + 2; ++size) sizes.push_back(size);
+            for (size_t extra : {16, 40}) sizes.push_back(3 * texts[k].size() + extra);
+            for (size_t size : sizes) {
                 SCOPED_TRACE("text " + std::to_string(k) + " in " + std::to_string(size));
                 ASSERT_EQ(U8(static_cast<uint32_t>(k + 100), static_cast<int>(size)), Utf8Cut(texts[k], size - 1));
             }

@@ -64,6 +64,7 @@ inline const CpuPath kCopyPaths[] = {
 // GetLanguageStringU8's conversion.
 inline const CpuPath kUtf8Paths[] = {
     {&CpuFeatures::utf8Compress, "the AVX-512 UTF-8 path", "AVX-512 BW, VBMI2, BMI, BMI2 and POPCNT"},
+    {&CpuFeatures::avx2, "the AVX2 UTF-8 path", "AVX2"},
     {nullptr, "the plain UTF-8 path", ""}};
 // The Linux converter's single-byte conversions.
 inline const CpuPath kConvertPaths[] = {
