@@ -34,6 +34,9 @@ rm -rf "$root/debian"
 debootstrap --variant=minbase bookworm "$root/debian" "$mirror" >"$root/debootstrap.log" 2>&1 ||
   { tail -20 "$root/debootstrap.log"; exit 1; }
 chroot_root=$root/debian
+# Its root a mount point of its own, as a machine's is (mount namespaces
+# made inside take it private).
+mount_into bind "$chroot_root" "$chroot_root"
 mount_into proc proc "$chroot_root/proc"
 mount_into sysfs sysfs "$chroot_root/sys"
 mount_into bind /dev "$chroot_root/dev"
