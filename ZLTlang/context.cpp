@@ -2,7 +2,6 @@
 
 #include "mlg.h"
 #include "platform/platform.h"
-#include "reasons.h"
 
 static_assert(sizeof(void*) != 4 || sizeof(LanguageContext) == 36 + 12 + 32,
               "nine 32-bit fields, then the reasons of the last loads");
@@ -59,10 +58,10 @@ int LoadStringTable(LanguageContext* context) {
     MlgLoad load;
     if (!LoadMlgTable(&file, static_cast<uint32_t>(context->activeLanguage), &load)) {
         if (load.failure == kMlgDamaged) ClearStringTable(context);
-        return NoteTableLoad(context, 0);
+        return 0;
     }
     ClearStringTable(context);
     context->strings = load.table;
     context->reloadPending = 0;
-    return NoteTableLoad(context, 1);
+    return 1;
 }

@@ -5,6 +5,7 @@
 #include "context.h"
 #include "mlg.h"
 #include "platform/platform.h"
+#include "reasons.h"
 #include "support/utf.h"
 
 #include "platform/cpu.h"
@@ -18,6 +19,9 @@
 #if defined(ZLT_CPU_X86)
 #include <immintrin.h>
 #endif
+
+// Loads the context's table and records how the load ended.
+static int LoadTable(LanguageContext* context) { return NoteTableLoad(context, LoadStringTable(context)); }
 
 extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* path) {
     LanguageContext* context = FindContext(index);
@@ -52,7 +56,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI SetMLGFile(uint32_t index, const ZLTchar* p
 // Loads the table when a load is pending, then finds the text of stringId;
 // null when the id is not in the table.
 static inline const ZLTchar* FindString(LanguageContext* context, uint32_t stringId) {
-    if (context->reloadPending == 1) LoadStringTable(context);
+    if (context->reloadPending == 1) LoadTable(context);
     return FindStringText(context->strings, stringId);
 }
 
@@ -148,7 +152,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"), noinline)) static int CopyString
 // table loaded.
 __attribute__((noinline)) static int LoadThenCopyStringW(LanguageContext* context, uint32_t stringId, ZLTchar* buffer,
                                                          int maxChars) {
-    LoadStringTable(context);
+    LoadTable(context);
     return CopyStringW(context, stringId, buffer, maxChars);
 }
 
@@ -180,7 +184,7 @@ static inline int ConvertStringA(LanguageContext* context, int32_t codePage, uin
 // The same after the pending load.
 __attribute__((noinline)) static int LoadThenConvertStringA(LanguageContext* context, int32_t codePage,
                                                             uint32_t stringId, char* buffer, int bufferSize) {
-    LoadStringTable(context);
+    LoadTable(context);
     return ConvertStringA(context, codePage, stringId, buffer, bufferSize);
 }
 
@@ -455,7 +459,7 @@ extern "C" ZLTLANG_EXPORT int ZLTAPI GetLanguageStringU8(uint32_t index, uint32_
                                                          int32_t bufferSize) {
     LanguageContext* context = FindContext(index);
     if (!context || !buffer || bufferSize < 1) return 0;
-    if (context->reloadPending == 1) LoadStringTable(context);
+    if (context->reloadPending == 1) LoadTable(context);
 #if defined(ZLT_MASKED_MOVES)
     if (g_cpu.utf8Compress) return CopyStringU8Compressed(context, stringId, buffer, bufferSize);
 #endif
