@@ -118,13 +118,20 @@ template <typename Each>
 void ForEachEntry(const catalogue::FileReading& file, Each each) {
     for (size_t k = 0; k < file.present; ++k) {
         std::set<uint16_t> done;
-        uint64_t at = file.blockAt[k] + 6ull;
+        uint64_t at = uint64_t(file.blockAt[k]) + kMlgBlockHeaderSize;
         for (const mlg::Entry& e : file.blocks[k]->entries) {
             const uint64_t entryAt = at;
-            at += 6 + 2ull * e.text.size();
+            at += kMlgEntryHeaderSize + 2ull * e.text.size();
             if (done.insert(e.id).second) each(k, e, entryAt);
         }
     }
+}
+
+// The base language's visible text of each id.
+std::map<uint16_t, std::u16string> BaseTexts(const catalogue::FileReading& file) {
+    std::map<uint16_t, std::u16string> base;
+    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    return base;
 }
 
 // Translations that begin or end with a line break where their base text
@@ -132,8 +139,7 @@ void ForEachEntry(const catalogue::FileReading& file, Each each) {
 std::vector<Diagnostic> CheckLineBreaks(const catalogue::FileReading& file) {
     std::vector<Diagnostic> out;
     if (file.present < 2) return out;
-    std::map<uint16_t, std::u16string> base;
-    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    const std::map<uint16_t, std::u16string> base = BaseTexts(file);
     ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
         auto b = base.find(e.id);
         if (k == 0 || b == base.end() || b->second.empty() || file.PluralOf(e.id)) return;
@@ -179,8 +185,7 @@ std::vector<Diagnostic> CheckLengths(const catalogue::FileReading& file, const s
 std::vector<Diagnostic> CheckAccelerators(const catalogue::FileReading& file) {
     std::vector<Diagnostic> out;
     if (file.present < 2) return out;
-    std::map<uint16_t, std::u16string> base;
-    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    const std::map<uint16_t, std::u16string> base = BaseTexts(file);
     ForEachEntry(file, [&](size_t k, const mlg::Entry& e, uint64_t entryAt) {
         auto b = base.find(e.id);
         if (k == 0 || b == base.end() || Accelerators(b->second) != 1) return;
@@ -203,8 +208,7 @@ std::vector<Diagnostic> CheckFormats(const catalogue::FileReading& file,
                                      const std::map<uint16_t, table::FormatMark>& marks) {
     std::vector<Diagnostic> out;
     if (file.present < 2) return out;
-    std::map<uint16_t, std::u16string> base;
-    for (const mlg::Entry& e : file.blocks[0]->entries) base.emplace(e.id, catalogue::Visible(e.text));
+    const std::map<uint16_t, std::u16string> base = BaseTexts(file);
     for (const auto& [id, text] : base) {
         std::string problem;
         if (printf_format::BaseFits(text, MarkOf(marks, id), problem)) continue;
