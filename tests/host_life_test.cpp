@@ -191,6 +191,21 @@ int Reap(pid_t pid, int seconds = 60) {
     }
 }
 
+// What many children reaped by Reap came to.
+struct ChildTally {
+    int hung = 0, failed = 0, leftOut = 0;
+    void Add(int result) {
+        hung += result == kHung;
+        leftOut += result == kSanitizerHung;
+        failed += result != kHung && result != kSanitizerHung && result != 0;
+    }
+    // Says how many children stalled inside the sanitizer's runtime.
+    void Say() const {
+        if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
+        fflush(stdout);
+    }
+};
+
 // One-way signal between processes of the test.
 class Pipe {
 public:
@@ -374,22 +389,18 @@ TEST_F(HostLifeTest, ChildrenOfAThreadedHostNeverHang) {
                     }
                 });
             }
-            int hung = 0, failed = 0, leftOut = 0;
-            for (int k = 0; k < kChildren && !hung; ++k) {
+            ChildTally tally;
+            for (int k = 0; k < kChildren && !tally.hung; ++k) {
                 pid_t child = Spawn([&] {
                     uint32_t index = zlt.InitializeZLTlagTls();
                     return index != ZLTLANG_NO_INDEX && zlt.SetInitZLTlagIniFile(index, other.c_str()) == 1 ? 0 : 1;
                 });
-                int result = Reap(child, 20);
-                hung += result == kHung;
-                leftOut += result == kSanitizerHung;
-                failed += result != kHung && result != kSanitizerHung && result != 0;
+                tally.Add(Reap(child, 20));
             }
             stop = true;
             for (std::thread& thread : threads) thread.join();
-            if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
-            fflush(stdout);
-            return (hung ? 1 : 0) | (failed ? 2 : 0) | (leftOut > kChildren / 2 ? 4 : 0);
+            tally.Say();
+            return (tally.hung ? 1 : 0) | (tally.failed ? 2 : 0) | (tally.leftOut > kChildren / 2 ? 4 : 0);
         }),
         600);
     EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's calls failed, 4: most children waited in the sanitizer";
@@ -423,16 +434,13 @@ TEST_F(HostLifeTest, ChildrenForkedWhileATableIsBuiltNeverHang) {
                      }));
                  }
                  builder.join();
-                 int hung = 0, leftOut = 0;
+                 ChildTally tally;
                  for (pid_t child : children) {
-                     if (hung) kill(child, SIGKILL);
-                     int result = Reap(child, 20);
-                     hung += result == kHung;
-                     leftOut += result == kSanitizerHung;
+                     if (tally.hung) kill(child, SIGKILL);
+                     tally.Add(Reap(child, 20));
                  }
-                 if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
-                 fflush(stdout);
-                 return hung ? 1 : 0;
+                 tally.Say();
+                 return tally.hung ? 1 : 0;
              }),
              600);
     EXPECT_EQ(status, 0) << "a child hung";
@@ -471,32 +479,28 @@ TEST_F(HostLifeTest, ChildrenOfAHostSharingTablesNeverHang) {
     const WString mlg = SettledTexts(dir);
     const std::string settings = dir.File("ZLTlang.ini");
     const int kChildren = 100;
-    int status = Reap(
-        Spawn([&] {
-            ShippedLibrary zlt(library);
-            if (!zlt.Complete() || !LooksUp(zlt, settings, mlg, 1)) return 8;
-            std::atomic<bool> stop{false};
-            std::atomic<int> wrong{0};
-            std::vector<std::thread> threads;
-            for (int t = 0; t < 4; ++t) {
-                threads.emplace_back([&, t] {
-                    while (!stop) wrong += !LooksUp(zlt, settings, mlg, static_cast<uint32_t>(t));
-                });
-            }
-            int hung = 0, failed = 0, leftOut = 0;
-            for (int k = 0; k < kChildren && !hung; ++k) {
-                int result = Reap(Spawn([&] { return LooksUp(zlt, settings, mlg, 7) ? 0 : 1; }), 20);
-                hung += result == kHung;
-                leftOut += result == kSanitizerHung;
-                failed += result != kHung && result != kSanitizerHung && result != 0;
-            }
-            stop = true;
-            for (std::thread& thread : threads) thread.join();
-            if (leftOut) printf("%d children waited inside the sanitizer's runtime\n", leftOut);
-            fflush(stdout);
-            return (hung ? 1 : 0) | (failed ? 2 : 0) | (leftOut > kChildren / 2 ? 4 : 0) | (wrong ? 16 : 0);
-        }),
-        600);
+    int status = Reap(Spawn([&] {
+                          ShippedLibrary zlt(library);
+                          if (!zlt.Complete() || !LooksUp(zlt, settings, mlg, 1)) return 8;
+                          std::atomic<bool> stop{false};
+                          std::atomic<int> wrong{0};
+                          std::vector<std::thread> threads;
+                          for (int t = 0; t < 4; ++t) {
+                              threads.emplace_back([&, t] {
+                                  while (!stop) wrong += !LooksUp(zlt, settings, mlg, static_cast<uint32_t>(t));
+                              });
+                          }
+                          ChildTally tally;
+                          for (int k = 0; k < kChildren && !tally.hung; ++k) {
+                              tally.Add(Reap(Spawn([&] { return LooksUp(zlt, settings, mlg, 7) ? 0 : 1; }), 20));
+                          }
+                          stop = true;
+                          for (std::thread& thread : threads) thread.join();
+                          tally.Say();
+                          return (tally.hung ? 1 : 0) | (tally.failed ? 2 : 0) |
+                                 (tally.leftOut > kChildren / 2 ? 4 : 0) | (wrong ? 16 : 0);
+                      }),
+                      600);
     EXPECT_EQ(status, 0) << "1: a child hung, 2: a child's lookups failed, 4: most children waited in the sanitizer, "
                             "8: no first lookup, 16: a thread's lookups failed";
 }
@@ -518,8 +522,8 @@ TEST_F(HostLifeTest, UnloadingWithTablesAliveLeavesTheNextCopyWhole) {
                 int32_t units = 0;
                 if (index == ZLTLANG_NO_INDEX || zlt.SetInitZLTlagIniFile(index, settings.c_str()) != 1 ||
                     zlt.SetMLGFile(index, mlg.c_str()) != 1 ||
-                    zlt.GetLanguageStringViewW(index, 3, &views[k], &units) != 1 || units != 2 ||
-                    views[k][0] != 'e' || views[k][1] != '3')
+                    zlt.GetLanguageStringViewW(index, 3, &views[k], &units) != 1 || units != 2 || views[k][0] != 'e' ||
+                    views[k][1] != '3')
                     return 2;
             }
             if (views[0] != views[1]) return 4;
